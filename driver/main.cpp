@@ -1,0 +1,62 @@
+// The run sequence of both programs: banner, usage or echo, tables, read buffer, then every file
+// specification in command-line order.
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "crc/crc_engine.h"
+#include "driver/build.h"
+#include "driver/output.h"
+#include "host/names.h"
+
+namespace {
+
+constexpr const char* TITLE = " - Cyclic Redundancy Checker";
+
+// The last component of word 0 as it was typed, for the one line that goes to standard error.
+std::string own_name(const char* word0) {
+  const std::string name = word0 != nullptr ? word0 : "";
+  const std::size_t cut = name.rfind('/');
+  return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
+[[noreturn]] void end_process(int status, const std::string& name) { std::exit(finish_output(status, name)); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string self = own_name(argc > 0 ? argv[0] : nullptr);
+  std::vector<std::string> words(argv, argv + argc);
+  if (words.empty()) words.emplace_back();
+  for (std::string& word : words) host::ascii_upper_in_place(word);
+
+  const std::string name = shown(program_name(words[0]));
+  std::printf("\n%s%s     %s\n", name.c_str(), TITLE, VERSION_TEXT);
+  if (words.size() == 1) {
+    std::printf("Displays 16-bit and 32-bit CRC's for the file(s) specified.");
+    std::printf("\nSyntax:  %s filename [filename...]", name.c_str());
+    std::printf("\nFilename(s) can contain wildcards * and ?\n");
+    end_process(1, self);
+  }
+
+  std::printf("Command line entered:\n");
+  for (std::size_t i = 1; i < words.size(); ++i) std::printf("%s  ", shown(words[i]).c_str());
+  std::printf("\n\n");
+
+  build_crc_tables();
+
+  std::unique_ptr<std::uint8_t[]> buffer;
+  try {
+    buffer = std::make_unique_for_overwrite<std::uint8_t[]>(READ_CHUNK);
+  } catch (const std::bad_alloc&) {
+    std::printf("Memory allocation error\n");
+    end_process(1, self);
+  }
+
+  Run run{std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK)};
+  for (std::size_t i = 1; i < words.size() && !output_failed(); ++i) specification_pass(run, words[i], i);
+  return finish_output(run.status, self);
+}

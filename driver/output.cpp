@@ -1,0 +1,30 @@
+#include "driver/output.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+int output_error = 0;  // errno of the first failed write to standard output
+}
+
+std::string shown(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if ((c >= 0x01 && c <= 0x1F) || c == 0x7F) c = '?';
+  return out;
+}
+
+bool output_failed() {
+  if (output_error == 0 && std::ferror(stdout)) output_error = errno != 0 ? errno : EIO;
+  return output_error != 0;
+}
+
+int finish_output(int status, std::string_view program) {
+  errno = 0;
+  if (std::fflush(stdout) != 0 && output_error == 0) output_error = errno != 0 ? errno : EIO;
+  if (!output_failed()) return status;
+  std::fprintf(stderr, "%.*s: can't write standard output: %s\n", static_cast<int>(program.size()), program.data(),
+               std::strerror(output_error));
+  return 3;
+}

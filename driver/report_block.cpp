@@ -1,0 +1,61 @@
+#include "driver/report_block.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "driver/output.h"
+
+namespace {
+
+constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+
+void print_hex(std::uint32_t value, int digits) {
+  for (int k = 0; k < digits; ++k) std::putchar(HEX_DIGITS[(value >> (4 * (digits - 1 - k))) & 15]);
+}
+
+}  // namespace
+
+void format_file_stamp(const StampFields& status, std::span<char, 80> out) {
+  char size_text[24];
+  std::snprintf(size_text, sizeof size_text, "%" PRIu64, status.size);
+
+  // The formulas are applied to whatever the fields hold: no range is checked.
+  const int day = status.date & 0x1F;
+  const int month = (status.date >> 5) & 0x0F;
+  const int year = (status.date >> 9) + 80;
+  char date_text[16];
+  std::snprintf(date_text, sizeof date_text, "%2.2d-%.2d-%.2d", month, day, year);
+  if (date_text[0] == '0') date_text[0] = ' ';
+
+  const int seconds = (status.time & 0x1F) * 2;
+  const int minutes = (status.time >> 5) & 0x3F;
+  const int hours = status.time >> 11;
+  char time_text[16];
+  std::snprintf(time_text, sizeof time_text, "%2.2d:%.2d:%.2d%c", hours % 12, minutes, seconds,
+                hours <= 11 ? 'a' : 'p');
+  if (time_text[0] == '0' && time_text[1] == '0') {
+    time_text[0] = '1';
+    time_text[1] = '2';
+  } else if (time_text[0] == '0') {
+    time_text[0] = ' ';
+  }
+
+  std::snprintf(out.data(), out.size(), "%10s %s %s", size_text, date_text, time_text);
+}
+
+void print_hex16(std::uint16_t value) { print_hex(value, 4); }
+void print_hex32(std::uint32_t value) { print_hex(value, 8); }
+
+void print_report_block(std::string_view full_path, std::uint64_t byte_count, const StampFields& status,
+                        const CrcPair& crcs) {
+  std::printf("%s\n", shown(full_path).c_str());
+  std::printf("%" PRIu64 " Bytes Processed\n", byte_count);
+  char stamp[80];
+  format_file_stamp(status, stamp);
+  std::printf("%s", stamp);
+  std::printf("%s", "     16-bit CRC = ");
+  print_hex16(crcs.crc16);
+  std::printf("   %s", "32-bit CRC = ");
+  print_hex32(crcs.crc32);
+  std::printf("\n\n");
+}

@@ -1,0 +1,80 @@
+// fensum's passes: the search through the Control Program services, and for each match the open
+// with all other processes denied, the status query and the read.
+#include <cstdio>
+
+#include "driver/build.h"
+#include "driver/directory_prefix.h"
+#include "driver/output.h"
+#include "driver/report_block.h"
+#include "os2/doscalls.h"
+
+const char* const VERSION_TEXT = "Version 2.0,rvk   7/25/92";
+
+std::string program_name(const std::string& word0) { return word0; }
+
+void qualify_directory(std::string& text) {
+  qualify_directory_with<HOST_SYNTAX>(
+      text,
+      [] {
+        ULONG disk = 0, map = 0;
+        DosQueryCurrentDisk(disk, map);
+        return disk;
+      },
+      []() -> std::optional<std::string> {
+        ULONG disk = 0, map = 0;
+        DosQueryCurrentDisk(disk, map);
+        std::string directory;
+        if (DosQueryCurrentDir(disk, directory) != NO_ERROR) return std::nullopt;
+        return directory;
+      });
+}
+
+namespace {
+
+void file_pass(Run& run, const std::string& full_path) {
+  HFILE file = -1;
+  ULONG action = 0;
+  if (DosOpen(full_path, file, action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+              OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READONLY, nullptr) != NO_ERROR) {
+    std::printf("\nCan't open the file... %s\n\n", shown(full_path).c_str());
+    run.status = 2;
+    return;
+  }
+  FILESTATUS3 status{};  // stays cleared when the query fails
+  DosQueryFileInfo(file, FIL_STANDARD, status);
+  const ReadResult read = read_pass(run.buffer, [file](std::span<std::uint8_t> buffer, std::size_t& count) {
+    ULONG actual = 0;
+    const APIRET result = DosRead(file, buffer, static_cast<ULONG>(buffer.size()), actual);
+    count = actual;
+    return result == NO_ERROR;
+  });
+  DosClose(file);
+  if (read.failed) {
+    std::printf("\nCan't read the file... %s\n\n", shown(full_path).c_str());
+    run.status = 2;
+    return;
+  }
+  print_report_block(full_path, read.byte_count, StampFields{status.fdateLastWrite, status.ftimeLastWrite, status.cbFile},
+                     read.crcs);
+}
+
+}  // namespace
+
+void specification_pass(Run& run, const std::string& specification, std::size_t index) {
+  const std::string pattern = specification;
+  DosFindClose(HDIR_SYSTEM);
+  HDIR search = HDIR_SYSTEM;
+  ULONG count = 1;
+  FILEFINDBUF3 found;
+  if (DosFindFirst(pattern, search, FILE_HIDDEN | FILE_SYSTEM, found, count, FIL_STANDARD) != NO_ERROR) {
+    std::printf("%s Not found\n\n", shown(specification).c_str());
+    run.status = 2;
+    return;
+  }
+  if (index >= 2) std::printf("\n");
+  std::string prefix = specification;
+  qualify_directory(prefix);
+  do {
+    file_pass(run, prefix + found.achName);
+  } while (!output_failed() && DosFindNext(search, found, count) == NO_ERROR);
+}

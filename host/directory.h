@@ -1,0 +1,42 @@
+// Directories of the host: found without regard to case, listed once, in the checker's order.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/unique_fd.h"
+
+namespace host {
+
+// Opens the directory that text names, '/' separating its components: from the root when text
+// begins with '/', else from the current directory; an empty text is the current directory. Each
+// component is taken as it is spelt when such an entry exists, else the first directory whose name
+// equals it without regard to ASCII case, in the order of compare_names. "." and ".." stay what the
+// host makes of them; nothing is normalised. Returns 0, or the errno of the step that failed.
+int open_directory(std::string_view text, UniqueFd& out);
+
+// All names in the directory (without "." and ".."), sorted by name_before. Returns 0 or an errno.
+int list_names(int dirfd, std::vector<std::string>& names);
+
+// The first name of the directory equal to name without regard to case, in the order of
+// compare_names; empty when there is none.
+std::string find_name_ignoring_case(int dirfd, std::string_view name);
+
+// What the checker needs to know of one entry, links followed.
+struct FileInfo {
+  bool regular = false;
+  std::uint64_t size = 0;
+  std::time_t last_write = 0;
+};
+
+// Status of the entry name in dirfd, following links. Returns 0 or an errno (a dangling link gives
+// ENOENT).
+int entry_info(int dirfd, const std::string& name, FileInfo& info);
+
+// Status of an open descriptor.
+int descriptor_info(int fd, FileInfo& info);
+
+}  // namespace host

@@ -1,0 +1,89 @@
+#include "host/file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+
+#include "host/directory.h"
+
+namespace host {
+
+namespace {
+
+// The directory of the latest open: a run opens the matches of one directory one after another.
+struct DirectoryCache {
+  std::string text;
+  UniqueFd fd;
+};
+DirectoryCache last_directory;
+
+int directory_for(std::string_view text, int& dirfd) {
+  if (!last_directory.fd || last_directory.text != text) {
+    UniqueFd fd;
+    if (const int error = open_directory(text, fd)) return error;
+    last_directory.text.assign(text);
+    last_directory.fd = std::move(fd);
+  }
+  dirfd = last_directory.fd.get();
+  return 0;
+}
+
+constexpr int OPEN_FLAGS = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+int lock(int fd, Share share) {
+  const int operation = share == Share::deny_read_write ? LOCK_EX : LOCK_SH;
+  if (::flock(fd, operation | LOCK_NB) != 0) {
+    // A file system without locks cannot tell us of other holders; read the file anyway.
+    return errno == EWOULDBLOCK ? EWOULDBLOCK : 0;
+  }
+  if (share == Share::compatibility) ::flock(fd, LOCK_UN);
+  return 0;
+}
+
+}  // namespace
+
+int open_file(std::string_view path, Share share, UniqueFd& out) {
+  const std::size_t cut = path.rfind('/');
+  const std::string_view directory = cut == std::string_view::npos ? std::string_view() : path.substr(0, cut + 1);
+  std::string name(cut == std::string_view::npos ? path : path.substr(cut + 1));
+  if (name.empty()) return ENOENT;
+  int dirfd = -1;
+  if (const int error = directory_for(directory, dirfd)) return error;
+  UniqueFd fd(::openat(dirfd, name.c_str(), OPEN_FLAGS));
+  if (!fd && errno == ENOENT) {
+    const std::string spelt = find_name_ignoring_case(dirfd, name);
+    if (spelt.empty()) return ENOENT;
+    fd.reset(::openat(dirfd, spelt.c_str(), OPEN_FLAGS));
+  }
+  if (!fd) return errno;
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return EACCES;
+  // Non-blocking was for the open alone; reads of a regular file wait for their data.
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  if (const int error = lock(fd.get(), share)) return error;
+  out = std::move(fd);
+  return 0;
+}
+
+int read_full(int fd, std::span<std::uint8_t> buffer, std::size_t& count) {
+  count = 0;
+  while (count < buffer.size()) {
+    const ssize_t n = ::read(fd, buffer.data() + count, buffer.size() - count);
+    if (n > 0) {
+      count += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      return 0;
+    } else if (errno == EINTR) {
+      continue;
+    } else {
+      return errno;
+    }
+  }
+  return 0;
+}
+
+}  // namespace host

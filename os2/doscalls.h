@@ -1,0 +1,100 @@
+// The Control Program services that fensum calls, as this host offers them: the names, arguments
+// and results of the 32-bit system fensum was designed for, built over the host file layer.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+using APIRET = std::uint32_t;
+using ULONG = std::uint32_t;
+using HDIR = std::uint32_t;
+using HFILE = int;
+
+// Results.
+inline constexpr APIRET NO_ERROR = 0;
+inline constexpr APIRET ERROR_FILE_NOT_FOUND = 2;
+inline constexpr APIRET ERROR_PATH_NOT_FOUND = 3;
+inline constexpr APIRET ERROR_TOO_MANY_OPEN_FILES = 4;
+inline constexpr APIRET ERROR_ACCESS_DENIED = 5;
+inline constexpr APIRET ERROR_INVALID_HANDLE = 6;
+inline constexpr APIRET ERROR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr APIRET ERROR_NO_MORE_FILES = 18;
+inline constexpr APIRET ERROR_READ_FAULT = 30;
+inline constexpr APIRET ERROR_SHARING_VIOLATION = 32;
+inline constexpr APIRET ERROR_INVALID_PARAMETER = 87;
+inline constexpr APIRET ERROR_FILENAME_EXCED_RANGE = 206;
+
+// File attributes, as in a search's attribute mask.
+inline constexpr ULONG FILE_NORMAL = 0x0000;
+inline constexpr ULONG FILE_READONLY = 0x0001;
+inline constexpr ULONG FILE_HIDDEN = 0x0002;
+inline constexpr ULONG FILE_SYSTEM = 0x0004;
+inline constexpr ULONG FILE_DIRECTORY = 0x0010;
+inline constexpr ULONG FILE_ARCHIVED = 0x0020;
+
+inline constexpr HDIR HDIR_SYSTEM = 1;   // the one search every process has
+inline constexpr ULONG FIL_STANDARD = 1;  // information level of the records below
+
+// DosOpen: open flags and open mode.
+inline constexpr ULONG OPEN_ACTION_FAIL_IF_NEW = 0x0000;
+inline constexpr ULONG OPEN_ACTION_OPEN_IF_EXISTS = 0x0001;
+inline constexpr ULONG OPEN_ACCESS_READONLY = 0x0000;
+inline constexpr ULONG OPEN_SHARE_DENYREADWRITE = 0x0010;
+inline constexpr ULONG OPEN_SHARE_DENYNONE = 0x0040;
+
+inline constexpr ULONG EXIT_PROCESS = 1;
+
+// A match of a search at level FIL_STANDARD. Sizes are 64-bit so that large files keep their true
+// size; the name is as long as the host's.
+struct FILEFINDBUF3 {
+  ULONG oNextEntryOffset = 0;
+  std::uint16_t fdateCreation = 0, ftimeCreation = 0;
+  std::uint16_t fdateLastAccess = 0, ftimeLastAccess = 0;
+  std::uint16_t fdateLastWrite = 0, ftimeLastWrite = 0;
+  std::uint64_t cbFile = 0;
+  std::uint64_t cbFileAlloc = 0;
+  ULONG attrFile = 0;
+  std::string achName;
+};
+
+// The status of an open file at level FIL_STANDARD, sizes widened as above.
+struct FILESTATUS3 {
+  std::uint16_t fdateCreation = 0, ftimeCreation = 0;
+  std::uint16_t fdateLastAccess = 0, ftimeLastAccess = 0;
+  std::uint16_t fdateLastWrite = 0, ftimeLastWrite = 0;
+  std::uint64_t cbFile = 0;
+  std::uint64_t cbFileAlloc = 0;
+  ULONG attrFile = 0;
+};
+
+// Searches. Only HDIR_SYSTEM is offered, and one match per call (count must be 1). A pattern names
+// its directory with '/' and may hold * and ? in its last component. Directories never match;
+// hidden files (names beginning with a dot) match when the mask has FILE_HIDDEN. Matches come
+// in the order of host::compare_names. The directory is read once, by DosFindFirst.
+APIRET DosFindFirst(std::string_view pattern, HDIR& hdir, ULONG attribute, FILEFINDBUF3& result,
+                    ULONG& count, ULONG level);
+APIRET DosFindNext(HDIR hdir, FILEFINDBUF3& result, ULONG& count);
+APIRET DosFindClose(HDIR hdir);
+
+// Opens an existing file for reading; only OPEN_ACTION_OPEN_IF_EXISTS opens anything, and nothing is
+// ever created. OPEN_SHARE_DENYREADWRITE holds an exclusive lock on it while it is open and fails
+// with ERROR_SHARING_VIOLATION when another process holds one. No extended attributes.
+APIRET DosOpen(std::string_view name, HFILE& file, ULONG& action, ULONG size, ULONG attribute,
+               ULONG open_flags, ULONG open_mode, const void* eas);
+APIRET DosQueryFileInfo(HFILE file, ULONG level, FILESTATUS3& info);
+// Delivers fewer than length bytes only at the end of the file; a failed read gives ERROR_READ_FAULT
+// with actual holding what was read before the failure.
+APIRET DosRead(HFILE file, std::span<std::uint8_t> buffer, ULONG length, ULONG& actual);
+APIRET DosClose(HFILE file);
+
+// The host has one tree of files and no drive letters: it is reported as drive 3, the only one.
+APIRET DosQueryCurrentDisk(ULONG& disk, ULONG& logical_map);
+// The current directory without its leading '/', empty at the root.
+APIRET DosQueryCurrentDir(ULONG disk, std::string& directory);
+
+[[noreturn]] void DosExit(ULONG action, ULONG result);
+
+// Maps a host errno onto the result a service gives for it.
+APIRET result_of_errno(int error);

@@ -1,0 +1,49 @@
+// DosOpen, DosQueryFileInfo, DosRead, DosClose over the host's descriptors.
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "host/directory.h"
+#include "host/file.h"
+#include "host/stamp.h"
+#include "os2/doscalls.h"
+
+APIRET DosOpen(std::string_view name, HFILE& file, ULONG& action, ULONG /*size*/, ULONG attribute,
+               ULONG open_flags, ULONG open_mode, const void* eas) {
+  constexpr ULONG ACCESS_MASK = 0x0007, SHARE_MASK = 0x0070;
+  if ((open_flags & OPEN_ACTION_OPEN_IF_EXISTS) == 0 || (open_mode & ACCESS_MASK) != OPEN_ACCESS_READONLY ||
+      attribute != FILE_NORMAL || eas != nullptr)
+    return ERROR_INVALID_PARAMETER;
+  host::Share share;
+  switch (open_mode & SHARE_MASK) {
+    case OPEN_SHARE_DENYREADWRITE: share = host::Share::deny_read_write; break;
+    case OPEN_SHARE_DENYNONE: share = host::Share::compatibility; break;
+    default: return ERROR_INVALID_PARAMETER;
+  }
+  host::UniqueFd fd;
+  if (const int error = host::open_file(name, share, fd)) return result_of_errno(error);
+  file = fd.release();
+  action = 1;  // the file existed and was opened
+  return NO_ERROR;
+}
+
+APIRET DosQueryFileInfo(HFILE file, ULONG level, FILESTATUS3& info) {
+  if (level != FIL_STANDARD) return ERROR_INVALID_PARAMETER;
+  host::FileInfo host_info;
+  if (const int error = host::descriptor_info(file, host_info)) return result_of_errno(error);
+  const host::PackedStamp stamp = host::pack_local_time(host_info.last_write);
+  info = FILESTATUS3{};
+  info.fdateLastWrite = stamp.date;
+  info.ftimeLastWrite = stamp.time;
+  info.cbFile = host_info.size;
+  return NO_ERROR;
+}
+
+APIRET DosRead(HFILE file, std::span<std::uint8_t> buffer, ULONG length, ULONG& actual) {
+  std::size_t count = 0;
+  const int error = host::read_full(file, buffer.first(std::min<std::size_t>(length, buffer.size())), count);
+  actual = static_cast<ULONG>(count);
+  return error == 0 ? NO_ERROR : ERROR_READ_FAULT;
+}
+
+APIRET DosClose(HFILE file) { return ::close(file) == 0 ? NO_ERROR : ERROR_INVALID_HANDLE; }
