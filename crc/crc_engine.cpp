@@ -1,5 +1,9 @@
 #include "crc/crc_engine.h"
 
+#include <array>
+
+#include "crc/crc_kernels.h"
+
 Crc16Entry crc16_table[256];
 std::uint32_t crc32_table[256];
 
@@ -12,6 +16,10 @@ void build_crc_tables() {
     crc16_table[i] = static_cast<Crc16Entry>(c16);
     crc32_table[i] = c32;
   }
+  // The faster kernels derive their tables from these rows and are chosen here, once per run.
+  std::array<std::uint16_t, 256> crc16_row;
+  for (std::size_t i = 0; i < 256; ++i) crc16_row[i] = static_cast<std::uint16_t>(crc16_table[i]);
+  prepare_crc_kernels(crc16_row, std::span<const std::uint32_t, 256>(crc32_table));
 }
 
 void update_crcs_bytewise(const std::uint8_t* buffer, std::size_t length, std::uint16_t& crc16,
@@ -29,5 +37,7 @@ void update_crcs_bytewise(const std::uint8_t* buffer, std::size_t length, std::u
 
 void update_crcs(const std::uint8_t* buffer, CrcLength length, std::uint16_t& crc16, std::uint32_t& crc32) {
   if (length <= 0) return;
-  update_crcs_bytewise(buffer, static_cast<std::size_t>(length), crc16, crc32);
+  const CrcRegisters r = run_selected_crc_kernel({crc16, crc32}, {buffer, static_cast<std::size_t>(length)});
+  crc16 = r.crc16;
+  crc32 = r.crc32;
 }

@@ -7,10 +7,7 @@
 #include <span>
 #include <string_view>
 
-struct CrcRegisters {
-  std::uint16_t crc16;
-  std::uint32_t crc32;
-};
+#include "crc/crc_registers.h"
 
 // From slowest to fastest; the dispatcher takes the last one the processor supports.
 enum class CrcKernel : std::uint8_t {

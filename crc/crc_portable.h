@@ -1,0 +1,14 @@
+// The kernels in plain C++: byte-wise and slicing by 16. The vector kernels finish their work with
+// these, so they take plain pointers and are never inlined into code built for other processors.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "crc/crc_registers.h"
+
+// Fills the slicing tables; row 0 of each is the byte-wise table.
+void build_slicing_tables(const std::uint16_t* crc16_row, const std::uint32_t* crc32_row);
+
+CrcRegisters crc_update_bytewise(CrcRegisters registers, const std::uint8_t* data, std::size_t length);
+CrcRegisters crc_update_slicing16(CrcRegisters registers, const std::uint8_t* data, std::size_t length);
