@@ -52,12 +52,14 @@ int open_file(std::string_view path, Share share, UniqueFd& out) {
   if (name.empty()) return ENOENT;
   int dirfd = -1;
   if (const int error = directory_for(directory, dirfd)) return error;
+  const int error = open_entry(dirfd, name, share, out);
+  if (error != ENOENT) return error;
+  const std::string spelt = find_name_ignoring_case(dirfd, name);
+  return spelt.empty() ? ENOENT : open_entry(dirfd, spelt, share, out);
+}
+
+int open_entry(int dirfd, const std::string& name, Share share, UniqueFd& out) {
   UniqueFd fd(::openat(dirfd, name.c_str(), OPEN_FLAGS));
-  if (!fd && errno == ENOENT) {
-    const std::string spelt = find_name_ignoring_case(dirfd, name);
-    if (spelt.empty()) return ENOENT;
-    fd.reset(::openat(dirfd, spelt.c_str(), OPEN_FLAGS));
-  }
   if (!fd) return errno;
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) return errno;

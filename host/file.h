@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "host/unique_fd.h"
@@ -26,6 +27,9 @@ enum class Share {
 // regard to case. Anything that is not a regular file once open is refused with EACCES. Returns 0 or
 // an errno.
 int open_file(std::string_view path, Share share, UniqueFd& out);
+
+// Opens the entry name of the open directory dirfd as open_file opens a file, spelt exactly as given.
+int open_entry(int dirfd, const std::string& name, Share share, UniqueFd& out);
 
 // Reads until buffer is full or the file ends, retrying interrupted and partial reads. count is what
 // was delivered; fewer than buffer.size() bytes with result 0 means the end of the file. Returns 0 or

@@ -1,1 +1,110 @@
+#include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
+#include "driver/directory_prefix.h"
+#include "host/names.h"
+
+namespace {
+
+struct Row {
+  const char* specification;  // as typed
+  const char* prefix;
+};
+
+// Qualifies an upper-cased specification against a stand-in current drive and directory.
+template <PathSyntax S>
+std::string prefix_of(const char* typed, std::optional<std::string> current_dir, int* asked = nullptr) {
+  std::string text = typed;
+  host::ascii_upper_in_place(text);
+  qualify_directory_with<S>(
+      text, [] { return 5; },
+      [&] {
+        if (asked != nullptr) ++*asked;
+        return current_dir;
+      });
+  return text;
+}
+
+TEST(QualifyDirectory, DriveSyntaxWithACurrentDirectory) {
+  const Row rows[] = {
+      {"rep.txt", "E:\\WORK\\SUB\\"},
+      {"r*.txt", "E:\\WORK\\SUB\\"},
+      {"data\\r*.txt", "E:\\WORK\\SUB\\DATA\\"},
+      {"..\\r*.txt", "E:\\WORK\\SUB\\..\\"},
+      {"\\data\\r*.txt", "E:\\DATA\\"},
+      {"d:r*.txt", "D:"},
+      {"d:data\\r*.txt", "D:DATA\\"},
+      {"d:\\data\\r*.txt", "D:\\DATA\\"},
+      {"", "E:\\WORK\\SUB\\"},
+      // The services take '/' as a separator too, so the prefix must end where the search looks.
+      {"data/r*.txt", "E:\\WORK\\SUB\\DATA/"},
+      {"/data/r*.txt", "E:/DATA/"},
+      {"d:data/r*.txt", "D:DATA/"},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(prefix_of<DRIVE_SYNTAX>(row.specification, "WORK\\SUB"), row.prefix) << row.specification;
+}
+
+TEST(QualifyDirectory, DriveSyntaxAtTheRoot) {
+  EXPECT_EQ(prefix_of<DRIVE_SYNTAX>("rep.txt", ""), "E:\\");
+  EXPECT_EQ(prefix_of<DRIVE_SYNTAX>("data\\r*.txt", ""), "E:\\DATA\\");
+}
+
+TEST(QualifyDirectory, PosixSyntax) {
+  const Row rows[] = {
+      {"rep.txt", "/srv/work/sub/"},
+      {"data/r*.txt", "/srv/work/sub/DATA/"},
+      {"../r*.txt", "/srv/work/sub/../"},
+      {"/data/r*.txt", "/DATA/"},
+      {"./x", "/srv/work/sub/./"},
+      {"d:r*.txt", "/srv/work/sub/"},          // a colon is an ordinary character
+      {"a\\b", "/srv/work/sub/"},               // and so is the backslash
+      {"a:b/c\\d", "/srv/work/sub/A:B/"},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(prefix_of<POSIX_SYNTAX>(row.specification, "srv/work/sub"), row.prefix) << row.specification;
+  EXPECT_EQ(prefix_of<POSIX_SYNTAX>("rep.txt", ""), "/");
+  EXPECT_EQ(prefix_of<POSIX_SYNTAX>("data/r*.txt", ""), "/DATA/");
+}
+
+TEST(QualifyDirectory, WithoutACurrentDirectoryTheDirectoryPartStaysRelative) {
+  EXPECT_EQ(prefix_of<POSIX_SYNTAX>("data/r*.txt", std::nullopt), "DATA/");
+  EXPECT_EQ(prefix_of<POSIX_SYNTAX>("rep.txt", std::nullopt), "");
+  EXPECT_EQ(prefix_of<POSIX_SYNTAX>("/data/r*.txt", std::nullopt), "/DATA/");
+  EXPECT_EQ(prefix_of<DRIVE_SYNTAX>("data\\r*.txt", std::nullopt), "DATA\\");
+  EXPECT_EQ(prefix_of<DRIVE_SYNTAX>("\\data\\r*.txt", std::nullopt), "E:\\DATA\\");
+}
+
+TEST(QualifyDirectory, AsksForTheCurrentDirectoryOnlyWhenItIsNeeded) {
+  int asked = 0;
+  prefix_of<POSIX_SYNTAX>("/data/r*.txt", "srv", &asked);
+  prefix_of<DRIVE_SYNTAX>("d:r*.txt", "WORK", &asked);
+  prefix_of<DRIVE_SYNTAX>("\\r*.txt", "WORK", &asked);
+  EXPECT_EQ(asked, 0);
+  prefix_of<POSIX_SYNTAX>("r*.txt", "srv", &asked);
+  EXPECT_EQ(asked, 1);
+}
+
+TEST(InsertText, InsertsAtEveryPosition) {
+  const struct {
+    const char* destination;
+    const char* source;
+    std::size_t position;
+    const char* result;
+  } cases[] = {
+      {"E:DATA\\", "\\", 2, "E:\\DATA\\"},
+      {"abc", "XY", 0, "XYabc"},
+      {"abc", "XY", 3, "abcXY"},
+      {"", "", 0, ""},
+      {"abc", "", 1, "abc"},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.destination;
+    insert_text(text, c.source, c.position);
+    EXPECT_EQ(text, c.result);
+  }
+}
+
+}  // namespace

@@ -1,1 +1,64 @@
+#include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host/names.h"
+
+namespace {
+
+TEST(AsciiUpper, MapsOnlyTheTwentySixLetters) {
+  std::string text = "az AZ 09 \xe4\xc4 _-.{}";
+  host::ascii_upper_in_place(text);
+  EXPECT_EQ(text, "AZ AZ 09 \xe4\xc4 _-.{}");
+}
+
+TEST(WildcardMatch, Table) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"*.TXT", "a.txt", true},
+      {"*.TXT", "a.txt.bak", false},
+      {"*.TXT", ".txt", true},
+      {"*", ".hidden", true},
+      {"*", "x", true},
+      {"R*.TXT", "rep.txt", true},
+      {"R*.TXT", "xrep.txt", false},
+      {"?.TXT", "a.txt", true},
+      {"?.TXT", "ab.txt", false},
+      {"?.TXT", ".txt", false},
+      {"A*B*C", "aXbYbZc", true},
+      {"A*B*C", "aXbYbZ", false},
+      {"*A", "aaa", true},
+      {"**", "", true},
+      {"", "", true},
+      {"", "a", false},
+      {"*.*", "noext", true},
+      {"*.*", "a.b.c", true},
+      {"A*.*", "abc", true},
+      {"A*.*", "bc", false},
+      {"*.C", "abc", false},
+      {"[AB].TXT", "[ab].txt", true},
+      {"[AB].TXT", "a.txt", false},
+      {"A\\B", "a\\b", true},
+      {"\xe4*", "\xe4x", true},
+      {"\xc4*", "\xe4x", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host::wildcard_match(c.pattern, c.name), c.matches) << c.pattern << " ~ " << c.name;
+}
+
+TEST(CompareNames, OrdersWithoutCaseThenByBytes) {
+  std::vector<std::string> names = {"b", "B", "a.txt", "A.TXT", "_x", "Z", "y", "a", "\xe4"};
+  std::sort(names.begin(), names.end(), host::name_before);
+  const std::vector<std::string> expected = {"a", "A.TXT", "a.txt", "B", "b", "y", "Z", "_x", "\xe4"};
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(host::compare_names("abc", "abc"), 0);
+  EXPECT_TRUE(host::equal_ignoring_case("ReadMe", "README"));
+  EXPECT_FALSE(host::equal_ignoring_case("ReadMe", "README2"));
+}
+
+}  // namespace

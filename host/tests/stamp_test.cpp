@@ -1,1 +1,49 @@
+#include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
+#include "host/stamp.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+class Stamp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+  }
+};
+
+TEST_F(Stamp, PacksLocalTimeAndClampsToTheRangeItCanHold) {
+  struct Case {
+    std::time_t t;
+    std::uint16_t date, time;
+  };
+  const Case cases[] = {
+      {utc_time(1992, 7, 25, 14, 5, 36), (12 << 9) | (7 << 5) | 25, (14 << 11) | (5 << 5) | 18},
+      {utc_time(1992, 7, 25, 14, 5, 37), (12 << 9) | (7 << 5) | 25, (14 << 11) | (5 << 5) | 18},
+      {utc_time(1980, 1, 1, 0, 0, 0), host::EARLIEST_STAMP.date, 0},
+      {utc_time(1979, 12, 31, 23, 59, 59), host::EARLIEST_STAMP.date, host::EARLIEST_STAMP.time},
+      {0, host::EARLIEST_STAMP.date, host::EARLIEST_STAMP.time},
+      {-100000, host::EARLIEST_STAMP.date, host::EARLIEST_STAMP.time},
+      {utc_time(2107, 12, 31, 23, 59, 59), host::LATEST_STAMP.date, host::LATEST_STAMP.time},
+      {utc_time(2108, 1, 1, 0, 0, 0), host::LATEST_STAMP.date, host::LATEST_STAMP.time},
+  };
+  for (const Case& c : cases) {
+    const host::PackedStamp s = host::pack_local_time(c.t);
+    EXPECT_EQ(s.date, c.date) << c.t;
+    EXPECT_EQ(s.time, c.time) << c.t;
+  }
+}
+
+TEST_F(Stamp, UsesTheLocalZone) {
+  ::setenv("TZ", "EST5", 1);
+  ::tzset();
+  const host::PackedStamp s = host::pack_local_time(utc_time(2000, 1, 1, 3, 0, 0));
+  EXPECT_EQ(s.date, (19 << 9) | (12 << 5) | 31);
+  EXPECT_EQ(s.time, 22 << 11);
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+// fensum as a user runs it: on small trees made here, with TZ=UTC and last-write times set by the test.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+const std::string BANNER = "\nFENSUM - Cyclic Redundancy Checker     Version 2.0,rvk   7/25/92\n";
+
+std::uint16_t crc16_arc(std::string_view data) {
+  std::uint16_t c = 0;
+  for (unsigned char b : data) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? static_cast<std::uint16_t>((c >> 1) ^ 0xA001) : c >> 1;
+  }
+  return c;
+}
+
+std::string hex(std::uint32_t value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*X", digits, value);
+  return text;
+}
+
+// The report block fensum must print for a file of these bytes, last written 25 July 1992 14:05:36.
+std::string block(const std::string& path, std::string_view data) {
+  const auto z = static_cast<std::uint32_t>(
+      crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+  char size[32];
+  std::snprintf(size, sizeof size, "%10zu", data.size());
+  return path + "\n" + std::to_string(data.size()) + " Bytes Processed\n" + size + "  7-25-92  2:05:36p     16-bit CRC = " +
+         hex(crc16_arc(data), 4) + "   32-bit CRC = " + hex(z, 8) + "\n\n";
+}
+
+std::string echo(const std::string& words) { return BANNER + "Command line entered:\n" + words + "\n\n"; }
+
+class Fensum : public ::testing::Test {
+ protected:
+  // Writes a file with the test's standard stamp.
+  void file(std::string_view relative, std::string_view bytes) {
+    tree.write(relative, bytes);
+    tree.set_mtime(relative, utc_time(1992, 7, 25, 14, 5, 36));
+  }
+  ProgramRun fensum(std::vector<std::string> words, RunOptions options = {}) {
+    words.insert(words.begin(), "fensum");
+    if (options.directory.empty()) options.directory = tree.path();
+    return run_program(fensum_path(), words, options);
+  }
+  TempTree tree;
+};
+
+TEST_F(Fensum, UsageWithoutFileSpecifications) {
+  const ProgramRun run = fensum({});
+  EXPECT_EQ(run.out, BANNER +
+                         "Displays 16-bit and 32-bit CRC's for the file(s) specified.\n"
+                         "Syntax:  FENSUM filename [filename...]\n"
+                         "Filename(s) can contain wildcards * and ?\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "");
+  const ProgramRun named = run_program(fensum_path(), {"./bin/fensum"});
+  EXPECT_NE(named.out.find("\n./BIN/FENSUM - Cyclic"), std::string::npos);
+  EXPECT_NE(named.out.find("Syntax:  ./BIN/FENSUM filename"), std::string::npos);
+}
+
+TEST_F(Fensum, ExampleRunInBothOrders) {
+  file("A.TXT", "alpha");
+  file("B.TXT", "bravo");
+  const std::string a = block(tree / "A.TXT", "alpha"), b = block(tree / "B.TXT", "bravo");
+  const ProgramRun first = fensum({"*.txt", "nofile.x"});
+  EXPECT_EQ(first.out, echo("*.TXT  NOFILE.X  ") + a + b + "NOFILE.X Not found\n\n");
+  EXPECT_EQ(first.status, 2);
+  const ProgramRun second = fensum({"nofile.x", "*.txt"});
+  EXPECT_EQ(second.out, echo("NOFILE.X  *.TXT  ") + "NOFILE.X Not found\n\n" + "\n" + a + b);
+  EXPECT_EQ(second.status, 2);
+  const ProgramRun both = fensum({"a.txt", "b*"});
+  EXPECT_EQ(both.out, echo("A.TXT  B*  ") + a + "\n" + b);
+  EXPECT_EQ(both.status, 0);
+  EXPECT_EQ(both.err, "");
+}
+
+TEST_F(Fensum, FilesAroundTheReadChunk) {
+  std::mt19937 rng(7);
+  std::string expected;
+  for (std::size_t size : {0u, 1u, 32766u, 32767u, 32768u, 65534u, 65535u, 100000u}) {
+    std::string data(size, '\0');
+    for (char& c : data) c = static_cast<char>(rng());
+    const std::string name = "f" + std::to_string(size);
+    file(name, data);
+    expected += block(tree / name, data);
+  }
+  const ProgramRun run = fensum({"f*"});
+  // Names come in case-insensitive order: f0, f1, f100000, f32766, ...
+  std::string sorted;
+  for (std::size_t size : {0u, 1u, 100000u, 32766u, 32767u, 32768u, 65534u, 65535u}) {
+    const std::size_t at = expected.find(tree / ("f" + std::to_string(size)) + "\n");
+    sorted += expected.substr(at, expected.find("\n\n", at) + 2 - at);
+  }
+  EXPECT_EQ(run.out, echo("F*  ") + sorted);
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(Fensum, LowerCaseSpecificationsAndDirectoryParts) {
+  tree.make_directory("work/data");
+  file("work/data/Rep.txt", "report");
+  file("work/top.txt", "top");
+  const RunOptions in_work{tree / "work"};
+  const ProgramRun run = fensum({"data/r*.txt", "../work/t*", tree.path() + "/work/DATA/rep.TXT"}, in_work);
+  const std::string upper_root = [&] {
+    std::string t = tree.path();
+    for (char& c : t) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return t;
+  }();
+  EXPECT_EQ(run.out, echo("DATA/R*.TXT  ../WORK/T*  " + upper_root + "/WORK/DATA/REP.TXT  ") +
+                         block(tree / "work/DATA/Rep.txt", "report") + "\n" + block(tree / "work/../WORK/top.txt", "top") +
+                         "\n" + block(upper_root + "/WORK/DATA/Rep.txt", "report"));
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(Fensum, OnlyRegularFilesMatch) {
+  file(".hidden", "h");
+  file("plain", "p");
+  tree.make_directory("subdir");
+  tree.make_directory("onlydirs/d1");
+  ASSERT_EQ(::mkfifo((tree / "fifo").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (tree / "zero").c_str()), 0);
+  ASSERT_EQ(::symlink("plain", (tree / "link").c_str()), 0);
+  ASSERT_EQ(::symlink("gone", (tree / "dangling").c_str()), 0);
+  const ProgramRun run = fensum({"*", "subdir", "onlydirs/*"});
+  EXPECT_EQ(run.out, echo("*  SUBDIR  ONLYDIRS/*  ") + block(tree / ".hidden", "h") + block(tree / "link", "p") +
+                         block(tree / "plain", "p") + "SUBDIR Not found\n\n" + "ONLYDIRS/* Not found\n\n");
+  EXPECT_EQ(run.status, 2);
+}
+
+TEST_F(Fensum, TheSameFileNamedTwiceIsReadTwice) {
+  file("x", "twice");
+  const ProgramRun run = fensum({"x", "X"});
+  EXPECT_EQ(run.out, echo("X  X  ") + block(tree / "x", "twice") + "\n" + block(tree / "x", "twice"));
+}
+
+TEST_F(Fensum, FilesThatCannotBeOpened) {
+  file("a", "first");
+  file("held", "locked");
+  file("z", "last");
+  const int other = ::open((tree / "held").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_SH), 0);
+  const ProgramRun run = fensum({"*"});
+  ::close(other);
+  EXPECT_EQ(run.out, echo("*  ") + block(tree / "a", "first") + "\nCan't open the file... " + tree / "held" + "\n\n" +
+                         block(tree / "z", "last"));
+  EXPECT_EQ(run.status, 2);
+}
+
+TEST_F(Fensum, FileWithoutReadPermission) {
+  file("secret", "s");
+  file("open", "o");
+  ASSERT_EQ(::chmod((tree / "secret").c_str(), 0), 0);
+  RunOptions options;
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chmod(tree.path().c_str(), 0755), 0);
+    options.drop_to_uid = 65534;
+  }
+  const ProgramRun run = fensum({"*"}, options);
+  EXPECT_EQ(run.out, echo("*  ") + block(tree / "open", "o") + "\nCan't open the file... " + tree / "secret" + "\n\n");
+  EXPECT_EQ(run.status, 2);
+}
+
+TEST_F(Fensum, StampsOfTheLocalTime) {
+  tree.write("y2k", "abc");
+  tree.set_mtime("y2k", utc_time(2000, 1, 1, 12, 0, 0));
+  tree.write("old", "");
+  tree.set_mtime("old", utc_time(1975, 6, 1, 8, 0, 0));
+  tree.write("far", "");
+  tree.set_mtime("far", utc_time(2200, 1, 1, 0, 0, 0));
+  const ProgramRun run = fensum({"y2k", "old", "far"});
+  EXPECT_NE(run.out.find("         3  1-01-100 12:00:00p     16-bit CRC = 9738   32-bit CRC = 352441C2\n"), std::string::npos);
+  EXPECT_NE(run.out.find("         0  1-01-80 12:00:00a"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("         0 12-31-207 11:59:58p"), std::string::npos) << run.out;
+  RunOptions zoned;
+  zoned.env = {"TZ=EST5"};
+  const ProgramRun est = fensum({"y2k"}, zoned);
+  EXPECT_NE(est.out.find(" 1-01-100  7:00:00a"), std::string::npos) << est.out;
+}
+
+TEST_F(Fensum, NamesCannotForgeLines) {
+  file("evil\nFAKE", "x");
+  const ProgramRun run = fensum({"evil*"});
+  EXPECT_EQ(run.out, echo("EVIL*  ") + block(tree.path() + "/evil?FAKE", "x"));
+  const ProgramRun word = fensum({"a\nb"});
+  EXPECT_EQ(word.out, echo("A?B  ") + "A?B Not found\n\n");
+}
+
+TEST_F(Fensum, UnwritableStandardOutput) {
+  for (int i = 0; i < 200; ++i) file("f" + std::to_string(i), "x");
+  RunOptions full;
+  full.stdout_path = "/dev/full";
+  const ProgramRun run = fensum({"*"}, full);
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.err, "fensum: can't write standard output: No space left on device\n");
+  const ProgramRun usage = fensum({}, full);
+  EXPECT_EQ(usage.status, 3);
+}
+
+TEST_F(Fensum, FilesOver4GiB) {
+  // Holes read fast from memory; some disk file systems take many seconds for 4 GiB of them.
+  TempTree tree("/dev/shm");
+  const std::uint64_t size = (4ull << 30) + 5;
+  {
+    const int fd = ::open((tree / "sparse").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+    ASSERT_EQ(::pwrite(fd, "tail!", 5, static_cast<off_t>(size - 5)), 5);
+    ::close(fd);
+  }
+  tree.set_mtime("sparse", utc_time(1992, 7, 25, 14, 5, 36));
+  // Zeros first, then "tail!": zlib combines the pieces for the expected CRC-32.
+  std::vector<unsigned char> zeros(1 << 20, 0);
+  uLong z = crc32(0L, nullptr, 0);
+  for (std::uint64_t left = size - 5; left > 0; left -= zeros.size()) z = crc32(z, zeros.data(), static_cast<uInt>(zeros.size()));
+  z = crc32(z, reinterpret_cast<const Bytef*>("tail!"), 5);
+  const ProgramRun run = run_program(fensum_path(), {"fensum", "sparse"}, {tree.path()});
+  EXPECT_EQ(run.out, echo("SPARSE  ") + tree / "sparse" + "\n4294967301 Bytes Processed\n" +
+                         "4294967301  7-25-92  2:05:36p     16-bit CRC = " + hex(crc16_arc("tail!"), 4) +
+                         "   32-bit CRC = " + hex(static_cast<std::uint32_t>(z), 8) + "\n\n");
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// Runs a built program the way a user would, and captures what it printed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProgramRun {
+  std::string out;   // standard output, byte for byte
+  std::string err;   // standard error
+  int status = -1;   // exit status, or 128 + the signal that ended it
+};
+
+struct RunOptions {
+  std::string directory;            // current directory of the program; empty: the test's
+  std::string stdout_path;          // send standard output to this file instead of capturing it
+  std::vector<std::string> env;     // extra NAME=VALUE entries; TZ=UTC unless one sets TZ
+  int max_open_files = 0;           // RLIMIT_NOFILE for the program, 0 to leave it
+  int drop_to_uid = -1;             // run as this user (when the test runs as root)
+};
+
+// Runs the program file at path with argv as its words (argv[0] the name it is started under).
+ProgramRun run_program(const std::string& path, const std::vector<std::string>& argv, const RunOptions& options = {});
+
+// The built programs, as CMake names them to the tests.
+std::string fensum_path();

@@ -1,0 +1,31 @@
+// A scratch directory for a test, removed with everything in it when the test ends.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+class TempTree {
+ public:
+  // Below $TMPDIR (or /tmp); below base instead where that is a writable directory.
+  explicit TempTree(const char* base = nullptr);
+  ~TempTree();
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+
+  const std::string& path() const { return root_; }
+  std::string operator/(std::string_view relative) const { return root_ + "/" + std::string(relative); }
+
+  // Creates (or replaces) a file with the given bytes; its parent directory must exist.
+  void write(std::string_view relative, std::string_view bytes) const;
+  void make_directory(std::string_view relative) const;
+  // Sets the last-write time (UTC seconds) of an entry, not following links.
+  void set_mtime(std::string_view relative, std::time_t seconds) const;
+
+ private:
+  std::string root_;
+};
+
+// Seconds since 1970 of a UTC date and time.
+std::time_t utc_time(int year, int month, int day, int hour, int minute, int second);
