@@ -15,6 +15,8 @@
 
 namespace {
 
+std::string errno_text(int error) { return "errno " + std::to_string(error); }
+
 std::string read_all(int fd) {
   std::vector<std::uint8_t> buffer(1 << 16);
   std::size_t count = 0;
@@ -25,7 +27,7 @@ std::string read_all(int fd) {
 std::string open_and_read(const std::string& path, host::Share share = host::Share::deny_read_write) {
   host::UniqueFd fd;
   const int error = host::open_file(path, share, fd);
-  return error == 0 ? read_all(fd.get()) : "errno " + std::to_string(error);
+  return error == 0 ? read_all(fd.get()) : errno_text(error);
 }
 
 class HostTree : public ::testing::Test {
@@ -61,7 +63,7 @@ TEST_F(HostTree, FindsDirectoriesWithoutCaseAndPrefersTheExactSpelling) {
       {tree / "Mixed/f", "mixed"},
       {tree / "mixed/f", "upper"},  // "MIXED" comes first in the order
       {tree / "DATA/INNER/F", "lower"},
-      {tree / "nothing/f", "errno " + std::to_string(ENOENT)},
+      {tree / "nothing/f", errno_text(ENOENT)},
   };
   for (const Case& c : cases) EXPECT_EQ(open_and_read(c.path), c.content) << c.path;
 }
@@ -84,8 +86,8 @@ TEST_F(HostTree, RefusesWhatIsNotARegularFileWithoutBlocking) {
   ASSERT_EQ(::symlink("/dev/null", (tree / "null").c_str()), 0);
   ASSERT_EQ(::symlink("missing", (tree / "dangling").c_str()), 0);
   for (const char* name : {"fifo", "dir", "null"})
-    EXPECT_EQ(open_and_read(tree / name), "errno " + std::to_string(EACCES)) << name;
-  EXPECT_EQ(open_and_read(tree / "dangling"), "errno " + std::to_string(ENOENT));
+    EXPECT_EQ(open_and_read(tree / name), errno_text(EACCES)) << name;
+  EXPECT_EQ(open_and_read(tree / "dangling"), errno_text(ENOENT));
   host::UniqueFd dir;
   ASSERT_EQ(host::open_directory(tree.path(), dir), 0);
   host::FileInfo info;
@@ -100,10 +102,10 @@ TEST_F(HostTree, LocksFollowTheShareMode) {
   const int other = ::open((tree / "held").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_SH), 0);
-  EXPECT_EQ(open_and_read(tree / "held", host::Share::deny_read_write), "errno " + std::to_string(EWOULDBLOCK));
+  EXPECT_EQ(open_and_read(tree / "held", host::Share::deny_read_write), errno_text(EWOULDBLOCK));
   EXPECT_EQ(open_and_read(tree / "held", host::Share::compatibility), "data");
   ASSERT_EQ(::flock(other, LOCK_EX), 0);
-  EXPECT_EQ(open_and_read(tree / "held", host::Share::compatibility), "errno " + std::to_string(EWOULDBLOCK));
+  EXPECT_EQ(open_and_read(tree / "held", host::Share::compatibility), errno_text(EWOULDBLOCK));
   ASSERT_EQ(::flock(other, LOCK_UN), 0);
   {
     host::UniqueFd mine;

@@ -95,7 +95,7 @@ TEST_F(Fensum, FilesAroundTheReadChunk) {
   for (std::size_t size : {0u, 1u, 32766u, 32767u, 32768u, 65534u, 65535u, 100000u}) {
     std::string data(size, '\0');
     for (char& c : data) c = static_cast<char>(rng());
-    const std::string name = "f" + std::to_string(size);
+    const std::string name = std::string("f").append(std::to_string(size));
     file(name, data);
     expected += block(tree / name, data);
   }
@@ -103,7 +103,7 @@ TEST_F(Fensum, FilesAroundTheReadChunk) {
   // Names come in case-insensitive order: f0, f1, f100000, f32766, ...
   std::string sorted;
   for (std::size_t size : {0u, 1u, 100000u, 32766u, 32767u, 32768u, 65534u, 65535u}) {
-    const std::size_t at = expected.find(tree / ("f" + std::to_string(size)) + "\n");
+    const std::size_t at = expected.find(tree / (std::string("f").append(std::to_string(size))) + "\n");
     sorted += expected.substr(at, expected.find("\n\n", at) + 2 - at);
   }
   EXPECT_EQ(run.out, echo("F*  ") + sorted);
@@ -202,7 +202,7 @@ TEST_F(Fensum, NamesCannotForgeLines) {
 }
 
 TEST_F(Fensum, UnwritableStandardOutput) {
-  for (int i = 0; i < 200; ++i) file("f" + std::to_string(i), "x");
+  for (int i = 0; i < 200; ++i) file(std::string("f").append(std::to_string(i)), "x");
   RunOptions full;
   full.stdout_path = "/dev/full";
   const ProgramRun run = fensum({"*"}, full);
