@@ -114,7 +114,8 @@ TEST_F(Fensum, LowerCaseSpecificationsAndDirectoryParts) {
   tree.make_directory("work/data");
   file("work/data/Rep.txt", "report");
   file("work/top.txt", "top");
-  const RunOptions in_work{.directory = tree / "work"};
+  RunOptions in_work;
+  in_work.directory = tree / "work";
   const ProgramRun run = fensum({"data/r*.txt", "../work/t*", tree.path() + "/work/DATA/rep.TXT"}, in_work);
   const std::string upper_root = [&] {
     std::string t = tree.path();
@@ -229,7 +230,9 @@ TEST_F(Fensum, FilesOver4GiB) {
   uLong z = crc32(0L, nullptr, 0);
   for (std::uint64_t left = size - 5; left > 0; left -= zeros.size()) z = crc32(z, zeros.data(), static_cast<uInt>(zeros.size()));
   z = crc32(z, reinterpret_cast<const Bytef*>("tail!"), 5);
-  const ProgramRun run = run_program(fensum_path(), {"fensum", "sparse"}, {.directory = tree.path()});
+  RunOptions in_tree;
+  in_tree.directory = tree.path();
+  const ProgramRun run = run_program(fensum_path(), {"fensum", "sparse"}, in_tree);
   EXPECT_EQ(run.out, echo("SPARSE  ") + tree / "sparse" + "\n4294967301 Bytes Processed\n" +
                          "4294967301  7-25-92  2:05:36p     16-bit CRC = " + hex(crc16_arc("tail!"), 4) +
                          "   32-bit CRC = " + hex(static_cast<std::uint32_t>(z), 8) + "\n\n");
