@@ -1,0 +1,66 @@
+// fensumd's passes: the search that fills the find record, and for each match the stream opened in
+// compatibility mode and read; size and stamp come from the find record, not from the open file.
+#include <cstdio>
+
+#include "dos/paths.h"
+#include "dosapi/dos.h"
+#include "driver/build.h"
+#include "driver/output.h"
+#include "driver/report_block.h"
+
+const char* const VERSION_TEXT = "Version 1.0,rvk   1/25/91";
+
+std::string program_name(const std::string& word0) { return program_name_in<HOST_SYNTAX>(word0); }
+
+namespace {
+
+// Hidden and system files match like any other.
+constexpr std::uint8_t SEARCH_ATTRIBUTE = dos::ATTRIBUTE_HIDDEN | dos::ATTRIBUTE_SYSTEM;
+
+void qualify_directory(std::string& text) {
+  qualify_directory_from<HOST_SYNTAX>(text, []() -> std::optional<std::string> {
+    std::string current;
+    if (dos::current_directory(current) != 0) return std::nullopt;
+    return current;
+  });
+}
+
+void file_pass(Run& run, const std::string& full_path, const dos::FindRecord& found) {
+  dos::Stream stream;
+  if (const dos::Error error = dos::stream_open(full_path, "rb", stream)) {
+    std::printf("\n%d Can't open the file... %s\n\n", static_cast<int>(error), shown(full_path).c_str());
+    run.status = 2;
+    return;
+  }
+  const ReadResult read = read_pass(run.buffer, [&stream](std::span<std::uint8_t> buffer, std::size_t& count) {
+    count = dos::stream_read(buffer, 1, buffer.size(), stream);
+    return !stream.error;
+  });
+  dos::stream_close(stream);
+  if (read.failed) {
+    std::printf("\n%d Can't read the file... %s\n\n", static_cast<int>(dos::ERROR_READ_FAULT),
+                shown(full_path).c_str());
+    run.status = 2;
+    return;
+  }
+  print_report_block(full_path, read.byte_count, StampFields{dos::find_date(found), dos::find_time(found), found.size},
+                     read.crcs);
+}
+
+}  // namespace
+
+void specification_pass(Run& run, const std::string& specification, std::size_t index) {
+  const std::string pattern = specification;
+  dos::FindRecord found;
+  if (dos::find_first(pattern, SEARCH_ATTRIBUTE, found) != 0) {
+    std::printf("%s Not found\n\n", shown(specification).c_str());
+    run.status = 2;
+    return;
+  }
+  if (index >= 2) std::printf("\n");
+  std::string prefix = specification;
+  qualify_directory(prefix);
+  do {
+    file_pass(run, prefix + std::string(dos::find_name(found)), found);
+  } while (!output_failed() && dos::find_next(found) == 0);
+}
