@@ -21,7 +21,7 @@ X86Features x86{};
 KernelFunction function_of(CrcKernel kernel) {
   switch (kernel) {
     case CrcKernel::bytewise: return crc_update_bytewise;
-    case CrcKernel::slicing16: return crc_update_slicing16;
+    case CrcKernel::slicing: return crc_update_slicing;
 #if defined(FENSUM_CRC_X86)
     case CrcKernel::pclmul: return crc_fold_pclmul;
     case CrcKernel::vpclmul_avx2: return crc_fold_vpclmul_avx2;
@@ -39,7 +39,7 @@ KernelFunction function_of(CrcKernel kernel) {
 std::string_view crc_kernel_name(CrcKernel kernel) {
   switch (kernel) {
     case CrcKernel::bytewise: return "bytewise";
-    case CrcKernel::slicing16: return "slicing16";
+    case CrcKernel::slicing: return "slicing";
     case CrcKernel::pclmul: return "pclmul";
     case CrcKernel::vpclmul_avx2: return "vpclmul_avx2";
     case CrcKernel::vpclmul_avx512_dual: return "vpclmul_avx512_dual";
@@ -51,7 +51,7 @@ std::string_view crc_kernel_name(CrcKernel kernel) {
 bool crc_kernel_supported(CrcKernel kernel) {
   switch (kernel) {
     case CrcKernel::bytewise:
-    case CrcKernel::slicing16: return true;
+    case CrcKernel::slicing: return true;
 #if defined(FENSUM_CRC_X86)
     case CrcKernel::pclmul: return x86.pclmul;
     case CrcKernel::vpclmul_avx2: return x86.vpclmul_avx2;
@@ -71,7 +71,7 @@ void prepare_crc_kernels(std::span<const std::uint16_t, 256> crc16_row, std::spa
 #endif
   // The dual-fold variant is slower than the single fold on the same processors; it is never chosen.
   constexpr std::array preference = {CrcKernel::vpclmul_avx512, CrcKernel::vpclmul_avx2, CrcKernel::pclmul,
-                                     CrcKernel::slicing16};
+                                     CrcKernel::slicing};
   for (CrcKernel kernel : preference) {
     if (select_crc_kernel(kernel)) break;
   }

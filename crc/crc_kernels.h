@@ -12,7 +12,7 @@
 // From slowest to fastest; the dispatcher takes the last one the processor supports.
 enum class CrcKernel : std::uint8_t {
   bytewise,              // one lookup per byte and CRC: the reference
-  slicing16,             // 16 bytes per step through 16 derived tables each
+  slicing,               // table lookups: slicing by 16, and a 48-bit fold in four lanes for long input
   pclmul,                // 128-bit carry-less multiply (PCLMULQDQ, SSE4.1)
   vpclmul_avx2,          // 256-bit (VPCLMULQDQ, AVX2)
   vpclmul_avx512_dual,   // 512-bit, two interleaved folds, one per polynomial (for comparison)
@@ -20,7 +20,7 @@ enum class CrcKernel : std::uint8_t {
 };
 
 inline constexpr CrcKernel ALL_CRC_KERNELS[] = {
-    CrcKernel::bytewise,     CrcKernel::slicing16,           CrcKernel::pclmul,
+    CrcKernel::bytewise,     CrcKernel::slicing,           CrcKernel::pclmul,
     CrcKernel::vpclmul_avx2, CrcKernel::vpclmul_avx512_dual, CrcKernel::vpclmul_avx512,
 };
 

@@ -37,7 +37,7 @@ inline CrcRegisters finish_p48(__m128i lane, const std::uint8_t* tail, std::size
   std::uint8_t bytes[32];  // the lane and at most 15 tail bytes
   _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), lane);
   std::memcpy(bytes + 16, tail, tail_length);
-  return crc_update_slicing16({0, 0}, bytes, 16 + tail_length);
+  return crc_update_slicing({0, 0}, bytes, 16 + tail_length);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ constexpr crc_fold::FoldPair K128 = crc_fold::fold_pair(128, crc_fold::P48);
 }  // namespace
 
 CrcRegisters crc_fold_pclmul(CrcRegisters registers, const std::uint8_t* data, std::size_t length) {
-  if (length < 16) return crc_update_slicing16(registers, data, length);
+  if (length < 16) return crc_update_slicing(registers, data, length);
   const __m128i k128 = fold_pair_128(K128);
   __m128i x;
   if (length >= 128) {

@@ -99,21 +99,21 @@ void fold_blocks(const FoldConstants (&c)[FOLDS], __m128i (&lane)[FOLDS], const 
 }  // namespace
 
 CrcRegisters crc_fold_vpclmul_avx512(CrcRegisters registers, const std::uint8_t* data, std::size_t length) {
-  if (length < 16) return crc_update_slicing16(registers, data, length);
+  if (length < 16) return crc_update_slicing(registers, data, length);
   __m128i lane[1] = {inject_p48(registers)};
   fold_blocks(FOLD_P48, lane, data, length);
   return finish_p48(lane[0], data, length);
 }
 
 CrcRegisters crc_fold_vpclmul_avx512_dual(CrcRegisters registers, const std::uint8_t* data, std::size_t length) {
-  if (length < 16) return crc_update_slicing16(registers, data, length);
+  if (length < 16) return crc_update_slicing(registers, data, length);
   // A plain CRC fold takes its register XORed into the first bytes.
   __m128i lane[2] = {_mm_cvtsi32_si128(static_cast<int>(registers.crc32)), _mm_cvtsi32_si128(registers.crc16)};
   fold_blocks(FOLD_P32_P16, lane, data, length);
   std::uint8_t bytes[16];
   _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), lane[0]);
-  const std::uint32_t crc32 = crc_update_slicing16({0, 0}, bytes, 16).crc32;
+  const std::uint32_t crc32 = crc_update_slicing({0, 0}, bytes, 16).crc32;
   _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), lane[1]);
-  const std::uint16_t crc16 = crc_update_slicing16({0, 0}, bytes, 16).crc16;
-  return crc_update_slicing16({crc16, crc32}, data, length);
+  const std::uint16_t crc16 = crc_update_slicing({0, 0}, bytes, 16).crc16;
+  return crc_update_slicing({crc16, crc32}, data, length);
 }
