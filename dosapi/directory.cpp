@@ -20,10 +20,21 @@ constexpr int WALK_FLAGS = O_PATH | O_DIRECTORY | O_CLOEXEC;
 constexpr int WALK_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
 
-// Views of the directories a run looked at lately, by device and inode; the oldest goes first.
-struct KeptView {
+// Views of the directories a run looked at lately, by device and inode, with the change times they
+// were made at, so that a changed directory or a new one on a reused inode is not taken for the
+// old; the oldest goes first.
+struct Identity {
   dev_t device = 0;
   ino_t inode = 0;
+  timespec modified{}, changed{};
+  bool operator==(const Identity& other) const {
+    return device == other.device && inode == other.inode && modified.tv_sec == other.modified.tv_sec &&
+           modified.tv_nsec == other.modified.tv_nsec && changed.tv_sec == other.changed.tv_sec &&
+           changed.tv_nsec == other.changed.tv_nsec;
+  }
+};
+struct KeptView {
+  Identity identity;
   std::shared_ptr<const DirectoryView> view;
 };
 constexpr std::size_t KEPT_VIEWS = 16;
@@ -35,11 +46,10 @@ std::string upper_of(std::string_view text) {
   return out;
 }
 
-int identity(int dirfd, dev_t& device, ino_t& inode) {
+int identity_of(int dirfd, Identity& identity) {
   struct stat st;
   if (::fstat(dirfd, &st) != 0) return errno;
-  device = st.st_dev;
-  inode = st.st_ino;
+  identity = Identity{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
   return 0;
 }
 
@@ -51,14 +61,7 @@ int open_component(int dirfd, const std::string& name, host::UniqueFd& out) {
   }
   const int error = errno;
   if ((error != ENOENT && error != ENOTDIR) || name == "." || name == "..") return error;
-  std::shared_ptr<const DirectoryView> view;
-  if (view_of(dirfd, view) != 0) return error;
-  // An 8.3 name, then any entry equal without regard to case that is a directory.
-  std::vector<std::string> candidates;
-  if (const auto it = view->by_short_name.find(upper_of(name)); it != view->by_short_name.end())
-    candidates.push_back(view->host_names[it->second]);
-  for (const std::string& candidate : view->host_names)
-    if (host::equal_ignoring_case(candidate, name)) candidates.push_back(candidate);
+  const std::vector<std::string> candidates = host_names_for(dirfd, name);
   for (const std::string& candidate : candidates) {
     const int alt = ::openat(dirfd, candidate.c_str(), WALK_FLAGS);
     if (alt >= 0) {
@@ -72,27 +75,27 @@ int open_component(int dirfd, const std::string& name, host::UniqueFd& out) {
 }  // namespace
 
 int refresh_view(int dirfd, std::shared_ptr<const DirectoryView>& view) {
-  dev_t device = 0;
-  ino_t inode = 0;
-  if (const int error = identity(dirfd, device, inode)) return error;
+  Identity identity;
+  if (const int error = identity_of(dirfd, identity)) return error;
   auto made = std::make_shared<DirectoryView>();
   if (const int error = host::list_names(dirfd, made->host_names)) return error;
   made->short_names = short_names(made->host_names);
   for (std::size_t i = 0; i < made->short_names.size(); ++i)
     if (!made->short_names[i].empty()) made->by_short_name.emplace(made->short_names[i], i);
-  std::erase_if(kept_views, [&](const KeptView& kept) { return kept.device == device && kept.inode == inode; });
+  std::erase_if(kept_views, [&](const KeptView& kept) {
+    return kept.identity.device == identity.device && kept.identity.inode == identity.inode;
+  });
   if (kept_views.size() == KEPT_VIEWS) kept_views.erase(kept_views.begin());
-  kept_views.push_back(KeptView{device, inode, made});
+  kept_views.push_back(KeptView{identity, made});
   view = std::move(made);
   return 0;
 }
 
 int view_of(int dirfd, std::shared_ptr<const DirectoryView>& view) {
-  dev_t device = 0;
-  ino_t inode = 0;
-  if (const int error = identity(dirfd, device, inode)) return error;
+  Identity identity;
+  if (const int error = identity_of(dirfd, identity)) return error;
   for (const KeptView& kept : kept_views) {
-    if (kept.device == device && kept.inode == inode) {
+    if (kept.identity == identity) {
       view = kept.view;
       return 0;
     }
@@ -100,12 +103,19 @@ int view_of(int dirfd, std::shared_ptr<const DirectoryView>& view) {
   return refresh_view(dirfd, view);
 }
 
-std::string host_name_in(const DirectoryView& view, std::string_view name) {
-  if (const auto it = view.by_short_name.find(upper_of(name)); it != view.by_short_name.end())
-    return view.host_names[it->second];
-  for (const std::string& candidate : view.host_names)
-    if (host::equal_ignoring_case(candidate, name)) return candidate;
-  return {};
+std::vector<std::string> host_names_for(int dirfd, std::string_view name) {
+  std::vector<std::string> names;
+  std::shared_ptr<const DirectoryView> view;
+  for (int attempt = 0; attempt < 2 && names.empty(); ++attempt) {
+    // A miss in a kept view may be a change its times did not show: look once more, afresh.
+    if ((attempt == 0 ? view_of(dirfd, view) : refresh_view(dirfd, view)) != 0) break;
+    if (const auto it = view->by_short_name.find(upper_of(name)); it != view->by_short_name.end())
+      names.push_back(view->host_names[it->second]);
+    for (const std::string& candidate : view->host_names)
+      if (host::equal_ignoring_case(candidate, name) && (names.empty() || candidate != names.front()))
+        names.push_back(candidate);
+  }
+  return names;
 }
 
 int open_dos_directory(std::string_view text, host::UniqueFd& out) {

@@ -25,13 +25,14 @@ int refresh_view(int dirfd, std::shared_ptr<const DirectoryView>& view);
 // The kept view of dirfd's directory, made when none is kept. Returns 0 or an errno.
 int view_of(int dirfd, std::shared_ptr<const DirectoryView>& view);
 
-// The host name of the entry of view that name stands for: the entry whose 8.3 name it is, else
-// the first whose host name equals it without regard to case; empty when there is none.
-std::string host_name_in(const DirectoryView& view, std::string_view name);
+// The host names that name may stand for in dirfd's directory, best first: the entry whose 8.3
+// name it is, then those equal to it without regard to case, in the order of compare_names. Empty
+// when there is none, even in a view made afresh.
+std::vector<std::string> host_names_for(int dirfd, std::string_view name);
 
 // Opens the directory that text names, '/' separating its components: from the root when text
 // begins with '/', else from the current directory. Each component is taken as spelt when such a
-// directory exists, else by host_name_in. Returns 0, or the errno of the step that failed.
+// directory exists, else as the first of host_names_for that is a directory. Returns 0, or the errno of the step that failed.
 int open_dos_directory(std::string_view text, host::UniqueFd& out);
 
 }  // namespace dos

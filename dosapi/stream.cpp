@@ -1,6 +1,7 @@
 // The stream open, read and close, the current directory text, and host errors as DOS codes.
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "dosapi/directory.h"
 #include "dosapi/dos.h"
@@ -19,8 +20,9 @@ struct LastDirectory {
 };
 LastDirectory last_directory;
 
-int directory_for(std::string_view text, int& dirfd) {
-  if (!last_directory.fd || last_directory.text != text) {
+int directory_for(std::string_view text, int& dirfd, bool& kept) {
+  kept = last_directory.fd && last_directory.text == text;
+  if (!kept) {
     host::UniqueFd fd;
     if (const int error = open_dos_directory(text, fd)) return error;
     last_directory.text.assign(text);
@@ -28,6 +30,14 @@ int directory_for(std::string_view text, int& dirfd) {
   }
   dirfd = last_directory.fd.get();
   return 0;
+}
+
+// The entry name of dirfd as spelt, else by its 8.3 name or without regard to case.
+int open_named(int dirfd, const std::string& name, host::UniqueFd& fd) {
+  const int error = host::open_entry(dirfd, name, host::Share::compatibility, fd);
+  if (error != ENOENT) return error;
+  const std::vector<std::string> host_names = host_names_for(dirfd, name);
+  return host_names.empty() ? ENOENT : host::open_entry(dirfd, host_names.front(), host::Share::compatibility, fd);
 }
 
 }  // namespace
@@ -65,16 +75,17 @@ Error stream_open(std::string_view path, std::string_view mode, Stream& stream) 
   const std::string_view directory = cut == std::string_view::npos ? std::string_view() : path.substr(0, cut + 1);
   const std::string name(cut == std::string_view::npos ? path : path.substr(cut + 1));
   if (name.empty()) return ERROR_FILE_NOT_FOUND;
-  int dirfd = -1;
-  if (const int error = directory_for(directory, dirfd)) return directory_error(error);
   host::UniqueFd fd;
-  int error = host::open_entry(dirfd, name, host::Share::compatibility, fd);
-  if (error == ENOENT) {
-    std::shared_ptr<const DirectoryView> view;
-    const std::string host_name = view_of(dirfd, view) == 0 ? host_name_in(*view, name) : std::string();
-    if (!host_name.empty()) error = host::open_entry(dirfd, host_name, host::Share::compatibility, fd);
+  for (;;) {
+    int dirfd = -1;
+    bool kept = false;
+    if (const int error = directory_for(directory, dirfd, kept)) return directory_error(error);
+    const int error = open_named(dirfd, name, fd);
+    if (error == 0) break;
+    // The kept directory may have been replaced since: find it once more before giving up.
+    if (error != ENOENT || !kept) return file_error(error);
+    last_directory = LastDirectory{};
   }
-  if (error != 0) return file_error(error);
   stream = Stream{std::move(fd), false};
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -144,6 +145,22 @@ TEST_F(Fensumd, LockedFiles) {
   EXPECT_NE(shared.out.find(tree / "LOCKED.DAT" + "\n6 Bytes Processed\n"), std::string::npos) << shared.out;
   EXPECT_EQ(shared.status, 0);
   ::close(holder);
+}
+
+TEST_F(Fensumd, TheCantOpenNumberSaysWhy) {
+  file("A.DAT", "a");
+  file("SECRET.DAT", "s");
+  ASSERT_EQ(::chmod((tree / "SECRET.DAT").c_str(), 0), 0);
+  RunOptions options;
+  options.directory = tree.path();
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chmod(tree.path().c_str(), 0755), 0);
+    options.drop_to_uid = 65534;
+  }
+  const ProgramRun denied = run_program(FENSUMD_BINARY, {"fensumd", "*.dat"}, options);
+  EXPECT_EQ(denied.out.substr(denied.out.find("\n\n\n5 ")),
+            "\n\n\n5 Can't open the file... " + tree / "SECRET.DAT" + "\n\n");
+  EXPECT_EQ(denied.status, 2);
 }
 
 TEST_F(Fensumd, AFailedReadIsReportedInsteadOfABlock) {

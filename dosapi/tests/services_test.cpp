@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,21 @@ TEST_F(DosServices, AliasesAndCaseVariantsOpenTheFileTheyStandFor) {
   for (const auto& c : cases) EXPECT_EQ(read_through_stream(c.path), c.content) << c.path;
 }
 
+TEST_F(DosServices, AKeptViewIsRemadeWhenTheDirectoryChanged) {
+  tree.make_directory("sub");
+  tree.write("sub/first long name.txt", "first");
+  EXPECT_EQ(all_names(tree / "sub/*.*"), (std::vector<std::string>{"FIRSTL~1.TXT"}));
+  EXPECT_EQ(read_through_stream(tree / "SUB/FIRSTL~1.TXT"), "first");
+  // The same path, a new directory (perhaps on the same inode) and a new name in it.
+  std::filesystem::remove_all(tree / "sub");
+  tree.make_directory("sub");
+  tree.write("sub/second long name.txt", "second");
+  tree.make_directory("sub/inner directory");
+  tree.write("sub/inner directory/f", "inner");
+  EXPECT_EQ(read_through_stream(tree / "SUB/SECOND~1.TXT"), "second");
+  EXPECT_EQ(read_through_stream(tree / "SUB/INNERD~1/F"), "inner");
+}
+
 TEST_F(DosServices, FailedOpensGiveTheDosErrorCode) {
   tree.make_directory("sub");
   tree.write("file", "x");
@@ -148,6 +164,13 @@ TEST_F(DosServices, FailedOpensGiveTheDosErrorCode) {
   EXPECT_EQ(dos::stream_open(tree / "SUB", "rb", stream), dos::ERROR_ACCESS_DENIED);
   EXPECT_EQ(dos::stream_open(tree / "FIFO", "rb", stream), dos::ERROR_ACCESS_DENIED);
   EXPECT_EQ(dos::stream_open(tree / "FILE", "r+b", stream), dos::ERROR_INVALID_ACCESS);
+  // With every descriptor taken there is no handle left for the file.
+  std::vector<int> taken{::open("/dev/null", O_RDONLY | O_CLOEXEC)};
+  ASSERT_GE(taken.front(), 0);
+  for (int fd = ::dup(taken.front()); fd >= 0; fd = ::dup(taken.front())) taken.push_back(fd);
+  EXPECT_EQ(dos::stream_open(tree / "FILE", "rb", stream), dos::ERROR_TOO_MANY_OPEN_FILES);
+  for (int fd : taken) ::close(fd);
+  EXPECT_EQ(dos::stream_open(tree / "FILE", "rb", stream), 0);
 }
 
 TEST_F(DosServices, CompatibilityModeFailsOnlyForAnExclusiveLock) {
