@@ -1,9 +1,7 @@
 // Find first and find next over the host's directory listing. The 21 bytes of search state hold
 // the search's slot in a table kept here, the slot's generation, and the next match to hand out:
 // the directory is read once, by find first, and a record whose search has ended finds nothing.
-#include <sys/stat.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <vector>
 
 #include "dosapi/directory.h"
