@@ -69,7 +69,8 @@ void prepare_crc_kernels(std::span<const std::uint16_t, 256> crc16_row, std::spa
 #if defined(FENSUM_CRC_X86)
   x86 = detect_x86_features();
 #endif
-  // The dual-fold variant is slower than the single fold on the same processors; it is never chosen.
+  // The dual-fold variant does twice the multiplications and measures about half as fast as the
+  // single fold modulo P48; it stays for the benchmark and is never chosen.
   constexpr std::array preference = {CrcKernel::vpclmul_avx512, CrcKernel::vpclmul_avx2, CrcKernel::pclmul,
                                      CrcKernel::slicing};
   for (CrcKernel kernel : preference) {

@@ -5,12 +5,16 @@
 
 #include <immintrin.h>
 
+#include <array>
 #include <cstring>
 
 #include "crc/crc_portable.h"
 #include "crc/fold_constants.h"
 
 namespace {
+
+// Below this many bytes the table kernel is quicker than entering and leaving the fold.
+constexpr std::size_t SHORT_INPUT = 32;
 
 inline __m128i fold_pair_128(crc_fold::FoldPair k) {
   return _mm_set_epi64x(static_cast<long long>(k.hi), static_cast<long long>(k.lo));
@@ -31,13 +35,36 @@ inline __m128i inject_p48(CrcRegisters r) {
                        _mm_clmulepi64_si128(_mm_cvtsi32_si128(static_cast<int>(r.crc32)), c32, 0x00));
 }
 
+// Byte shuffles for the tail: 16 x 0x80 (zero the byte), 0 to 15, 16 x 0x80. Sixteen bytes read
+// from offset 16 - s shift a lane up by s bytes; from 16 + s, down by s bytes.
+constexpr std::array<std::uint8_t, 48> SHIFT_TABLE = [] {
+  std::array<std::uint8_t, 48> t{};
+  for (std::size_t i = 0; i < 48; ++i) t[i] = (i >= 16 && i < 32) ? static_cast<std::uint8_t>(i - 16) : 0x80;
+  return t;
+}();
+
+// Folds the last 1 to 15 bytes into the lane. The lane's bytes followed by the tail's t bytes are
+// A * x^128 + B, with A the lane's first t bytes and B its other 16 - t bytes followed by the tail,
+// which are the 16 bytes ending at end (there are always 16 bytes before end).
+inline __m128i fold_tail(__m128i lane, __m128i k128, const std::uint8_t* end, std::size_t t) {
+  const __m128i up = load_128(SHIFT_TABLE.data() + t);         // by 16 - t bytes
+  const __m128i down = load_128(SHIFT_TABLE.data() + 16 + t);  // by t bytes; 0x80 in the top t bytes
+  const __m128i a = _mm_shuffle_epi8(lane, up);
+  const __m128i b = _mm_blendv_epi8(_mm_shuffle_epi8(lane, down), load_128(end - 16), down);
+  return fold_128(a, k128, b);
+}
+
 // The lane is congruent to everything folded so far modulo both polynomials, so the CRCs of its
-// 16 bytes from zero registers are the registers; the last tail bytes follow the same way.
-inline CrcRegisters finish_p48(__m128i lane, const std::uint8_t* tail, std::size_t tail_length) {
-  std::uint8_t bytes[32];  // the lane and at most 15 tail bytes
+// 16 bytes from zero registers are the registers.
+inline CrcRegisters finish_lane(__m128i lane) {
+  std::uint8_t bytes[16];
   _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), lane);
-  std::memcpy(bytes + 16, tail, tail_length);
-  return crc_update_slicing({0, 0}, bytes, 16 + tail_length);
+  return crc_update_slicing({0, 0}, bytes, 16);
+}
+
+inline CrcRegisters finish_p48(__m128i lane, __m128i k128, const std::uint8_t* tail, std::size_t tail_length) {
+  if (tail_length != 0) lane = fold_tail(lane, k128, tail + tail_length, tail_length);
+  return finish_lane(lane);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ constexpr crc_fold::FoldPair K128 = crc_fold::fold_pair(128, crc_fold::P48);
 }  // namespace
 
 CrcRegisters crc_fold_pclmul(CrcRegisters registers, const std::uint8_t* data, std::size_t length) {
-  if (length < 16) return crc_update_slicing(registers, data, length);
+  if (length < SHORT_INPUT) return crc_update_slicing(registers, data, length);
   const __m128i k128 = fold_pair_128(K128);
   __m128i x;
   if (length >= 128) {
@@ -30,5 +30,5 @@ CrcRegisters crc_fold_pclmul(CrcRegisters registers, const std::uint8_t* data, s
     length -= 16;
   }
   for (; length >= 16; data += 16, length -= 16) x = fold_128(x, k128, load_128(data));
-  return finish_p48(x, data, length);
+  return finish_p48(x, k128, data, length);
 }

@@ -21,7 +21,7 @@ inline __m256i fold_256(__m256i v, __m256i k, __m256i next) {
 }  // namespace
 
 CrcRegisters crc_fold_vpclmul_avx2(CrcRegisters registers, const std::uint8_t* data, std::size_t length) {
-  if (length < 16) return crc_update_slicing(registers, data, length);
+  if (length < SHORT_INPUT) return crc_update_slicing(registers, data, length);
   const __m128i k128 = fold_pair_128(K128);
   const __m128i inject = inject_p48(registers);
   __m128i x;
@@ -52,5 +52,5 @@ CrcRegisters crc_fold_vpclmul_avx2(CrcRegisters registers, const std::uint8_t* d
     length -= 16;
   }
   for (; length >= 16; data += 16, length -= 16) x = fold_128(x, k128, load_128(data));
-  return finish_p48(x, data, length);
+  return finish_p48(x, k128, data, length);
 }

@@ -7,29 +7,44 @@
 namespace {
 
 using crc_fold::fold_pair;
+using crc_fold::FoldPair;
+
+// Vectors in flight in the main loop.
+constexpr int ACCUMULATORS = 4;
+constexpr std::size_t STRIDE = 64 * ACCUMULATORS;
 
 struct FoldConstants {
-  crc_fold::FoldPair k2048, k512, k384, k256, k128;
+  FoldPair stride;                      // one turn of the main loop
+  FoldPair merge[ACCUMULATORS - 1];     // vector i forward to the last one: 512 * (ACCUMULATORS-1-i) bits
+  FoldPair k512, k384, k256, k128;
 };
 
 consteval FoldConstants fold_constants(std::uint64_t p) {
-  return {fold_pair(2048, p), fold_pair(512, p), fold_pair(384, p), fold_pair(256, p), fold_pair(128, p)};
+  FoldConstants c{};
+  c.stride = fold_pair(8 * STRIDE, p);
+  for (int i = 0; i < ACCUMULATORS - 1; ++i) c.merge[i] = fold_pair(512 * (ACCUMULATORS - 1 - i), p);
+  c.k512 = fold_pair(512, p);
+  c.k384 = fold_pair(384, p);
+  c.k256 = fold_pair(256, p);
+  c.k128 = fold_pair(128, p);
+  return c;
 }
 
 constexpr FoldConstants FOLD_P48[1] = {fold_constants(crc_fold::P48)};
 constexpr FoldConstants FOLD_P32_P16[2] = {fold_constants(crc_fold::P32), fold_constants(crc_fold::P16)};
 
-// Spelled out element by element: GCC 12 warns about the undefined operand inside the broadcast and
-// extract intrinsics.
-inline __m512i broadcast(crc_fold::FoldPair k) {
+// Built element by element, and lanes taken out with the masked forms: GCC 12 warns about the
+// undefined operand inside the plain broadcast and extract intrinsics.
+inline __m512i broadcast(FoldPair k) {
   const auto lo = static_cast<long long>(k.lo);
   const auto hi = static_cast<long long>(k.hi);
   return _mm512_set_epi64(hi, lo, hi, lo, hi, lo, hi, lo);
 }
 
-template <int LANE>
-inline __m128i lane_of(__m512i z) {
-  return _mm512_maskz_extracti32x4_epi32(0xF, z, LANE);
+// Lane 0 moves by 384 bits, lane 1 by 256, lane 2 by 128; lane 3 is multiplied by zero.
+inline __m512i lane_distances(const FoldConstants& c) {
+  auto q = [](std::uint64_t v) { return static_cast<long long>(v); };
+  return _mm512_set_epi64(0, 0, q(c.k128.hi), q(c.k128.lo), q(c.k256.hi), q(c.k256.lo), q(c.k384.hi), q(c.k384.lo));
 }
 
 inline __m512i load_512(const std::uint8_t* p) { return _mm512_loadu_si512(p); }
@@ -39,32 +54,40 @@ inline __m512i fold_512(__m512i v, __m512i k, __m512i next) {
                                    next, 0x96);
 }
 
-// Folds all whole 16-byte blocks of the data, advancing data and length to the tail (under 16 bytes).
-// lane[f] holds the value to XOR into the first block of fold f on entry and the folded lane on return.
+// The four lanes of z folded into one.
+inline __m128i reduce_lanes(__m512i z, const FoldConstants& c) {
+  const __m512i t = fold_512(z, lane_distances(c), _mm512_maskz_mov_epi64(0xC0, z));
+  const __m256i y = _mm256_xor_si256(_mm512_maskz_extracti64x4_epi64(0xF, t, 0), _mm512_maskz_extracti64x4_epi64(0xF, t, 1));
+  return _mm_xor_si128(_mm256_castsi256_si128(y), _mm256_extracti128_si256(y, 1));
+}
+
+// Folds length (at least 16) bytes. lane[f] holds the value to XOR into the first block of fold f
+// on entry and the folded lane on return.
 template <int FOLDS>
-void fold_blocks(const FoldConstants (&c)[FOLDS], __m128i (&lane)[FOLDS], const std::uint8_t*& data,
-                 std::size_t& length) {
+void fold_all(const FoldConstants (&c)[FOLDS], __m128i (&lane)[FOLDS], const std::uint8_t* data, std::size_t length) {
   if (length >= 64) {
     __m512i z[FOLDS];
-    if (length >= 256) {
-      __m512i a[FOLDS][4];
-      const __m512i d[4] = {load_512(data), load_512(data + 64), load_512(data + 128), load_512(data + 192)};
-      for (int f = 0; f < FOLDS; ++f) {
-        a[f][0] = _mm512_xor_si512(d[0], _mm512_zextsi128_si512(lane[f]));
-        for (int i = 1; i < 4; ++i) a[f][i] = d[i];
+    if (length >= STRIDE) {
+      __m512i a[FOLDS][ACCUMULATORS];
+      for (int i = 0; i < ACCUMULATORS; ++i) {
+        const __m512i d = load_512(data + 64 * i);
+        for (int f = 0; f < FOLDS; ++f) a[f][i] = d;
       }
-      data += 256;
-      length -= 256;
-      __m512i k2048[FOLDS];
-      for (int f = 0; f < FOLDS; ++f) k2048[f] = broadcast(c[f].k2048);
-      for (; length >= 256; data += 256, length -= 256) {
-        const __m512i e[4] = {load_512(data), load_512(data + 64), load_512(data + 128), load_512(data + 192)};
-        for (int f = 0; f < FOLDS; ++f)
-          for (int i = 0; i < 4; ++i) a[f][i] = fold_512(a[f][i], k2048[f], e[i]);
+      for (int f = 0; f < FOLDS; ++f) a[f][0] = _mm512_xor_si512(a[f][0], _mm512_zextsi128_si512(lane[f]));
+      data += STRIDE;
+      length -= STRIDE;
+      __m512i k[FOLDS];
+      for (int f = 0; f < FOLDS; ++f) k[f] = broadcast(c[f].stride);
+      for (; length >= STRIDE; data += STRIDE, length -= STRIDE) {
+        for (int i = 0; i < ACCUMULATORS; ++i) {
+          const __m512i d = load_512(data + 64 * i);
+          for (int f = 0; f < FOLDS; ++f) a[f][i] = fold_512(a[f][i], k[f], d);
+        }
       }
       for (int f = 0; f < FOLDS; ++f) {
-        const __m512i k512 = broadcast(c[f].k512);
-        z[f] = fold_512(fold_512(fold_512(a[f][0], k512, a[f][1]), k512, a[f][2]), k512, a[f][3]);
+        __m512i m = a[f][ACCUMULATORS - 1];
+        for (int i = 0; i < ACCUMULATORS - 1; ++i) m = fold_512(a[f][i], broadcast(c[f].merge[i]), m);
+        z[f] = m;
       }
     } else {
       const __m512i d = load_512(data);
@@ -76,14 +99,7 @@ void fold_blocks(const FoldConstants (&c)[FOLDS], __m128i (&lane)[FOLDS], const 
       const __m512i d = load_512(data);
       for (int f = 0; f < FOLDS; ++f) z[f] = fold_512(z[f], broadcast(c[f].k512), d);
     }
-    for (int f = 0; f < FOLDS; ++f) {
-      const __m128i l0 = lane_of<0>(z[f]);
-      const __m128i l1 = lane_of<1>(z[f]);
-      const __m128i l2 = lane_of<2>(z[f]);
-      const __m128i l3 = lane_of<3>(z[f]);
-      lane[f] = fold_128(l0, fold_pair_128(c[f].k384),
-                         fold_128(l1, fold_pair_128(c[f].k256), fold_128(l2, fold_pair_128(c[f].k128), l3)));
-    }
+    for (int f = 0; f < FOLDS; ++f) lane[f] = reduce_lanes(z[f], c[f]);
   } else {
     const __m128i d = load_128(data);
     for (int f = 0; f < FOLDS; ++f) lane[f] = _mm_xor_si128(d, lane[f]);
@@ -94,26 +110,23 @@ void fold_blocks(const FoldConstants (&c)[FOLDS], __m128i (&lane)[FOLDS], const 
     const __m128i d = load_128(data);
     for (int f = 0; f < FOLDS; ++f) lane[f] = fold_128(lane[f], fold_pair_128(c[f].k128), d);
   }
+  if (length != 0)
+    for (int f = 0; f < FOLDS; ++f) lane[f] = fold_tail(lane[f], fold_pair_128(c[f].k128), data + length, length);
 }
 
 }  // namespace
 
 CrcRegisters crc_fold_vpclmul_avx512(CrcRegisters registers, const std::uint8_t* data, std::size_t length) {
-  if (length < 16) return crc_update_slicing(registers, data, length);
+  if (length < SHORT_INPUT) return crc_update_slicing(registers, data, length);
   __m128i lane[1] = {inject_p48(registers)};
-  fold_blocks(FOLD_P48, lane, data, length);
-  return finish_p48(lane[0], data, length);
+  fold_all(FOLD_P48, lane, data, length);
+  return finish_lane(lane[0]);
 }
 
 CrcRegisters crc_fold_vpclmul_avx512_dual(CrcRegisters registers, const std::uint8_t* data, std::size_t length) {
-  if (length < 16) return crc_update_slicing(registers, data, length);
+  if (length < SHORT_INPUT) return crc_update_slicing(registers, data, length);
   // A plain CRC fold takes its register XORed into the first bytes.
   __m128i lane[2] = {_mm_cvtsi32_si128(static_cast<int>(registers.crc32)), _mm_cvtsi32_si128(registers.crc16)};
-  fold_blocks(FOLD_P32_P16, lane, data, length);
-  std::uint8_t bytes[16];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), lane[0]);
-  const std::uint32_t crc32 = crc_update_slicing({0, 0}, bytes, 16).crc32;
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), lane[1]);
-  const std::uint16_t crc16 = crc_update_slicing({0, 0}, bytes, 16).crc16;
-  return crc_update_slicing({crc16, crc32}, data, length);
+  fold_all(FOLD_P32_P16, lane, data, length);
+  return {finish_lane(lane[1]).crc16, finish_lane(lane[0]).crc32};
 }
