@@ -1,12 +1,10 @@
 // What every x86 fold kernel shares: the 128-bit fold step, the entry of the running registers and
 // the hand-over to the table kernel at the end. Internal linkage only, so each kernel's file builds
-// its own copy with its own instruction set.
+// its own copy with its own instruction set; for the same reason no library templates are used here.
 #pragma once
 
 #include <immintrin.h>
 
-#include <array>
-#include <cstring>
 
 #include "crc/crc_portable.h"
 #include "crc/fold_constants.h"
@@ -37,18 +35,24 @@ inline __m128i inject_p48(CrcRegisters r) {
 
 // Byte shuffles for the tail: 16 x 0x80 (zero the byte), 0 to 15, 16 x 0x80. Sixteen bytes read
 // from offset 16 - s shift a lane up by s bytes; from 16 + s, down by s bytes.
-constexpr std::array<std::uint8_t, 48> SHIFT_TABLE = [] {
-  std::array<std::uint8_t, 48> t{};
-  for (std::size_t i = 0; i < 48; ++i) t[i] = (i >= 16 && i < 32) ? static_cast<std::uint8_t>(i - 16) : 0x80;
+struct ShiftTable {
+  std::uint8_t bytes[48];
+};
+
+consteval ShiftTable shift_table() {
+  ShiftTable t{};
+  for (std::size_t i = 0; i < 48; ++i) t.bytes[i] = (i >= 16 && i < 32) ? static_cast<std::uint8_t>(i - 16) : 0x80;
   return t;
-}();
+}
+
+constexpr ShiftTable SHIFT_TABLE = shift_table();
 
 // Folds the last 1 to 15 bytes into the lane. The lane's bytes followed by the tail's t bytes are
 // A * x^128 + B, with A the lane's first t bytes and B its other 16 - t bytes followed by the tail,
 // which are the 16 bytes ending at end (there are always 16 bytes before end).
 inline __m128i fold_tail(__m128i lane, __m128i k128, const std::uint8_t* end, std::size_t t) {
-  const __m128i up = load_128(SHIFT_TABLE.data() + t);         // by 16 - t bytes
-  const __m128i down = load_128(SHIFT_TABLE.data() + 16 + t);  // by t bytes; 0x80 in the top t bytes
+  const __m128i up = load_128(SHIFT_TABLE.bytes + t);         // by 16 - t bytes
+  const __m128i down = load_128(SHIFT_TABLE.bytes + 16 + t);  // by t bytes; 0x80 in the top t bytes
   const __m128i a = _mm_shuffle_epi8(lane, up);
   const __m128i b = _mm_blendv_epi8(_mm_shuffle_epi8(lane, down), load_128(end - 16), down);
   return fold_128(a, k128, b);

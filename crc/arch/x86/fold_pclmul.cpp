@@ -7,6 +7,19 @@ namespace {
 constexpr crc_fold::FoldPair K1024 = crc_fold::fold_pair(1024, crc_fold::P48);
 constexpr crc_fold::FoldPair K128 = crc_fold::fold_pair(128, crc_fold::P48);
 
+// Accumulator i moved forward to the last one: 128 * (7 - i) bits.
+struct MergeConstants {
+  crc_fold::FoldPair k[7];
+};
+
+consteval MergeConstants merge_constants() {
+  MergeConstants m{};
+  for (std::uint64_t i = 0; i < 7; ++i) m.k[i] = crc_fold::fold_pair(128 * (7 - i), crc_fold::P48);
+  return m;
+}
+
+constexpr MergeConstants MERGE = merge_constants();
+
 }  // namespace
 
 CrcRegisters crc_fold_pclmul(CrcRegisters registers, const std::uint8_t* data, std::size_t length) {
@@ -22,8 +35,8 @@ CrcRegisters crc_fold_pclmul(CrcRegisters registers, const std::uint8_t* data, s
     const __m128i k1024 = fold_pair_128(K1024);
     for (; length >= 128; data += 128, length -= 128)
       for (int i = 0; i < 8; ++i) a[i] = fold_128(a[i], k1024, load_128(data + 16 * i));
-    x = a[0];
-    for (int i = 1; i < 8; ++i) x = fold_128(x, k128, a[i]);
+    x = a[7];
+    for (int i = 0; i < 7; ++i) x = fold_128(a[i], fold_pair_128(MERGE.k[i]), x);
   } else {
     x = _mm_xor_si128(load_128(data), inject_p48(registers));
     data += 16;
