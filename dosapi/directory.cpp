@@ -14,12 +14,6 @@ namespace dos {
 
 namespace {
 
-#ifdef O_PATH
-constexpr int WALK_FLAGS = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#else
-constexpr int WALK_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
-
 // Views of the directories a run looked at lately, by device and inode, with the change times they
 // were made at, so that a changed directory or a new one on a reused inode is not taken for the
 // old; the oldest goes first.
@@ -51,25 +45,6 @@ int identity_of(int dirfd, Identity& identity) {
   if (::fstat(dirfd, &st) != 0) return errno;
   identity = Identity{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
   return 0;
-}
-
-int open_component(int dirfd, const std::string& name, host::UniqueFd& out) {
-  const int fd = ::openat(dirfd, name.c_str(), WALK_FLAGS);
-  if (fd >= 0) {
-    out.reset(fd);
-    return 0;
-  }
-  const int error = errno;
-  if ((error != ENOENT && error != ENOTDIR) || name == "." || name == "..") return error;
-  const std::vector<std::string> candidates = host_names_for(dirfd, name);
-  for (const std::string& candidate : candidates) {
-    const int alt = ::openat(dirfd, candidate.c_str(), WALK_FLAGS);
-    if (alt >= 0) {
-      out.reset(alt);
-      return 0;
-    }
-  }
-  return error;
 }
 
 }  // namespace
@@ -119,21 +94,7 @@ std::vector<std::string> host_names_for(int dirfd, std::string_view name) {
 }
 
 int open_dos_directory(std::string_view text, host::UniqueFd& out) {
-  host::UniqueFd current(::open(!text.empty() && text.front() == '/' ? "/" : ".", WALK_FLAGS));
-  if (!current) return errno;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t end = std::min(text.find('/', at), text.size());
-    if (end > at) {
-      host::UniqueFd next;
-      if (const int error = open_component(current.get(), std::string(text.substr(at, end - at)), next))
-        return error;
-      current = std::move(next);
-    }
-    at = end + 1;
-  }
-  out = std::move(current);
-  return 0;
+  return host::open_directory_with(text, out, host_names_for);
 }
 
 }  // namespace dos

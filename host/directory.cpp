@@ -20,19 +20,16 @@ constexpr int WALK_FLAGS = O_PATH | O_DIRECTORY | O_CLOEXEC;
 constexpr int WALK_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
 
-// Opens one component below dirfd, or the first directory that matches it without regard to case.
-int open_component(int dirfd, const std::string& name, UniqueFd& out) {
+// Opens one component below dirfd as spelt, else the first of its alternatives that is a directory.
+int open_component(int dirfd, const std::string& name, UniqueFd& out, Alternatives alternatives) {
   const int fd = ::openat(dirfd, name.c_str(), WALK_FLAGS);
   if (fd >= 0) {
     out.reset(fd);
     return 0;
   }
   const int error = errno;
-  if (error != ENOENT && error != ENOTDIR) return error;
-  std::vector<std::string> names;
-  if (list_names(dirfd, names) != 0) return error;
-  for (const std::string& candidate : names) {
-    if (!equal_ignoring_case(candidate, name)) continue;
+  if ((error != ENOENT && error != ENOTDIR) || name == "." || name == "..") return error;
+  for (const std::string& candidate : alternatives(dirfd, name)) {
     const int alt = ::openat(dirfd, candidate.c_str(), WALK_FLAGS);
     if (alt >= 0) {
       out.reset(alt);
@@ -44,7 +41,7 @@ int open_component(int dirfd, const std::string& name, UniqueFd& out) {
 
 }  // namespace
 
-int open_directory(std::string_view text, UniqueFd& out) {
+int open_directory_with(std::string_view text, UniqueFd& out, Alternatives alternatives) {
   UniqueFd current(::open(!text.empty() && text.front() == '/' ? "/" : ".", WALK_FLAGS));
   if (!current) return errno;
   std::size_t at = 0;
@@ -52,7 +49,7 @@ int open_directory(std::string_view text, UniqueFd& out) {
     const std::size_t end = std::min(text.find('/', at), text.size());
     if (end > at) {
       UniqueFd next;
-      if (const int error = open_component(current.get(), std::string(text.substr(at, end - at)), next))
+      if (const int error = open_component(current.get(), std::string(text.substr(at, end - at)), next, alternatives))
         return error;
       current = std::move(next);
     }
@@ -61,6 +58,8 @@ int open_directory(std::string_view text, UniqueFd& out) {
   out = std::move(current);
   return 0;
 }
+
+int open_directory(std::string_view text, UniqueFd& out) { return open_directory_with(text, out, names_ignoring_case); }
 
 int list_names(int dirfd, std::vector<std::string>& names) {
   names.clear();
@@ -92,12 +91,16 @@ int list_names(int dirfd, std::vector<std::string>& names) {
   return 0;
 }
 
-std::string find_name_ignoring_case(int dirfd, std::string_view name) {
+std::vector<std::string> names_ignoring_case(int dirfd, std::string_view name) {
   std::vector<std::string> names;
   if (list_names(dirfd, names) != 0) return {};
-  for (std::string& candidate : names)
-    if (equal_ignoring_case(candidate, name)) return std::move(candidate);
-  return {};
+  std::erase_if(names, [name](const std::string& candidate) { return !equal_ignoring_case(candidate, name); });
+  return names;
+}
+
+std::string find_name_ignoring_case(int dirfd, std::string_view name) {
+  std::vector<std::string> names = names_ignoring_case(dirfd, name);
+  return names.empty() ? std::string() : std::move(names.front());
 }
 
 namespace {

@@ -18,11 +18,20 @@ namespace host {
 // host makes of them; nothing is normalised. Returns 0, or the errno of the step that failed.
 int open_directory(std::string_view text, UniqueFd& out);
 
+// The names to try, best first, for a component that is not spelt as an existing directory.
+using Alternatives = std::vector<std::string> (*)(int dirfd, std::string_view name);
+
+// Opens the directory that text names as open_directory does, but with the names alternatives gives
+// in place of those equal without regard to case. "." and ".." have no alternatives.
+int open_directory_with(std::string_view text, UniqueFd& out, Alternatives alternatives);
+
 // All names in the directory (without "." and ".."), sorted by name_before. Returns 0 or an errno.
 int list_names(int dirfd, std::vector<std::string>& names);
 
-// The first name of the directory equal to name without regard to case, in the order of
-// compare_names; empty when there is none.
+// The names of the directory equal to name without regard to case, in the order of compare_names.
+std::vector<std::string> names_ignoring_case(int dirfd, std::string_view name);
+
+// The first of them; empty when there is none.
 std::string find_name_ignoring_case(int dirfd, std::string_view name);
 
 // What the checker needs to know of one entry, links followed.
