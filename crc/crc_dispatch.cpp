@@ -24,6 +24,7 @@ KernelFunction function_of(CrcKernel kernel) {
     case CrcKernel::slicing: return crc_update_slicing;
 #if defined(FENSUM_CRC_X86)
     case CrcKernel::pclmul: return crc_fold_pclmul;
+    case CrcKernel::pclmul_avx: return crc_fold_pclmul_avx;
     case CrcKernel::vpclmul_avx2: return crc_fold_vpclmul_avx2;
     case CrcKernel::vpclmul_avx512_dual: return crc_fold_vpclmul_avx512_dual;
     case CrcKernel::vpclmul_avx512: return crc_fold_vpclmul_avx512;
@@ -41,6 +42,7 @@ std::string_view crc_kernel_name(CrcKernel kernel) {
     case CrcKernel::bytewise: return "bytewise";
     case CrcKernel::slicing: return "slicing";
     case CrcKernel::pclmul: return "pclmul";
+    case CrcKernel::pclmul_avx: return "pclmul_avx";
     case CrcKernel::vpclmul_avx2: return "vpclmul_avx2";
     case CrcKernel::vpclmul_avx512_dual: return "vpclmul_avx512_dual";
     case CrcKernel::vpclmul_avx512: return "vpclmul_avx512";
@@ -54,6 +56,7 @@ bool crc_kernel_supported(CrcKernel kernel) {
     case CrcKernel::slicing: return true;
 #if defined(FENSUM_CRC_X86)
     case CrcKernel::pclmul: return x86.pclmul;
+    case CrcKernel::pclmul_avx: return x86.pclmul_avx;
     case CrcKernel::vpclmul_avx2: return x86.vpclmul_avx2;
     case CrcKernel::vpclmul_avx512_dual:
     case CrcKernel::vpclmul_avx512: return x86.vpclmul_avx512;
@@ -71,8 +74,8 @@ void prepare_crc_kernels(std::span<const std::uint16_t, 256> crc16_row, std::spa
 #endif
   // The dual-fold variant does twice the multiplications and measures about half as fast as the
   // single fold modulo P48; it stays for the benchmark and is never chosen.
-  constexpr std::array preference = {CrcKernel::vpclmul_avx512, CrcKernel::vpclmul_avx2, CrcKernel::pclmul,
-                                     CrcKernel::slicing};
+  constexpr std::array preference = {CrcKernel::vpclmul_avx512, CrcKernel::vpclmul_avx2, CrcKernel::pclmul_avx,
+                                     CrcKernel::pclmul, CrcKernel::slicing};
   for (CrcKernel kernel : preference) {
     if (select_crc_kernel(kernel)) break;
   }

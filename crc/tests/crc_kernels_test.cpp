@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(AllKernels, Kernels, testing::ValuesIn(ALL_CRC_KERNELS)
 TEST(KernelChoice, TablesSelectTheFastestSupportedKernel) {
   build_crc_tables();
   CrcKernel fastest = CrcKernel::slicing;
-  for (CrcKernel k : {CrcKernel::pclmul, CrcKernel::vpclmul_avx2, CrcKernel::vpclmul_avx512})
+  for (CrcKernel k : {CrcKernel::pclmul, CrcKernel::pclmul_avx, CrcKernel::vpclmul_avx2, CrcKernel::vpclmul_avx512})
     if (crc_kernel_supported(k)) fastest = k;
   EXPECT_EQ(selected_crc_kernel(), fastest) << crc_kernel_name(selected_crc_kernel());
 }

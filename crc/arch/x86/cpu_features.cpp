@@ -29,6 +29,7 @@ X86Features detect_x86_features() {
   const std::uint64_t xcr0 = read_xcr0();
   const bool ymm_state = (xcr0 & 0x6) == 0x6;    // XMM and YMM halves
   const bool zmm_state = (xcr0 & 0xE6) == 0xE6;  // plus opmask, ZMM_Hi256, Hi16_ZMM
+  f.pclmul_avx = f.pclmul && ymm_state;
 
   unsigned int max_leaf = __get_cpuid_max(0, nullptr);
   if (max_leaf < 7) return f;
