@@ -11,6 +11,7 @@
 #include "driver/build.h"
 #include "driver/output.h"
 #include "host/names.h"
+#include "host/sys.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<std::uint8_t[]> buffer;
   try {
-    buffer = std::make_unique_for_overwrite<std::uint8_t[]>(READ_CHUNK);
+    buffer = host::sys::allocate(READ_CHUNK);
   } catch (const std::bad_alloc&) {
     std::printf("Memory allocation error\n");
     end_process(1, self);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "host/names.h"
+#include "host/sys.h"
 
 namespace host {
 
@@ -22,7 +23,7 @@ constexpr int WALK_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 // Opens one component below dirfd as spelt, else the first of its alternatives that is a directory.
 int open_component(int dirfd, const std::string& name, UniqueFd& out, Alternatives alternatives) {
-  const int fd = ::openat(dirfd, name.c_str(), WALK_FLAGS);
+  const int fd = sys::openat(dirfd, name.c_str(), WALK_FLAGS);
   if (fd >= 0) {
     out.reset(fd);
     return 0;
@@ -30,7 +31,7 @@ int open_component(int dirfd, const std::string& name, UniqueFd& out, Alternativ
   const int error = errno;
   if ((error != ENOENT && error != ENOTDIR) || name == "." || name == "..") return error;
   for (const std::string& candidate : alternatives(dirfd, name)) {
-    const int alt = ::openat(dirfd, candidate.c_str(), WALK_FLAGS);
+    const int alt = sys::openat(dirfd, candidate.c_str(), WALK_FLAGS);
     if (alt >= 0) {
       out.reset(alt);
       return 0;
@@ -42,7 +43,7 @@ int open_component(int dirfd, const std::string& name, UniqueFd& out, Alternativ
 }  // namespace
 
 int open_directory_with(std::string_view text, UniqueFd& out, Alternatives alternatives) {
-  UniqueFd current(::open(!text.empty() && text.front() == '/' ? "/" : ".", WALK_FLAGS));
+  UniqueFd current(sys::openat(AT_FDCWD, !text.empty() && text.front() == '/' ? "/" : ".", WALK_FLAGS));
   if (!current) return errno;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -63,7 +64,7 @@ int open_directory(std::string_view text, UniqueFd& out) { return open_directory
 
 int list_names(int dirfd, std::vector<std::string>& names) {
   names.clear();
-  const int fd = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = sys::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
   DIR* dir = ::fdopendir(fd);
   if (dir == nullptr) {
@@ -74,7 +75,7 @@ int list_names(int dirfd, std::vector<std::string>& names) {
   int error = 0;
   for (;;) {
     errno = 0;
-    const dirent* entry = ::readdir(dir);
+    const dirent* entry = sys::readdir(dir);
     if (entry == nullptr) {
       error = errno;
       break;
@@ -113,14 +114,14 @@ FileInfo info_of(const struct stat& st) {
 
 int entry_info(int dirfd, const std::string& name, FileInfo& info) {
   struct stat st;
-  if (::fstatat(dirfd, name.c_str(), &st, 0) != 0) return errno;
+  if (sys::fstatat(dirfd, name.c_str(), &st, 0) != 0) return errno;
   info = info_of(st);
   return 0;
 }
 
 int descriptor_info(int fd, FileInfo& info) {
   struct stat st;
-  if (::fstat(fd, &st) != 0) return errno;
+  if (sys::fstat(fd, &st) != 0) return errno;
   info = info_of(st);
   return 0;
 }

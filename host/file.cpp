@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/directory.h"
+#include "host/sys.h"
 
 namespace host {
 
@@ -59,10 +60,10 @@ int open_file(std::string_view path, Share share, UniqueFd& out) {
 }
 
 int open_entry(int dirfd, const std::string& name, Share share, UniqueFd& out) {
-  UniqueFd fd(::openat(dirfd, name.c_str(), OPEN_FLAGS));
+  UniqueFd fd(sys::openat(dirfd, name.c_str(), OPEN_FLAGS));
   if (!fd) return errno;
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return errno;
+  if (sys::fstat(fd.get(), &st) != 0) return errno;
   if (!S_ISREG(st.st_mode)) return EACCES;
   // Non-blocking was for the open alone; reads of a regular file wait for their data.
   ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
@@ -74,7 +75,7 @@ int open_entry(int dirfd, const std::string& name, Share share, UniqueFd& out) {
 int read_full(int fd, std::span<std::uint8_t> buffer, std::size_t& count) {
   count = 0;
   while (count < buffer.size()) {
-    const ssize_t n = ::read(fd, buffer.data() + count, buffer.size() - count);
+    const ssize_t n = sys::read(fd, buffer.data() + count, buffer.size() - count);
     if (n > 0) {
       count += static_cast<std::size_t>(n);
     } else if (n == 0) {

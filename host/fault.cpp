@@ -1,0 +1,155 @@
+// The host calls of the test builds. Each is the host's own unless FENSUM_FAULT, a comma-separated
+// list, steers it:
+//   open=E[@n]      opens of files (not of directories) fail with errno E, after the first n
+//   read=E[@n]      reads fail with E once n bytes in all have been delivered; the read that
+//                   reaches n is cut short there
+//   readdir=E[@n]   directory reads fail with E after the first n (each read gives one entry)
+//   fstat=E[@n]     status queries of open descriptors fail with E, after the first n
+//   fstatat=E[@n]   status queries of names fail with E, after the first n
+//   alloc           the read buffer cannot be allocated
+//   resize=s        after the first read that delivers data, the file being read is cut or extended
+//                   to s bytes
+//   fifo            the first file to be opened is replaced by a FIFO just before its open
+// E is a name: EACCES, EIO, EMFILE, ENFILE, ENOENT, ENOMEM. A list that cannot be parsed ends the
+// process with status 125, so that a test cannot pass on a fault it never made.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "host/sys.h"
+
+namespace host::sys {
+
+namespace {
+
+struct Fault {
+  int error = 0;            // 0: the call is not steered
+  std::uint64_t after = 0;  // calls, entries or bytes that still succeed
+};
+
+struct Faults {
+  Fault open, read, readdir, fstat, fstatat;
+  bool alloc = false;
+  bool fifo = false;
+  long long resize = -1;
+};
+
+struct ErrorName {
+  const char* name;
+  int value;
+};
+constexpr ErrorName ERROR_NAMES[] = {{"EACCES", EACCES}, {"EIO", EIO},       {"EMFILE", EMFILE},
+                                     {"ENFILE", ENFILE}, {"ENOENT", ENOENT}, {"ENOMEM", ENOMEM}};
+
+[[noreturn]] void bad(std::string_view entry) {
+  std::fprintf(stderr, "FENSUM_FAULT: cannot use \"%.*s\"\n", static_cast<int>(entry.size()), entry.data());
+  std::_Exit(125);
+}
+
+std::uint64_t number(std::string_view text, std::string_view entry) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) bad(entry);
+  return std::strtoull(std::string(text).c_str(), nullptr, 10);
+}
+
+Fault fault(std::string_view value, std::string_view entry) {
+  const std::size_t at = value.find('@');
+  Fault f;
+  for (const ErrorName& e : ERROR_NAMES)
+    if (value.substr(0, at) == e.name) f.error = e.value;
+  if (f.error == 0) bad(entry);
+  if (at != std::string_view::npos) f.after = number(value.substr(at + 1), entry);
+  return f;
+}
+
+Faults parse(const char* text) {
+  Faults f;
+  std::string_view rest = text != nullptr ? text : "";
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view entry = rest.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    const std::size_t eq = entry.find('=');
+    const std::string_view key = entry.substr(0, eq);
+    const std::string_view value = eq == std::string_view::npos ? std::string_view() : entry.substr(eq + 1);
+    if (key == "open") f.open = fault(value, entry);
+    else if (key == "read") f.read = fault(value, entry);
+    else if (key == "readdir") f.readdir = fault(value, entry);
+    else if (key == "fstat") f.fstat = fault(value, entry);
+    else if (key == "fstatat") f.fstatat = fault(value, entry);
+    else if (entry == "alloc") f.alloc = true;
+    else if (entry == "fifo") f.fifo = true;
+    else if (key == "resize") f.resize = static_cast<long long>(number(value, entry));
+    else bad(entry);
+  }
+  return f;
+}
+
+Faults faults = parse(std::getenv("FENSUM_FAULT"));
+
+// True when the call fails now; else one more of those allowed is used up.
+bool fails(Fault& f) {
+  if (f.error == 0) return false;
+  if (f.after > 0) {
+    --f.after;
+    return false;
+  }
+  errno = f.error;
+  return true;
+}
+
+}  // namespace
+
+int openat(int dirfd, const char* name, int flags) {
+  if ((flags & O_DIRECTORY) == 0) {
+    if (faults.fifo) {
+      faults.fifo = false;
+      ::unlinkat(dirfd, name, 0);
+      ::mkfifoat(dirfd, name, 0644);
+    }
+    if (fails(faults.open)) return -1;
+  }
+  return ::openat(dirfd, name, flags);
+}
+
+ssize_t read(int fd, void* buffer, std::size_t size) {
+  if (faults.read.error != 0) {
+    if (faults.read.after == 0) {
+      errno = faults.read.error;
+      return -1;
+    }
+    if (size > faults.read.after) size = static_cast<std::size_t>(faults.read.after);
+  }
+  const ssize_t n = ::read(fd, buffer, size);
+  if (n <= 0) return n;
+  if (faults.read.error != 0) faults.read.after -= static_cast<std::uint64_t>(n);
+  if (faults.resize >= 0) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const int w = ::open(self.c_str(), O_WRONLY | O_CLOEXEC);
+    if (w < 0 || ::ftruncate(w, static_cast<off_t>(faults.resize)) != 0) bad("resize");
+    ::close(w);
+    faults.resize = -1;
+  }
+  return n;
+}
+
+dirent* readdir(DIR* dir) { return fails(faults.readdir) ? nullptr : ::readdir(dir); }
+
+int fstat(int fd, struct stat* st) { return fails(faults.fstat) ? -1 : ::fstat(fd, st); }
+
+int fstatat(int dirfd, const char* name, struct stat* st, int flags) {
+  return fails(faults.fstatat) ? -1 : ::fstatat(dirfd, name, st, flags);
+}
+
+std::unique_ptr<std::uint8_t[]> allocate(std::size_t size) {
+  if (faults.alloc) throw std::bad_alloc();
+  return std::make_unique_for_overwrite<std::uint8_t[]>(size);
+}
+
+}  // namespace host::sys
