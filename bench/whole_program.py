@@ -6,7 +6,8 @@ rhash --crc32, 7z h, python's zlib.crc32 in 32,767-byte reads and cksum. Then 20
 files of 1 KiB: fensum against cksum over the same files. Also the peak memory of fensum on a 1 MiB
 and on the 1 GiB file.
 
-Needs hyperfine, rhash, 7z (p7zip-full), coreutils and gnuplot; only the Python standard library.
+Needs hyperfine, rhash, 7z (p7zip-full), GNU time, coreutils and gnuplot; only the Python standard
+library.
 Data goes under --data (default /tmp/fensum-bench), results into --out (default build/bench-output):
 whole_program.md (the table), whole_program.json (hyperfine's figures) and whole_program.png.
 """
@@ -52,9 +53,36 @@ def hyperfine(commands, cwd, runs, json_path):
 
 
 def peak_memory_kib(argv, cwd):
-    child = subprocess.Popen(argv, cwd=cwd, stdout=subprocess.DEVNULL)
-    _, _, usage = os.wait4(child.pid, 0)
-    return usage.ru_maxrss
+    # Through GNU time: a child forked straight from Python would report Python's own size, which
+    # the kernel counts into the peak of the process that execs the program.
+    run = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, cwd=cwd, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, text=True, check=True)
+    return int(run.stderr.strip().splitlines()[-1])
+
+
+def write_plot(rows, runs, out_dir):
+    """Bar chart of (label, mean, stddev) rows; fensum's bars in blue."""
+    data_path = os.path.join(out_dir, "whole_program.dat")
+    with open(data_path, "w") as out:
+        for label, mean, stddev in rows:
+            colour = 0x3060C0 if label.startswith("fensum") else 0xA0A0A0
+            out.write(f"\"{label}\" {mean:.4f} {stddev:.4f} {colour}\n")
+    png = os.path.join(out_dir, "whole_program.png")
+    script = f"""
+set terminal pngcairo size 1000,520 font ",10"
+set output '{png}'
+set title 'fensum and other tools: 1 GiB file in the page cache, and 1 KiB files'
+set ylabel 'seconds (mean of {runs} runs)'
+set style fill solid 0.8
+set boxwidth 0.6
+set grid ytics
+set yrange [0:*]
+set xtics rotate by -30 left
+plot '{data_path}' using 0:2:4:xtic(1) with boxes lc rgb variable notitle, \\
+     '' using 0:2:3 with yerrorbars lc rgb 'black' pt 0 notitle
+"""
+    subprocess.run(["gnuplot"], input=script, text=True, check=True)
+    return png
 
 
 def main():
@@ -71,9 +99,9 @@ def main():
     args.out = os.path.abspath(args.out)
     if not os.access(fensum, os.X_OK):
         sys.exit(f"no program at {fensum}: build it first, or pass --fensum")
-    for tool in ("hyperfine", "rhash", "7z", "cksum", "dd", "gnuplot"):
+    for tool in ("hyperfine", "rhash", "7z", "cksum", "dd", "gnuplot", "/usr/bin/time"):
         if shutil.which(tool) is None:
-            sys.exit(f"{tool} is missing (Debian: hyperfine rhash p7zip-full coreutils gnuplot-nox)")
+            sys.exit(f"{tool} is missing (Debian: hyperfine rhash p7zip-full time coreutils gnuplot-nox)")
     os.makedirs(args.data, exist_ok=True)
     os.makedirs(args.out, exist_ok=True)
 
@@ -139,24 +167,8 @@ def main():
     with open(os.path.join(args.out, "whole_program.json"), "w") as out:
         json.dump({"results": results, "peak_memory_kib": memory}, out, indent=1)
 
-    data_path = os.path.join(args.out, "whole_program.dat")
-    with open(data_path, "w") as out:
-        for label, _ in big + small:
-            out.write(f"\"{label}\" {results[label]['mean']:.4f} {results[label]['stddev']:.4f}\n")
-    png = os.path.join(args.out, "whole_program.png")
-    script = f"""
-set terminal pngcairo size 1000,520 font ",10"
-set output '{png}'
-set title 'fensum and other tools: 1 GiB file in the page cache, and 1 KiB files'
-set ylabel 'seconds (mean of {args.runs} runs)'
-set style fill solid 0.7
-set boxwidth 0.6
-set grid ytics
-set yrange [0:*]
-set xtics rotate by -30 left
-plot '{data_path}' using 0:2:xtic(1) with boxes notitle, '' using 0:2:3 with yerrorbars notitle lc rgb 'black'
-"""
-    subprocess.run(["gnuplot"], input=script, text=True, check=True)
+    rows = [(label, results[label]["mean"], results[label]["stddev"]) for label, _ in big + small]
+    png = write_plot(rows, args.runs, args.out)
     print(f"\nwritten: {png}", file=sys.stderr)
 
 
