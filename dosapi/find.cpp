@@ -58,19 +58,23 @@ Search* search_of(const FindRecord& record) {
 
 void release(Search& search) { search = Search{}; }
 
-// Fills record with the next match that is still a regular file, each looked at when its turn comes.
+// Fills record with the next match that is still a regular file, each looked at when its turn comes;
+// one whose status cannot be had gets a cleared stamp and size, for its open to say what became of it.
 Error hand_out_next(Search& search, FindRecord& record) {
   std::uint32_t next = get32(record, STATE_NEXT);
   while (next < search.matches.size()) {
     const Match& match = search.matches[next++];
     host::FileInfo info;
-    if (host::entry_info(search.directory.get(), match.host_name, info) != 0 || !info.regular) continue;
-    const host::PackedStamp stamp = host::pack_local_time(info.last_write);
+    const int error = host::entry_info(search.directory.get(), match.host_name, info);
+    if (host::passed_over(error, info)) continue;
     std::fill(record.bytes.begin() + FIND_ATTRIBUTE, record.bytes.end(), 0);
     put32(record, STATE_NEXT, next);
     record.bytes[FIND_ATTRIBUTE] = hidden(match.host_name) ? ATTRIBUTE_HIDDEN : 0;
-    put16(record, FIND_TIME, stamp.time);
-    put16(record, FIND_DATE, stamp.date);
+    if (error == 0) {
+      const host::PackedStamp stamp = host::pack_local_time(info.last_write);
+      put16(record, FIND_TIME, stamp.time);
+      put16(record, FIND_DATE, stamp.date);
+    }
     put32(record, FIND_SIZE, info.size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(info.size));
     std::copy(match.short_name.begin(), match.short_name.end(), record.bytes.begin() + FIND_NAME);
     record.size = info.size;

@@ -119,6 +119,10 @@ int entry_info(int dirfd, const std::string& name, FileInfo& info) {
   return 0;
 }
 
+bool passed_over(int error, const FileInfo& info) {
+  return error == 0 ? !info.regular : error == ENOENT || error == ENOTDIR || error == ELOOP;
+}
+
 int descriptor_info(int fd, FileInfo& info) {
   struct stat st;
   if (sys::fstat(fd, &st) != 0) return errno;

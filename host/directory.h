@@ -45,6 +45,11 @@ struct FileInfo {
 // ENOENT).
 int entry_info(int dirfd, const std::string& name, FileInfo& info);
 
+// Whether a search passes over an entry whose status query gave error and info: one that is not a
+// regular file, gone since the listing, or a link that leads nowhere. Any other failure leaves the
+// entry a match, since it may be a file that only its open can tell about.
+bool passed_over(int error, const FileInfo& info);
+
 // Status of an open descriptor.
 int descriptor_info(int fd, FileInfo& info);
 

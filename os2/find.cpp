@@ -11,7 +11,8 @@ namespace {
 
 // The one search of HDIR_SYSTEM: the names that matched the pattern, read once by DosFindFirst and
 // handed out one per DosFindNext. Only regular files are handed out; each is looked at when its turn
-// comes, so one that vanished since the listing is passed over.
+// comes, so one that vanished since the listing is passed over. One whose status cannot be had is
+// handed out with a cleared record, for its open to say what became of it.
 struct Search {
   bool open = false;
   host::UniqueFd directory;
@@ -26,12 +27,15 @@ APIRET hand_out_next(Search& search, FILEFINDBUF3& result) {
   while (search.next < search.names.size()) {
     const std::string& name = search.names[search.next++];
     host::FileInfo info;
-    if (host::entry_info(search.directory.get(), name, info) != 0 || !info.regular) continue;
-    const host::PackedStamp stamp = host::pack_local_time(info.last_write);
+    const int error = host::entry_info(search.directory.get(), name, info);
+    if (host::passed_over(error, info)) continue;
     result = FILEFINDBUF3{};
-    result.fdateLastWrite = stamp.date;
-    result.ftimeLastWrite = stamp.time;
-    result.cbFile = info.size;
+    if (error == 0) {
+      const host::PackedStamp stamp = host::pack_local_time(info.last_write);
+      result.fdateLastWrite = stamp.date;
+      result.ftimeLastWrite = stamp.time;
+      result.cbFile = info.size;
+    }
     result.attrFile = attributes_of(name);
     result.achName = name;
     return NO_ERROR;
