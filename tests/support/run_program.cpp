@@ -2,13 +2,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 extern char** environ;
 
@@ -37,6 +40,19 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
   }
 }
 
+// The components of a directory path, so that the child can enter one longer than PATH_MAX step by
+// step; a leading "/" is the first.
+std::vector<std::string> steps_of(const std::string& path) {
+  std::vector<std::string> steps;
+  if (!path.empty() && path.front() == '/') steps.emplace_back("/");
+  for (std::size_t at = 0; at < path.size();) {
+    const std::size_t end = std::min(path.find('/', at), path.size());
+    if (end > at) steps.push_back(path.substr(at, end - at));
+    at = end + 1;
+  }
+  return steps;
+}
+
 }  // namespace
 
 ProgramRun run_program(const std::string& path, const std::vector<std::string>& argv, const RunOptions& options) {
@@ -59,6 +75,8 @@ ProgramRun run_program(const std::string& path, const std::vector<std::string>& 
   for (std::string& a : argv_copy) args.push_back(a.data());
   args.push_back(nullptr);
 
+  const std::vector<std::string> steps = steps_of(options.directory);
+
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
@@ -70,7 +88,10 @@ ProgramRun run_program(const std::string& path, const std::vector<std::string>& 
       ::dup2(out_pipe[1], 1);
     }
     ::dup2(err_pipe[1], 2);
-    if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) ::_exit(126);
+    for (const std::string& step : steps)
+      if (::chdir(step.c_str()) != 0) ::_exit(126);
+    // As a shell starts it: a closed pipe ends the program by SIGPIPE unless the test says otherwise.
+    ::signal(SIGPIPE, SIG_DFL);
     if (options.max_open_files > 0) {
       const rlimit limit{static_cast<rlim_t>(options.max_open_files), static_cast<rlim_t>(options.max_open_files)};
       ::setrlimit(RLIMIT_NOFILE, &limit);
@@ -86,8 +107,10 @@ ProgramRun run_program(const std::string& path, const std::vector<std::string>& 
   ProgramRun run;
   drain(out_pipe[0], err_pipe[0], run.out, run.err);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
+  run.peak_rss_kib = usage.ru_maxrss;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
 }

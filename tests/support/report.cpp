@@ -1,0 +1,29 @@
+#include "tests/support/report.h"
+
+#include <zlib.h>
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace {
+
+// CRC-16/ARC bit by bit, apart from the programs' table-driven engine.
+std::uint16_t crc16_arc(std::string_view data) {
+  std::uint16_t c = 0;
+  for (unsigned char b : data) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? static_cast<std::uint16_t>((c >> 1) ^ 0xA001) : c >> 1;
+  }
+  return c;
+}
+
+}  // namespace
+
+std::string report_block(const std::string& path, std::string_view read, std::uint64_t size, std::string_view stamp) {
+  const auto crc32_value = static_cast<std::uint32_t>(
+      crc32(0L, reinterpret_cast<const Bytef*>(read.data()), static_cast<uInt>(read.size())));
+  char line[160];
+  std::snprintf(line, sizeof line, "%10" PRIu64 " %.*s     16-bit CRC = %04X   32-bit CRC = %08X\n\n", size,
+                static_cast<int>(stamp.size()), stamp.data(), crc16_arc(read), crc32_value);
+  return path + "\n" + std::to_string(read.size()) + " Bytes Processed\n" + line;
+}
