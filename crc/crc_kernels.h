@@ -9,7 +9,7 @@
 
 #include "crc/crc_registers.h"
 
-// From slowest to fastest; the dispatcher takes the last one the processor supports.
+// Roughly from slowest to fastest; prepare_crc_kernels holds the order of preference.
 enum class CrcKernel : std::uint8_t {
   bytewise,              // one lookup per byte and CRC: the reference
   slicing,               // table lookups: slicing by 16, and a 48-bit fold in four lanes for long input
