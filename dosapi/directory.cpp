@@ -40,6 +40,18 @@ std::string upper_of(std::string_view text) {
   return out;
 }
 
+// Orders as host::compare_names does, without its tie in byte order: the names equal to one another
+// without regard to case are one run of a sorted listing.
+bool before_ignoring_case(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(host::ascii_upper(a[i]));
+    const auto y = static_cast<unsigned char>(host::ascii_upper(b[i]));
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
 int identity_of(int dirfd, Identity& identity) {
   struct stat st;
   if (::fstat(dirfd, &st) != 0) return errno;
@@ -86,9 +98,11 @@ std::vector<std::string> host_names_for(int dirfd, std::string_view name) {
     if ((attempt == 0 ? view_of(dirfd, view) : refresh_view(dirfd, view)) != 0) break;
     if (const auto it = view->by_short_name.find(upper_of(name)); it != view->by_short_name.end())
       names.push_back(view->host_names[it->second]);
-    for (const std::string& candidate : view->host_names)
-      if (host::equal_ignoring_case(candidate, name) && (names.empty() || candidate != names.front()))
-        names.push_back(candidate);
+    // A search over the sorted names, not a pass over them all: a run opens every match this way.
+    const auto [first, last] =
+        std::equal_range(view->host_names.begin(), view->host_names.end(), name, before_ignoring_case);
+    for (auto it = first; it != last; ++it)
+      if (names.empty() || *it != names.front()) names.push_back(*it);
   }
   return names;
 }

@@ -132,6 +132,7 @@ TEST_F(DosServices, AliasesAndCaseVariantsOpenTheFileTheyStandFor) {
       {tree / "readme~1.txt", "lower"},
       {tree / "MIXED.TXT", "mixed"},
       {tree / "my long name.markdown", "123456789"},
+      {tree / "MY LONG NAME.markdown", "123456789"},
       {tree / "LONGDI~1/INNERF~1.TXT", "inner"},
       {tree / "LONG DIRECTORY/INNERF~1.TXT", "inner"},
   };
