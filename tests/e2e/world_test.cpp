@@ -1,0 +1,246 @@
+// Both programs on what users' machines hold: huge directories, few descriptors, paths deeper than
+// PATH_MAX, odd names, and standard output that cannot be written or is closed early.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/report.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_tree.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool ADDRESS_SANITIZER = true;
+#elif defined(__has_feature)
+constexpr bool ADDRESS_SANITIZER = __has_feature(address_sanitizer);
+#else
+constexpr bool ADDRESS_SANITIZER = false;
+#endif
+
+namespace {
+
+struct Program {
+  std::string binary;
+  const char* name;
+  bool dos;
+};
+
+void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
+
+const Program FENSUM{fensum_path(), "fensum", false};
+const Program FENSUMD{FENSUMD_BINARY, "fensumd", true};
+
+class World : public ::testing::TestWithParam<Program> {
+ protected:
+  ProgramRun run(std::vector<std::string> words, RunOptions options = {}) {
+    words.insert(words.begin(), GetParam().name);
+    if (options.directory.empty()) options.directory = tree.path();
+    return run_program(GetParam().binary, words, options);
+  }
+  void file(std::string_view name, std::string_view bytes) {
+    tree.write(name, bytes);
+    tree.set_mtime(name, utc_time(1992, 7, 25, 14, 5, 36));
+  }
+  TempTree tree;
+};
+
+// Everything after the echo of the command line.
+std::string reports(const std::string& out) {
+  const std::size_t at = out.find("\nCommand line entered:\n");
+  const std::size_t end = at == std::string::npos ? at : out.find("\n\n", at + 23);
+  return end == std::string::npos ? out : out.substr(end + 2);
+}
+
+// The lines that follow a blank line or begin the reports: the paths of report blocks.
+std::vector<std::string> block_paths(const std::string& out) {
+  std::vector<std::string> paths;
+  std::istringstream in(reports(out));
+  std::string line, previous = "";
+  bool first = true;
+  while (std::getline(in, line)) {
+    if ((first || previous.empty()) && !line.empty() && line.find(" Not found") == std::string::npos &&
+        line.find("Can't ") == std::string::npos)
+      paths.push_back(line);
+    first = false;
+    previous = line;
+  }
+  return paths;
+}
+
+// The report block in out that begins with path.
+std::string block_of(const std::string& out, const std::string& path) {
+  const std::size_t at = out.find(path + "\n");
+  return at == std::string::npos ? "" : out.substr(at, out.find("\n\n", at) + 2 - at);
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_P(World, ADirectoryOfAHundredThousandFiles) {
+  constexpr int COUNT = 100000;
+  std::vector<int> order(COUNT);
+  for (int i = 0; i < COUNT; ++i) order[static_cast<std::size_t>(i)] = i;
+  std::shuffle(order.begin(), order.end(), std::mt19937(5));
+  for (int i : order) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%c%06d", i % 2 ? 'f' : 'F', i);
+    const int fd = ::open((tree / name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  const ProgramRun result = run({"f*"});
+  EXPECT_EQ(result.status, 0);
+  const std::vector<std::string> paths = block_paths(result.out);
+  ASSERT_EQ(paths.size(), static_cast<std::size_t>(COUNT));
+  for (int i = 0; i < COUNT; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%c%06d", i % 2 && !GetParam().dos ? 'f' : 'F', i);
+    if (paths[static_cast<std::size_t>(i)] != tree / name) {
+      ADD_FAILURE() << "at " << i << ": " << paths[static_cast<std::size_t>(i)];
+      break;
+    }
+  }
+  // The names and their order take a few MiB and nothing grows with the files read: about 27 MiB in
+  // all. AddressSanitizer's shadow and quarantine would dwarf that.
+  if (!ADDRESS_SANITIZER) {
+    EXPECT_LT(result.peak_rss_kib, 64 * 1024) << "peak RSS KiB";
+  }
+}
+
+TEST_P(World, SixteenDescriptorsForAThousandFiles) {
+  // 20 directories of 50: a descriptor kept per file or per search would run out long before the end.
+  std::vector<std::string> words;
+  for (int d = 0; d < 20; ++d) {
+    const std::string directory = "D" + std::to_string(d);
+    tree.make_directory(directory);
+    for (int f = 0; f < 50; ++f) file(directory + "/F" + std::to_string(f) + ".DAT", std::to_string(d * 50 + f));
+    words.push_back(directory + "/*.dat");
+  }
+  words.push_back("nowhere/*");
+  RunOptions options;
+  options.max_open_files = 16;
+  const ProgramRun result = run(words, options);
+  EXPECT_EQ(count_of(result.out, " Bytes Processed\n"), 1000u);
+  EXPECT_EQ(count_of(result.out, "Can't "), 0u);
+  EXPECT_NE(result.out.find(report_block(tree / "D19/F49.DAT", "999")), std::string::npos);
+  EXPECT_EQ(result.status, 2);  // for nowhere/*
+}
+
+TEST_P(World, PathsDeeperThanPathMax) {
+  // 40 directories of 120 characters: about 4,840 bytes below the tree.
+  const std::string component(120, 'D');
+  std::string deep = tree.path(), relative;
+  int fd = ::open(tree.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  for (int level = 0; level < 40; ++level) {
+    ASSERT_EQ(::mkdirat(fd, component.c_str(), 0755), 0);
+    const int next = ::openat(fd, component.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    fd = next;
+    deep += "/" + component;
+    relative += component + "/";
+  }
+  const int out = ::openat(fd, "DEEP.TXT", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_EQ(::write(out, "deep", 4), 4);
+  const timespec stamp[2] = {{utc_time(1992, 7, 25, 14, 5, 36), 0}, {utc_time(1992, 7, 25, 14, 5, 36), 0}};
+  ::futimens(out, stamp);
+  ::close(out);
+  ::close(fd);
+  ASSERT_GT(deep.size(), static_cast<std::size_t>(PATH_MAX));
+
+  const ProgramRun from_root = run({relative + "deep.txt", relative + std::string(300, 'N') + "/deep.txt"});
+  EXPECT_EQ(reports(from_root.out), report_block(deep + "/DEEP.TXT", "deep") + relative + std::string(300, 'N') +
+                                        "/DEEP.TXT Not found\n\n");
+  EXPECT_EQ(from_root.status, 2);
+
+  RunOptions inside;
+  inside.directory = deep;
+  const ProgramRun from_deep = run({"deep.txt", "../" + component + "/*.txt"}, inside);
+  EXPECT_EQ(reports(from_deep.out), report_block(deep + "/DEEP.TXT", "deep") + "\n" +
+                                        report_block(deep + "/../" + component + "/DEEP.TXT", "deep"));
+  EXPECT_EQ(from_deep.status, 0);
+}
+
+TEST_P(World, NamesWithHighBytesBlanksAndControlCharacters) {
+  struct Name {
+    std::string host, shown;
+  };
+  const std::vector<Name> names = {{"caf\xC3\xA9.txt", "caf\xC3\xA9.txt"}, {"\xFF\x80\xA0", "\xFF\x80\xA0"},
+                                   {"two words", "two words"},             {" lead", " lead"},
+                                   {"trail ", "trail "},                   {"tab\there", "tab?here"},
+                                   {"del\x7F", "del?"},                    {"nl\nname", "nl?name"},
+                                   {"\x01", "?"}};
+  std::vector<std::string> data;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    data.push_back("content " + std::to_string(i));
+    file(names[i].host, data.back());
+  }
+  const ProgramRun all = run({"*"});
+  EXPECT_EQ(all.status, 0);
+  const std::vector<std::string> paths = block_paths(all.out);
+  ASSERT_EQ(paths.size(), names.size()) << all.out;
+  for (const std::string& path : paths)
+    for (unsigned char c : path) EXPECT_TRUE(c >= 0x20 && c != 0x7F && (!GetParam().dos || c < 0x80)) << path;
+  // Each file is read, and a word naming it as it was printed (fensumd: its 8.3 alias) reads it again.
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (GetParam().dos) {
+      EXPECT_NE(all.out.find(report_block("", data[i]).substr(1)), std::string::npos) << i;
+      const ProgramRun again = run({paths[i].substr(tree.path().size() + 1)});
+      EXPECT_EQ(reports(again.out), block_of(all.out, paths[i]));
+    } else {
+      const std::string block = report_block(tree / names[i].shown, data[i]);
+      EXPECT_NE(all.out.find(block), std::string::npos) << i;
+      EXPECT_EQ(reports(run({names[i].host}).out), block) << i;
+    }
+  }
+}
+
+TEST_P(World, StandardOutputThatCannotBeWritten) {
+  for (int i = 0; i < 200; ++i) file("F" + std::to_string(i), "x");
+  RunOptions full;
+  full.stdout_path = "/dev/full";
+  const ProgramRun result = run({"*"}, full);
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.err, std::string(GetParam().name) + ": can't write standard output: No space left on device\n");
+}
+
+TEST_P(World, APipeClosedEarly) {
+  // The shell runs the program into `head -n 1`, which stops reading after the first line; the
+  // output is larger than a pipe holds, so the program writes to a closed pipe.
+  file("X", "x");
+  struct Case {
+    const char* setup;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"", 128 + SIGPIPE, ""},
+      {"trap '' PIPE;", 3, std::string(GetParam().name) + ": can't write standard output: Broken pipe\n"}};
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"sh", "-c",
+                                      std::string(c.setup) + " (\"$0\" \"$@\"; echo \"status $?\" >&2) | head -n 1",
+                                      GetParam().binary};
+    words.insert(words.end(), 5000, "x");
+    RunOptions options;
+    options.directory = tree.path();
+    const ProgramRun shell = run_program("/bin/sh", words, options);
+    EXPECT_EQ(shell.out, "\n") << c.setup;
+    EXPECT_EQ(shell.err, c.err + "status " + std::to_string(c.status) + "\n") << c.setup;
+    EXPECT_EQ(shell.status, 0) << c.setup;  // head's
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, World, ::testing::Values(FENSUM, FENSUMD),
+                         [](const ::testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });
+
+}  // namespace
