@@ -206,7 +206,7 @@ TEST_P(World, NamesWithHighBytesBlanksAndControlCharacters) {
 }
 
 TEST_P(World, StandardOutputThatCannotBeWritten) {
-  for (int i = 0; i < 200; ++i) file("F" + std::to_string(i), "x");
+  for (int i = 0; i < 200; ++i) file(std::string("F").append(std::to_string(i)), "x");
   RunOptions full;
   full.stdout_path = "/dev/full";
   const ProgramRun result = run({"*"}, full);
