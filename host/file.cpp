@@ -65,8 +65,6 @@ int open_entry(int dirfd, const std::string& name, Share share, UniqueFd& out) {
   struct stat st;
   if (sys::fstat(fd.get(), &st) != 0) return errno;
   if (!S_ISREG(st.st_mode)) return EACCES;
-  // Non-blocking was for the open alone; reads of a regular file wait for their data.
-  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   if (const int error = lock(fd.get(), share)) return error;
   out = std::move(fd);
   return 0;
@@ -82,6 +80,11 @@ int read_full(int fd, std::span<std::uint8_t> buffer, std::size_t& count) {
       return 0;
     } else if (errno == EINTR) {
       continue;
+    } else if (errno == EAGAIN) {
+      // Opened non-blocking so that the open itself cannot hang; a regular file whose reads
+      // would rather not wait (some network file systems) is then read blocking.
+      const int flags = ::fcntl(fd, F_GETFL);
+      if (flags < 0 || (flags & O_NONBLOCK) == 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return EAGAIN;
     } else {
       return errno;
     }
