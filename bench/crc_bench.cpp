@@ -4,8 +4,8 @@
 #include <zlib.h>
 
 #include <random>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if defined(FENSUM_BENCH_ISAL)

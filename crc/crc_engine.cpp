@@ -22,8 +22,7 @@ void build_crc_tables() {
   prepare_crc_kernels(crc16_row, std::span<const std::uint32_t, 256>(crc32_table));
 }
 
-void update_crcs_bytewise(const std::uint8_t* buffer, std::size_t length, std::uint16_t& crc16,
-                          std::uint32_t& crc32) {
+void update_crcs_bytewise(const std::uint8_t* buffer, std::size_t length, std::uint16_t& crc16, std::uint32_t& crc32) {
   std::uint16_t r16 = crc16;
   std::uint32_t r32 = crc32;
   for (std::size_t i = 0; i < length; ++i) {

@@ -37,5 +37,4 @@ void build_crc_tables();
 void update_crcs(const std::uint8_t* buffer, CrcLength length, std::uint16_t& crc16, std::uint32_t& crc32);
 
 // The byte-wise loop itself: the reference that every faster path must agree with.
-void update_crcs_bytewise(const std::uint8_t* buffer, std::size_t length, std::uint16_t& crc16,
-                          std::uint32_t& crc32);
+void update_crcs_bytewise(const std::uint8_t* buffer, std::size_t length, std::uint16_t& crc16, std::uint32_t& crc32);

@@ -11,18 +11,19 @@
 
 // Roughly from slowest to fastest; prepare_crc_kernels holds the order of preference.
 enum class CrcKernel : std::uint8_t {
-  bytewise,              // one lookup per byte and CRC: the reference
-  slicing,               // table lookups: slicing by 16, and a 48-bit fold in four lanes for long input
-  pclmul,                // 128-bit carry-less multiply (PCLMULQDQ, SSE4.1)
-  pclmul_avx,            // the same in the AVX encoding
-  vpclmul_avx2,          // 256-bit (VPCLMULQDQ, AVX2)
-  vpclmul_avx512_dual,   // 512-bit, two interleaved folds, one per polynomial (for comparison)
-  vpclmul_avx512,        // 512-bit (VPCLMULQDQ, AVX-512), one fold modulo P16*P32
+  bytewise,             // one lookup per byte and CRC: the reference
+  slicing,              // table lookups: slicing by 16, and a 48-bit fold in four lanes for long input
+  pclmul,               // 128-bit carry-less multiply (PCLMULQDQ, SSE4.1)
+  pclmul_avx,           // the same in the AVX encoding
+  vpclmul_avx2,         // 256-bit (VPCLMULQDQ, AVX2)
+  vpclmul_avx512_dual,  // 512-bit, two interleaved folds, one per polynomial (for comparison)
+  vpclmul_avx512,       // 512-bit (VPCLMULQDQ, AVX-512), one fold modulo P16*P32
 };
 
 inline constexpr CrcKernel ALL_CRC_KERNELS[] = {
-    CrcKernel::bytewise,     CrcKernel::slicing,    CrcKernel::pclmul,         CrcKernel::pclmul_avx,
-    CrcKernel::vpclmul_avx2, CrcKernel::vpclmul_avx512_dual, CrcKernel::vpclmul_avx512,
+    CrcKernel::bytewise,       CrcKernel::slicing,      CrcKernel::pclmul,
+    CrcKernel::pclmul_avx,     CrcKernel::vpclmul_avx2, CrcKernel::vpclmul_avx512_dual,
+    CrcKernel::vpclmul_avx512,
 };
 
 std::string_view crc_kernel_name(CrcKernel kernel);

@@ -152,13 +152,12 @@ CrcRegisters crc_update_slicing(CrcRegisters registers, const std::uint8_t* data
     const std::uint32_t a = load_le32(data) ^ c32;
     const std::uint32_t h = (static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8) ^ c16;
     c32 = t32[15][a & 0xFF] ^ t32[14][(a >> 8) & 0xFF] ^ t32[13][(a >> 16) & 0xFF] ^ t32[12][a >> 24] ^
-          t32[11][data[4]] ^ t32[10][data[5]] ^ t32[9][data[6]] ^ t32[8][data[7]] ^ t32[7][data[8]] ^
-          t32[6][data[9]] ^ t32[5][data[10]] ^ t32[4][data[11]] ^ t32[3][data[12]] ^ t32[2][data[13]] ^
-          t32[1][data[14]] ^ t32[0][data[15]];
+          t32[11][data[4]] ^ t32[10][data[5]] ^ t32[9][data[6]] ^ t32[8][data[7]] ^ t32[7][data[8]] ^ t32[6][data[9]] ^
+          t32[5][data[10]] ^ t32[4][data[11]] ^ t32[3][data[12]] ^ t32[2][data[13]] ^ t32[1][data[14]] ^
+          t32[0][data[15]];
     c16 = t16[15][h & 0xFF] ^ t16[14][h >> 8] ^ t16[13][data[2]] ^ t16[12][data[3]] ^ t16[11][data[4]] ^
-          t16[10][data[5]] ^ t16[9][data[6]] ^ t16[8][data[7]] ^ t16[7][data[8]] ^ t16[6][data[9]] ^
-          t16[5][data[10]] ^ t16[4][data[11]] ^ t16[3][data[12]] ^ t16[2][data[13]] ^ t16[1][data[14]] ^
-          t16[0][data[15]];
+          t16[10][data[5]] ^ t16[9][data[6]] ^ t16[8][data[7]] ^ t16[7][data[8]] ^ t16[6][data[9]] ^ t16[5][data[10]] ^
+          t16[4][data[11]] ^ t16[3][data[12]] ^ t16[2][data[13]] ^ t16[1][data[14]] ^ t16[0][data[15]];
   }
   return crc_update_bytewise({static_cast<std::uint16_t>(c16), c32}, data, length);
 }

@@ -32,7 +32,8 @@ std::vector<std::string> host_names_for(int dirfd, std::string_view name);
 
 // Opens the directory that text names, '/' separating its components: from the root when text
 // begins with '/', else from the current directory. Each component is taken as spelt when such a
-// directory exists, else as the first of host_names_for that is a directory. Returns 0, or the errno of the step that failed.
+// directory exists, else as the first of host_names_for that is a directory. Returns 0, or the errno of the step that
+// failed.
 int open_dos_directory(std::string_view text, host::UniqueFd& out);
 
 }  // namespace dos

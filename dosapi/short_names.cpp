@@ -116,8 +116,7 @@ bool short_name_match(std::string_view pattern, std::string_view name) {
       name_dot == std::string_view::npos ? std::string_view() : name.substr(name_dot + 1);
   return fields_match(field<NAME_WIDTH>(pattern.substr(0, pattern_dot), true),
                       field<NAME_WIDTH>(name.substr(0, name_dot), false)) &&
-         fields_match(field<EXTENSION_WIDTH>(pattern_extension, true),
-                      field<EXTENSION_WIDTH>(name_extension, false));
+         fields_match(field<EXTENSION_WIDTH>(pattern_extension, true), field<EXTENSION_WIDTH>(name_extension, false));
 }
 
 }  // namespace dos

@@ -65,9 +65,7 @@ Error file_error(int error) {
   }
 }
 
-Error current_directory(std::string& text) {
-  return host::current_directory(text) == 0 ? 0 : ERROR_PATH_NOT_FOUND;
-}
+Error current_directory(std::string& text) { return host::current_directory(text) == 0 ? 0 : ERROR_PATH_NOT_FOUND; }
 
 Error stream_open(std::string_view path, std::string_view mode, Stream& stream) {
   if (mode != "rb") return ERROR_INVALID_ACCESS;

@@ -21,9 +21,7 @@ inline constexpr PathSyntax HOST_SYNTAX = DRIVE_SYNTAX;
 inline constexpr PathSyntax HOST_SYNTAX = POSIX_SYNTAX;
 #endif
 
-constexpr bool is_separator(PathSyntax syntax, char c) {
-  return c == syntax.separator || (syntax.drives && c == '/');
-}
+constexpr bool is_separator(PathSyntax syntax, char c) { return c == syntax.separator || (syntax.drives && c == '/'); }
 
 // Inserts source in front of the character at position (never beyond the end of destination).
 void insert_text(std::string& destination, std::string_view source, std::size_t position);

@@ -54,8 +54,8 @@ void file_pass(Run& run, const std::string& full_path) {
     run.status = 2;
     return;
   }
-  print_report_block(full_path, read.byte_count, StampFields{status.fdateLastWrite, status.ftimeLastWrite, status.cbFile},
-                     read.crcs);
+  print_report_block(full_path, read.byte_count,
+                     StampFields{status.fdateLastWrite, status.ftimeLastWrite, status.cbFile}, read.crcs);
 }
 
 }  // namespace

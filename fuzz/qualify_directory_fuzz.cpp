@@ -42,10 +42,14 @@ void check_fensum_rule(const std::string& spec, int disk, const std::optional<st
   const std::string sep(1, S.separator);
 
   std::string want;
-  if (drive_named) want = part;
-  else if (rooted) want = drive + part;
-  else if (!dir) want = part;
-  else want = drive + sep + *dir + (dir->empty() ? "" : sep) + part;
+  if (drive_named)
+    want = part;
+  else if (rooted)
+    want = drive + part;
+  else if (!dir)
+    want = part;
+  else
+    want = drive + sep + *dir + (dir->empty() ? "" : sep) + part;
   FUZZ_CHECK(text == want);
   FUZZ_CHECK(disk_asked == (S.drives && !drive_named ? 1 : 0));
   FUZZ_CHECK(dir_asked == (!drive_named && !rooted ? 1 : 0));

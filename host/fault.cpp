@@ -78,15 +78,24 @@ Faults parse(const char* text) {
     const std::size_t eq = entry.find('=');
     const std::string_view key = entry.substr(0, eq);
     const std::string_view value = eq == std::string_view::npos ? std::string_view() : entry.substr(eq + 1);
-    if (key == "open") f.open = fault(value, entry);
-    else if (key == "read") f.read = fault(value, entry);
-    else if (key == "readdir") f.readdir = fault(value, entry);
-    else if (key == "fstat") f.fstat = fault(value, entry);
-    else if (key == "fstatat") f.fstatat = fault(value, entry);
-    else if (entry == "alloc") f.alloc = true;
-    else if (entry == "fifo") f.fifo = true;
-    else if (key == "resize") f.resize = static_cast<long long>(number(value, entry));
-    else bad(entry);
+    if (key == "open")
+      f.open = fault(value, entry);
+    else if (key == "read")
+      f.read = fault(value, entry);
+    else if (key == "readdir")
+      f.readdir = fault(value, entry);
+    else if (key == "fstat")
+      f.fstat = fault(value, entry);
+    else if (key == "fstatat")
+      f.fstatat = fault(value, entry);
+    else if (entry == "alloc")
+      f.alloc = true;
+    else if (entry == "fifo")
+      f.fifo = true;
+    else if (key == "resize")
+      f.resize = static_cast<long long>(number(value, entry));
+    else
+      bad(entry);
   }
   return f;
 }

@@ -9,9 +9,8 @@ void ascii_upper_in_place(std::string& text) {
 }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return ascii_upper(x) == ascii_upper(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
 }
 
 int compare_names(std::string_view a, std::string_view b) {
@@ -53,8 +52,7 @@ bool plain_match(std::string_view pattern, std::string_view name) {
 
 bool wildcard_match(std::string_view pattern, std::string_view name) {
   if (plain_match(pattern, name)) return true;
-  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
-      name.find('.') == std::string_view::npos)
+  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" && name.find('.') == std::string_view::npos)
     return plain_match(pattern.substr(0, pattern.size() - 2), name);
   return false;
 }

@@ -11,6 +11,8 @@ dirent* readdir(DIR* dir) { return ::readdir(dir); }
 int fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
 int fstatat(int dirfd, const char* name, struct stat* st, int flags) { return ::fstatat(dirfd, name, st, flags); }
 
-std::unique_ptr<std::uint8_t[]> allocate(std::size_t size) { return std::make_unique_for_overwrite<std::uint8_t[]>(size); }
+std::unique_ptr<std::uint8_t[]> allocate(std::size_t size) {
+  return std::make_unique_for_overwrite<std::uint8_t[]>(size);
+}
 
 }  // namespace host::sys

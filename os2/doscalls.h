@@ -34,7 +34,7 @@ inline constexpr ULONG FILE_SYSTEM = 0x0004;
 inline constexpr ULONG FILE_DIRECTORY = 0x0010;
 inline constexpr ULONG FILE_ARCHIVED = 0x0020;
 
-inline constexpr HDIR HDIR_SYSTEM = 1;   // the one search every process has
+inline constexpr HDIR HDIR_SYSTEM = 1;    // the one search every process has
 inline constexpr ULONG FIL_STANDARD = 1;  // information level of the records below
 
 // DosOpen: open flags and open mode.
@@ -73,16 +73,16 @@ struct FILESTATUS3 {
 // its directory with '/' and may hold * and ? in its last component. Directories never match;
 // hidden files (names beginning with a dot) match when the mask has FILE_HIDDEN. Matches come
 // in the order of host::compare_names. The directory is read once, by DosFindFirst.
-APIRET DosFindFirst(std::string_view pattern, HDIR& hdir, ULONG attribute, FILEFINDBUF3& result,
-                    ULONG& count, ULONG level);
+APIRET DosFindFirst(std::string_view pattern, HDIR& hdir, ULONG attribute, FILEFINDBUF3& result, ULONG& count,
+                    ULONG level);
 APIRET DosFindNext(HDIR hdir, FILEFINDBUF3& result, ULONG& count);
 APIRET DosFindClose(HDIR hdir);
 
 // Opens an existing file for reading; only OPEN_ACTION_OPEN_IF_EXISTS opens anything, and nothing is
 // ever created. OPEN_SHARE_DENYREADWRITE holds an exclusive lock on it while it is open and fails
 // with ERROR_SHARING_VIOLATION when another process holds one. No extended attributes.
-APIRET DosOpen(std::string_view name, HFILE& file, ULONG& action, ULONG size, ULONG attribute,
-               ULONG open_flags, ULONG open_mode, const void* eas);
+APIRET DosOpen(std::string_view name, HFILE& file, ULONG& action, ULONG size, ULONG attribute, ULONG open_flags,
+               ULONG open_mode, const void* eas);
 APIRET DosQueryFileInfo(HFILE file, ULONG level, FILESTATUS3& info);
 // Delivers fewer than length bytes only at the end of the file; a failed read gives ERROR_READ_FAULT
 // with actual holding what was read before the failure.

@@ -8,8 +8,8 @@
 #include "host/stamp.h"
 #include "os2/doscalls.h"
 
-APIRET DosOpen(std::string_view name, HFILE& file, ULONG& action, ULONG /*size*/, ULONG attribute,
-               ULONG open_flags, ULONG open_mode, const void* eas) {
+APIRET DosOpen(std::string_view name, HFILE& file, ULONG& action, ULONG /*size*/, ULONG attribute, ULONG open_flags,
+               ULONG open_mode, const void* eas) {
   constexpr ULONG ACCESS_MASK = 0x0007, SHARE_MASK = 0x0070;
   if ((open_flags & OPEN_ACTION_OPEN_IF_EXISTS) == 0 || (open_mode & ACCESS_MASK) != OPEN_ACCESS_READONLY ||
       attribute != FILE_NORMAL || eas != nullptr)

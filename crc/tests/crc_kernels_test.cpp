@@ -34,9 +34,9 @@ testing::AssertionResult agrees(CrcKernel kernel, CrcRegisters start, std::span<
   const CrcRegisters want = reference(start, data);
   const CrcRegisters got = run_crc_kernel(kernel, start, data);
   if (got.crc16 == want.crc16 && got.crc32 == want.crc32) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << std::hex << "length " << std::dec << data.size() << std::hex
-                                     << ", start " << start.crc16 << "/" << start.crc32 << ": got " << got.crc16
-                                     << "/" << got.crc32 << ", want " << want.crc16 << "/" << want.crc32;
+  return testing::AssertionFailure() << std::hex << "length " << std::dec << data.size() << std::hex << ", start "
+                                     << start.crc16 << "/" << start.crc32 << ": got " << got.crc16 << "/" << got.crc32
+                                     << ", want " << want.crc16 << "/" << want.crc32;
 }
 
 class Kernels : public testing::TestWithParam<CrcKernel> {

@@ -1,7 +1,7 @@
 // fensumd as a user runs it, on small trees made here with TZ=UTC and last-write times set by the
 // test; where fensum reads the same tree, both must print the same lines after their banners.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,15 +72,18 @@ TEST_F(Fensumd, ReportBlocksAsTheReportGivesThem) {
   file("NEW.TXT", "abc", utc_time(2000, 1, 1, 12, 0, 0));
   const ProgramRun result = fensumd({"report.dat", "check.txt", "empty.dat", "new.txt"});
   const std::string root = tree.path() + "/";
-  EXPECT_EQ(result.out,
-            echo("REPORT.DAT  CHECK.TXT  EMPTY.DAT  NEW.TXT  ") + root +
-                "REPORT.DAT\n1234 Bytes Processed\n      1234  7-25-92  2:05:36p     16-bit CRC = 70FA   32-bit CRC = F7E713B1\n\n" +
-                "\n" + root +
-                "CHECK.TXT\n9 Bytes Processed\n         9  1-03-93 12:07:02a     16-bit CRC = BB3D   32-bit CRC = CBF43926\n\n" +
-                "\n" + root +
-                "EMPTY.DAT\n0 Bytes Processed\n         0 12-31-99 11:59:58p     16-bit CRC = 0000   32-bit CRC = 00000000\n\n" +
-                "\n" + root +
-                "NEW.TXT\n3 Bytes Processed\n         3  1-01-100 12:00:00p     16-bit CRC = 9738   32-bit CRC = 352441C2\n\n");
+  EXPECT_EQ(result.out, echo("REPORT.DAT  CHECK.TXT  EMPTY.DAT  NEW.TXT  ") + root +
+                            "REPORT.DAT\n1234 Bytes Processed\n      1234  7-25-92  2:05:36p     16-bit CRC = 70FA   "
+                            "32-bit CRC = F7E713B1\n\n" +
+                            "\n" + root +
+                            "CHECK.TXT\n9 Bytes Processed\n         9  1-03-93 12:07:02a     16-bit CRC = BB3D   "
+                            "32-bit CRC = CBF43926\n\n" +
+                            "\n" + root +
+                            "EMPTY.DAT\n0 Bytes Processed\n         0 12-31-99 11:59:58p     16-bit CRC = 0000   "
+                            "32-bit CRC = 00000000\n\n" +
+                            "\n" + root +
+                            "NEW.TXT\n3 Bytes Processed\n         3  1-01-100 12:00:00p     16-bit CRC = 9738   32-bit "
+                            "CRC = 352441C2\n\n");
   EXPECT_EQ(result.status, 0);
 }
 

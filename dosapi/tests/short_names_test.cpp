@@ -14,10 +14,10 @@ TEST(ShortName, ValidNames) {
     const char* name;
     bool valid;
   } cases[] = {
-      {"A", true},           {"readme.txt", true},    {"ABCDEFGH.IJK", true}, {"A~1.B", true},
-      {"!#$%&'(.)-@", true}, {"_`{}~", true},       {"ABCDEFGHI", false},   {"A.BCDE", false},
-      {"A.B.C", false},      {".profile", false},     {"A.", false},          {"", false},
-      {"my file", false},    {"A+B", false},          {"A[1]", false},        {"caf\xC3\xA9", false},
+      {"A", true},           {"readme.txt", true}, {"ABCDEFGH.IJK", true}, {"A~1.B", true},
+      {"!#$%&'(.)-@", true}, {"_`{}~", true},      {"ABCDEFGHI", false},   {"A.BCDE", false},
+      {"A.B.C", false},      {".profile", false},  {"A.", false},          {"", false},
+      {"my file", false},    {"A+B", false},       {"A[1]", false},        {"caf\xC3\xA9", false},
   };
   for (const auto& c : cases) EXPECT_EQ(dos::is_short_name(c.name), c.valid) << c.name;
 }
@@ -66,18 +66,38 @@ TEST(ShortNameMatch, NameAndExtensionFieldsMatchApart) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*", "README", true},        {"*", "A.TXT", true},          {"*.*", "README", true},
-      {"*.*", "A.TXT", true},       {"*.TXT", "A.TXT", true},      {"*.TXT", "A.TX", false},
-      {"R*.TXT", "REP.TXT", true},  {"R*.TXT", "AREP.TXT", false}, {"R*", "REP", true},
-      {"R*", "REP.TXT", false},     {"*.", "README", true},        {"*.", "A.TXT", false},
-      {"REP.TXT", "REP.TXT", true}, {"rep.txt", "REP.TXT", true},  {"REP", "REP.TXT", false},
-      {"RE?.TXT", "REP.TXT", true}, {"RE?.TXT", "RE.TXT", true},   {"RE?.TXT", "REPS.TXT", false},
-      {"R?P.T?T", "RAP.TXT", true}, {"A.?", "A", true},             {"A.??", "A.BC", true},
-      {"A*B.TXT", "AXB.TXT", true}, {"A*B.TXT", "A.TXT", true},    {"*.T*", "A.TXT", true},
-      {"*.T*", "A.DAT", false},     {"ABCDEFGHIJ.TXT", "ABCDEFGH.TXT", true},
-      {"*.MARKDOWN", "MYLONG~1.MAR", true}, {"A.B.C", "A.B", false}, {"", "A", false},
+      {"*", "README", true},
+      {"*", "A.TXT", true},
+      {"*.*", "README", true},
+      {"*.*", "A.TXT", true},
+      {"*.TXT", "A.TXT", true},
+      {"*.TXT", "A.TX", false},
+      {"R*.TXT", "REP.TXT", true},
+      {"R*.TXT", "AREP.TXT", false},
+      {"R*", "REP", true},
+      {"R*", "REP.TXT", false},
+      {"*.", "README", true},
+      {"*.", "A.TXT", false},
+      {"REP.TXT", "REP.TXT", true},
+      {"rep.txt", "REP.TXT", true},
+      {"REP", "REP.TXT", false},
+      {"RE?.TXT", "REP.TXT", true},
+      {"RE?.TXT", "RE.TXT", true},
+      {"RE?.TXT", "REPS.TXT", false},
+      {"R?P.T?T", "RAP.TXT", true},
+      {"A.?", "A", true},
+      {"A.??", "A.BC", true},
+      {"A*B.TXT", "AXB.TXT", true},
+      {"A*B.TXT", "A.TXT", true},
+      {"*.T*", "A.TXT", true},
+      {"*.T*", "A.DAT", false},
+      {"ABCDEFGHIJ.TXT", "ABCDEFGH.TXT", true},
+      {"*.MARKDOWN", "MYLONG~1.MAR", true},
+      {"A.B.C", "A.B", false},
+      {"", "A", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(dos::short_name_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(dos::short_name_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
 }  // namespace

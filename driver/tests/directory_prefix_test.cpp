@@ -54,13 +54,10 @@ TEST(QualifyDirectory, DriveSyntaxAtTheRoot) {
 
 TEST(QualifyDirectory, PosixSyntax) {
   const Row rows[] = {
-      {"rep.txt", "/srv/work/sub/"},
-      {"data/r*.txt", "/srv/work/sub/DATA/"},
-      {"../r*.txt", "/srv/work/sub/../"},
-      {"/data/r*.txt", "/DATA/"},
-      {"./x", "/srv/work/sub/./"},
-      {"d:r*.txt", "/srv/work/sub/"},          // a colon is an ordinary character
-      {"a\\b", "/srv/work/sub/"},               // and so is the backslash
+      {"rep.txt", "/srv/work/sub/"},      {"data/r*.txt", "/srv/work/sub/DATA/"},
+      {"../r*.txt", "/srv/work/sub/../"}, {"/data/r*.txt", "/DATA/"},
+      {"./x", "/srv/work/sub/./"},        {"d:r*.txt", "/srv/work/sub/"},  // a colon is an ordinary character
+      {"a\\b", "/srv/work/sub/"},                                          // and so is the backslash
       {"a:b/c\\d", "/srv/work/sub/A:B/"},
   };
   for (const Row& row : rows)

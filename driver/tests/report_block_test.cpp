@@ -58,12 +58,8 @@ TEST(FormatFileStamp, SizeField) {
     const char* prefix;
   };
   const Case cases[] = {
-      {0, "         0 "},
-      {1234, "      1234 "},
-      {2147483647, "2147483647 "},
-      {2147483648u, "2147483648 "},
-      {5368709120u, "5368709120 "},
-      {18446744073709551615u, "18446744073709551615 "},
+      {0, "         0 "},           {1234, "      1234 "},        {2147483647, "2147483647 "},
+      {2147483648u, "2147483648 "}, {5368709120u, "5368709120 "}, {18446744073709551615u, "18446744073709551615 "},
   };
   for (const Case& c : cases) {
     const std::string stamp = stamp_of({date(1992, 7, 25), time(14, 5, 36), c.size});
@@ -88,25 +84,44 @@ TEST(PrintReportBlock, CompleteBlocks) {
     const char* block;
   };
   const Case cases[] = {
-      {"D:\\WORK\\REPORT.DAT", 1234, {date(1992, 7, 25), time(14, 5, 36), 1234}, {0x70FA, 0xF7E713B1},
+      {"D:\\WORK\\REPORT.DAT",
+       1234,
+       {date(1992, 7, 25), time(14, 5, 36), 1234},
+       {0x70FA, 0xF7E713B1},
        "D:\\WORK\\REPORT.DAT\n1234 Bytes Processed\n"
        "      1234  7-25-92  2:05:36p     16-bit CRC = 70FA   32-bit CRC = F7E713B1\n\n"},
-      {"D:\\WORK\\CHECK.TXT", 9, {date(1993, 1, 3), time(0, 7, 2), 9}, {0xBB3D, 0xCBF43926},
+      {"D:\\WORK\\CHECK.TXT",
+       9,
+       {date(1993, 1, 3), time(0, 7, 2), 9},
+       {0xBB3D, 0xCBF43926},
        "D:\\WORK\\CHECK.TXT\n9 Bytes Processed\n"
        "         9  1-03-93 12:07:02a     16-bit CRC = BB3D   32-bit CRC = CBF43926\n\n"},
-      {"D:\\WORK\\EMPTY.DAT", 0, {date(1999, 12, 31), time(23, 59, 58), 0}, {0x0000, 0x00000000},
+      {"D:\\WORK\\EMPTY.DAT",
+       0,
+       {date(1999, 12, 31), time(23, 59, 58), 0},
+       {0x0000, 0x00000000},
        "D:\\WORK\\EMPTY.DAT\n0 Bytes Processed\n"
        "         0 12-31-99 11:59:58p     16-bit CRC = 0000   32-bit CRC = 00000000\n\n"},
-      {"D:\\WORK\\NEW.TXT", 3, {date(2000, 1, 1), time(12, 0, 0), 3}, {0x9738, 0x352441C2},
+      {"D:\\WORK\\NEW.TXT",
+       3,
+       {date(2000, 1, 1), time(12, 0, 0), 3},
+       {0x9738, 0x352441C2},
        "D:\\WORK\\NEW.TXT\n3 Bytes Processed\n"
        "         3  1-01-100 12:00:00p     16-bit CRC = 9738   32-bit CRC = 352441C2\n\n"},
       // Large files: the count and the size are printed unsigned, in full.
-      {"/big", 5368709120u, {date(2000, 1, 1), time(12, 0, 0), 5368709120u}, {0x00A5, 0x1},
+      {"/big",
+       5368709120u,
+       {date(2000, 1, 1), time(12, 0, 0), 5368709120u},
+       {0x00A5, 0x1},
        "/big\n5368709120 Bytes Processed\n"
        "5368709120  1-01-100 12:00:00p     16-bit CRC = 00A5   32-bit CRC = 00000001\n\n"},
       // Control characters in a name cannot start a line of their own.
-      {"/a\nb\x1b\x7f", 1, {}, {}, "/a?b??\n1 Bytes Processed\n"
-                                "         0  0-00-80 12:00:00a     16-bit CRC = 0000   32-bit CRC = FFFFFFFF\n\n"},
+      {"/a\nb\x1b\x7f",
+       1,
+       {},
+       {},
+       "/a?b??\n1 Bytes Processed\n"
+       "         0  0-00-80 12:00:00a     16-bit CRC = 0000   32-bit CRC = FFFFFFFF\n\n"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(printed([&] { print_report_block(c.path, c.count, c.stamp, c.crcs); }), c.block);

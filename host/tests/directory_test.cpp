@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "host/directory.h"
@@ -57,13 +57,10 @@ TEST_F(HostTree, FindsDirectoriesWithoutCaseAndPrefersTheExactSpelling) {
     std::string content;
   };
   const Case cases[] = {
-      {tree / "DATA/INNER/f", "lower"},
-      {tree / "data/./inner/../inner/f", "lower"},
-      {tree / "MIXED/f", "upper"},
-      {tree / "Mixed/f", "mixed"},
+      {tree / "DATA/INNER/f", "lower"}, {tree / "data/./inner/../inner/f", "lower"},
+      {tree / "MIXED/f", "upper"},      {tree / "Mixed/f", "mixed"},
       {tree / "mixed/f", "upper"},  // "MIXED" comes first in the order
-      {tree / "DATA/INNER/F", "lower"},
-      {tree / "nothing/f", errno_text(ENOENT)},
+      {tree / "DATA/INNER/F", "lower"}, {tree / "nothing/f", errno_text(ENOENT)},
   };
   for (const Case& c : cases) EXPECT_EQ(open_and_read(c.path), c.content) << c.path;
 }
@@ -85,8 +82,7 @@ TEST_F(HostTree, RefusesWhatIsNotARegularFileWithoutBlocking) {
   tree.make_directory("dir");
   ASSERT_EQ(::symlink("/dev/null", (tree / "null").c_str()), 0);
   ASSERT_EQ(::symlink("missing", (tree / "dangling").c_str()), 0);
-  for (const char* name : {"fifo", "dir", "null"})
-    EXPECT_EQ(open_and_read(tree / name), errno_text(EACCES)) << name;
+  for (const char* name : {"fifo", "dir", "null"}) EXPECT_EQ(open_and_read(tree / name), errno_text(EACCES)) << name;
   EXPECT_EQ(open_and_read(tree / "dangling"), errno_text(ENOENT));
   host::UniqueFd dir;
   ASSERT_EQ(host::open_directory(tree.path(), dir), 0);

@@ -48,7 +48,8 @@ TEST(WildcardMatch, Table) {
       {"\xe4*", "\xe4x", true},
       {"\xc4*", "\xe4x", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(host::wildcard_match(c.pattern, c.name), c.matches) << c.pattern << " ~ " << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(host::wildcard_match(c.pattern, c.name), c.matches) << c.pattern << " ~ " << c.name;
 }
 
 TEST(CompareNames, OrdersWithoutCaseThenByBytes) {

@@ -1,6 +1,6 @@
 // fensum as a user runs it: on small trees made here, with TZ=UTC and last-write times set by the test.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,8 +39,8 @@ std::string block(const std::string& path, std::string_view data) {
       crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
   char size[32];
   std::snprintf(size, sizeof size, "%10zu", data.size());
-  return path + "\n" + std::to_string(data.size()) + " Bytes Processed\n" + size + "  7-25-92  2:05:36p     16-bit CRC = " +
-         hex(crc16_arc(data), 4) + "   32-bit CRC = " + hex(z, 8) + "\n\n";
+  return path + "\n" + std::to_string(data.size()) + " Bytes Processed\n" + size +
+         "  7-25-92  2:05:36p     16-bit CRC = " + hex(crc16_arc(data), 4) + "   32-bit CRC = " + hex(z, 8) + "\n\n";
 }
 
 std::string echo(const std::string& words) { return BANNER + "Command line entered:\n" + words + "\n\n"; }
@@ -123,8 +123,9 @@ TEST_F(Fensum, LowerCaseSpecificationsAndDirectoryParts) {
     return t;
   }();
   EXPECT_EQ(run.out, echo("DATA/R*.TXT  ../WORK/T*  " + upper_root + "/WORK/DATA/REP.TXT  ") +
-                         block(tree / "work/DATA/Rep.txt", "report") + "\n" + block(tree / "work/../WORK/top.txt", "top") +
-                         "\n" + block(upper_root + "/WORK/DATA/Rep.txt", "report"));
+                         block(tree / "work/DATA/Rep.txt", "report") + "\n" +
+                         block(tree / "work/../WORK/top.txt", "top") + "\n" +
+                         block(upper_root + "/WORK/DATA/Rep.txt", "report"));
   EXPECT_EQ(run.status, 0);
 }
 
@@ -185,7 +186,8 @@ TEST_F(Fensum, StampsOfTheLocalTime) {
   tree.write("far", "");
   tree.set_mtime("far", utc_time(2200, 1, 1, 0, 0, 0));
   const ProgramRun run = fensum({"y2k", "old", "far"});
-  EXPECT_NE(run.out.find("         3  1-01-100 12:00:00p     16-bit CRC = 9738   32-bit CRC = 352441C2\n"), std::string::npos);
+  EXPECT_NE(run.out.find("         3  1-01-100 12:00:00p     16-bit CRC = 9738   32-bit CRC = 352441C2\n"),
+            std::string::npos);
   EXPECT_NE(run.out.find("         0  1-01-80 12:00:00a"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("         0 12-31-207 11:59:58p"), std::string::npos) << run.out;
   RunOptions zoned;
@@ -228,7 +230,8 @@ TEST_F(Fensum, FilesOver4GiB) {
   // Zeros first, then "tail!": zlib combines the pieces for the expected CRC-32.
   std::vector<unsigned char> zeros(1 << 20, 0);
   uLong z = crc32(0L, nullptr, 0);
-  for (std::uint64_t left = size - 5; left > 0; left -= zeros.size()) z = crc32(z, zeros.data(), static_cast<uInt>(zeros.size()));
+  for (std::uint64_t left = size - 5; left > 0; left -= zeros.size())
+    z = crc32(z, zeros.data(), static_cast<uInt>(zeros.size()));
   z = crc32(z, reinterpret_cast<const Bytef*>("tail!"), 5);
   RunOptions in_tree;
   in_tree.directory = tree.path();

@@ -1,7 +1,7 @@
 // Both programs on what users' machines hold: huge directories, few descriptors, paths deeper than
 // PATH_MAX, odd names, and standard output that cannot be written or is closed early.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,8 +159,8 @@ TEST_P(World, PathsDeeperThanPathMax) {
   ASSERT_GT(deep.size(), static_cast<std::size_t>(PATH_MAX));
 
   const ProgramRun from_root = run({relative + "deep.txt", relative + std::string(300, 'N') + "/deep.txt"});
-  EXPECT_EQ(reports(from_root.out), report_block(deep + "/DEEP.TXT", "deep") + relative + std::string(300, 'N') +
-                                        "/DEEP.TXT Not found\n\n");
+  EXPECT_EQ(reports(from_root.out),
+            report_block(deep + "/DEEP.TXT", "deep") + relative + std::string(300, 'N') + "/DEEP.TXT Not found\n\n");
   EXPECT_EQ(from_root.status, 2);
 
   RunOptions inside;
@@ -175,10 +175,14 @@ TEST_P(World, NamesWithHighBytesBlanksAndControlCharacters) {
   struct Name {
     std::string host, shown;
   };
-  const std::vector<Name> names = {{"caf\xC3\xA9.txt", "caf\xC3\xA9.txt"}, {"\xFF\x80\xA0", "\xFF\x80\xA0"},
-                                   {"two words", "two words"},             {" lead", " lead"},
-                                   {"trail ", "trail "},                   {"tab\there", "tab?here"},
-                                   {"del\x7F", "del?"},                    {"nl\nname", "nl?name"},
+  const std::vector<Name> names = {{"caf\xC3\xA9.txt", "caf\xC3\xA9.txt"},
+                                   {"\xFF\x80\xA0", "\xFF\x80\xA0"},
+                                   {"two words", "two words"},
+                                   {" lead", " lead"},
+                                   {"trail ", "trail "},
+                                   {"tab\there", "tab?here"},
+                                   {"del\x7F", "del?"},
+                                   {"nl\nname", "nl?name"},
                                    {"\x01", "?"}};
   std::vector<std::string> data;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -227,9 +231,8 @@ TEST_P(World, APipeClosedEarly) {
       {"", 128 + SIGPIPE, ""},
       {"trap '' PIPE;", 3, std::string(GetParam().name) + ": can't write standard output: Broken pipe\n"}};
   for (const Case& c : cases) {
-    std::vector<std::string> words = {"sh", "-c",
-                                      std::string(c.setup) + " (\"$0\" \"$@\"; echo \"status $?\" >&2) | head -n 1",
-                                      GetParam().binary};
+    std::vector<std::string> words = {
+        "sh", "-c", std::string(c.setup) + " (\"$0\" \"$@\"; echo \"status $?\" >&2) | head -n 1", GetParam().binary};
     words.insert(words.end(), 5000, "x");
     RunOptions options;
     options.directory = tree.path();

@@ -49,7 +49,9 @@ class Faults : public ::testing::TestWithParam<Program> {
     options.env = {"FENSUM_FAULT=" + fault};
     return run_program(program().binary, words, options);
   }
-  std::string echo(const std::string& words) const { return program().banner + "Command line entered:\n" + words + "\n\n"; }
+  std::string echo(const std::string& words) const {
+    return program().banner + "Command line entered:\n" + words + "\n\n";
+  }
   std::string path(std::string_view name) const { return tree / name; }
   TempTree tree;
 };
@@ -76,7 +78,8 @@ TEST_P(Faults, AnOpenThatFailsGivesTheCantOpenLine) {
   };
   for (const Case& c : {Case{"EACCES", 5}, Case{"EMFILE", 4}, Case{"ENOENT", 2}}) {
     const ProgramRun result = run(std::string("open=") + c.error + "@1", {"*.dat"});
-    EXPECT_EQ(result.out, echo("*.DAT  ") + report_block(path("A.DAT"), "alpha") + program().cant_open(c.dos_error, path("B.DAT")))
+    EXPECT_EQ(result.out,
+              echo("*.DAT  ") + report_block(path("A.DAT"), "alpha") + program().cant_open(c.dos_error, path("B.DAT")))
         << c.error;
     EXPECT_EQ(result.status, 2) << c.error;
     EXPECT_EQ(result.err, "") << c.error;
@@ -89,8 +92,8 @@ TEST_P(Faults, AReadThatFailsGivesNoBlockForThePartRead) {
   file("B.DAT", pattern(5000));
   file("C.DAT", "last");
   const ProgramRun result = run("read=EIO@1000", {"*.dat"});
-  EXPECT_EQ(result.out, echo("*.DAT  ") + report_block(path("A.DAT"), "0123456789") + program().cant_read(path("B.DAT")) +
-                            program().cant_read(path("C.DAT")));
+  EXPECT_EQ(result.out, echo("*.DAT  ") + report_block(path("A.DAT"), "0123456789") +
+                            program().cant_read(path("B.DAT")) + program().cant_read(path("C.DAT")));
   EXPECT_EQ(result.status, 2);
 }
 
@@ -115,7 +118,8 @@ TEST_P(Faults, AStatusQueryThatFailsShowsAClearedRecord) {
                                                 : std::vector<Case>{{"fstat=EIO@3", true}, {"fstatat=EIO@1", false}};
   for (const Case& c : cases) {
     const ProgramRun result = run(c.fault, {"*.dat"});
-    const std::string b = c.cleared ? report_block(path("B.DAT"), "bravo", 0, CLEARED_STAMP) : report_block(path("B.DAT"), "bravo");
+    const std::string b =
+        c.cleared ? report_block(path("B.DAT"), "bravo", 0, CLEARED_STAMP) : report_block(path("B.DAT"), "bravo");
     EXPECT_EQ(result.out, echo("*.DAT  ") + report_block(path("A.DAT"), "alpha") + b) << c.fault;
     EXPECT_EQ(result.status, 0) << c.fault;
   }

@@ -97,7 +97,7 @@ ProgramRun run_program(const std::string& path, const std::vector<std::string>& 
       ::setrlimit(RLIMIT_NOFILE, &limit);
     }
     if (options.drop_to_uid >= 0 && (::setgid(static_cast<gid_t>(options.drop_to_uid)) != 0 ||
-                                      ::setuid(static_cast<uid_t>(options.drop_to_uid)) != 0))
+                                     ::setuid(static_cast<uid_t>(options.drop_to_uid)) != 0))
       ::_exit(124);
     ::execve(path.c_str(), args.data(), envp.data());
     ::_exit(127);

@@ -5,18 +5,18 @@
 #include <vector>
 
 struct ProgramRun {
-  std::string out;   // standard output, byte for byte
-  std::string err;   // standard error
-  int status = -1;   // exit status, or 128 + the signal that ended it
+  std::string out;        // standard output, byte for byte
+  std::string err;        // standard error
+  int status = -1;        // exit status, or 128 + the signal that ended it
   long peak_rss_kib = 0;  // the most memory the program held at once
 };
 
 struct RunOptions {
-  std::string directory;            // current directory of the program (any length); empty: the test's
-  std::string stdout_path;          // send standard output to this file instead of capturing it
-  std::vector<std::string> env;     // extra NAME=VALUE entries; TZ=UTC unless one sets TZ
-  int max_open_files = 0;           // RLIMIT_NOFILE for the program, 0 to leave it
-  int drop_to_uid = -1;             // run as this user (when the test runs as root)
+  std::string directory;         // current directory of the program (any length); empty: the test's
+  std::string stdout_path;       // send standard output to this file instead of capturing it
+  std::vector<std::string> env;  // extra NAME=VALUE entries; TZ=UTC unless one sets TZ
+  int max_open_files = 0;        // RLIMIT_NOFILE for the program, 0 to leave it
+  int drop_to_uid = -1;          // run as this user (when the test runs as root)
 };
 
 // Runs the program file at path with argv as its words (argv[0] the name it is started under).

@@ -5,7 +5,6 @@
 
 #include <immintrin.h>
 
-
 #include "crc/crc_portable.h"
 #include "crc/fold_constants.h"
 

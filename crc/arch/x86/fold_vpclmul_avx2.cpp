@@ -14,8 +14,8 @@ inline __m256i broadcast(crc_fold::FoldPair k) { return _mm256_broadcastsi128_si
 inline __m256i load_256(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
 inline __m256i fold_256(__m256i v, __m256i k, __m256i next) {
-  return _mm256_xor_si256(
-      _mm256_xor_si256(_mm256_clmulepi64_epi128(v, k, 0x00), _mm256_clmulepi64_epi128(v, k, 0x11)), next);
+  return _mm256_xor_si256(_mm256_xor_si256(_mm256_clmulepi64_epi128(v, k, 0x00), _mm256_clmulepi64_epi128(v, k, 0x11)),
+                          next);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ constexpr int ACCUMULATORS = 4;
 constexpr std::size_t STRIDE = 64 * ACCUMULATORS;
 
 struct FoldConstants {
-  FoldPair stride;                      // one turn of the main loop
-  FoldPair merge[ACCUMULATORS - 1];     // vector i forward to the last one: 512 * (ACCUMULATORS-1-i) bits
+  FoldPair stride;                   // one turn of the main loop
+  FoldPair merge[ACCUMULATORS - 1];  // vector i forward to the last one: 512 * (ACCUMULATORS-1-i) bits
   FoldPair k512, k384, k256, k128;
 };
 
@@ -50,14 +50,15 @@ inline __m512i lane_distances(const FoldConstants& c) {
 inline __m512i load_512(const std::uint8_t* p) { return _mm512_loadu_si512(p); }
 
 inline __m512i fold_512(__m512i v, __m512i k, __m512i next) {
-  return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(v, k, 0x00), _mm512_clmulepi64_epi128(v, k, 0x11),
-                                   next, 0x96);
+  return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(v, k, 0x00), _mm512_clmulepi64_epi128(v, k, 0x11), next,
+                                   0x96);
 }
 
 // The four lanes of z folded into one.
 inline __m128i reduce_lanes(__m512i z, const FoldConstants& c) {
   const __m512i t = fold_512(z, lane_distances(c), _mm512_maskz_mov_epi64(0xC0, z));
-  const __m256i y = _mm256_xor_si256(_mm512_maskz_extracti64x4_epi64(0xF, t, 0), _mm512_maskz_extracti64x4_epi64(0xF, t, 1));
+  const __m256i y =
+      _mm256_xor_si256(_mm512_maskz_extracti64x4_epi64(0xF, t, 0), _mm512_maskz_extracti64x4_epi64(0xF, t, 1));
   return _mm_xor_si128(_mm256_castsi256_si128(y), _mm256_extracti128_si256(y, 1));
 }
 
