@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/report.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
 
@@ -18,29 +19,10 @@ namespace {
 
 const std::string BANNER = "\nFENSUM - Cyclic Redundancy Checker     Version 2.0,rvk   7/25/92\n";
 
-std::uint16_t crc16_arc(std::string_view data) {
-  std::uint16_t c = 0;
-  for (unsigned char b : data) {
-    c ^= b;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? static_cast<std::uint16_t>((c >> 1) ^ 0xA001) : c >> 1;
-  }
-  return c;
-}
-
 std::string hex(std::uint32_t value, int digits) {
   char text[16];
   std::snprintf(text, sizeof text, "%0*X", digits, value);
   return text;
-}
-
-// The report block fensum must print for a file of these bytes, last written 25 July 1992 14:05:36.
-std::string block(const std::string& path, std::string_view data) {
-  const auto z = static_cast<std::uint32_t>(
-      crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
-  char size[32];
-  std::snprintf(size, sizeof size, "%10zu", data.size());
-  return path + "\n" + std::to_string(data.size()) + " Bytes Processed\n" + size +
-         "  7-25-92  2:05:36p     16-bit CRC = " + hex(crc16_arc(data), 4) + "   32-bit CRC = " + hex(z, 8) + "\n\n";
 }
 
 std::string echo(const std::string& words) { return BANNER + "Command line entered:\n" + words + "\n\n"; }
@@ -76,7 +58,7 @@ TEST_F(Fensum, UsageWithoutFileSpecifications) {
 TEST_F(Fensum, ExampleRunInBothOrders) {
   file("A.TXT", "alpha");
   file("B.TXT", "bravo");
-  const std::string a = block(tree / "A.TXT", "alpha"), b = block(tree / "B.TXT", "bravo");
+  const std::string a = report_block(tree / "A.TXT", "alpha"), b = report_block(tree / "B.TXT", "bravo");
   const ProgramRun first = fensum({"*.txt", "nofile.x"});
   EXPECT_EQ(first.out, echo("*.TXT  NOFILE.X  ") + a + b + "NOFILE.X Not found\n\n");
   EXPECT_EQ(first.status, 2);
@@ -97,7 +79,7 @@ TEST_F(Fensum, FilesAroundTheReadChunk) {
     for (char& c : data) c = static_cast<char>(rng());
     const std::string name = std::string("f").append(std::to_string(size));
     file(name, data);
-    expected += block(tree / name, data);
+    expected += report_block(tree / name, data);
   }
   const ProgramRun run = fensum({"f*"});
   // Names come in case-insensitive order: f0, f1, f100000, f32766, ...
@@ -123,9 +105,9 @@ TEST_F(Fensum, LowerCaseSpecificationsAndDirectoryParts) {
     return t;
   }();
   EXPECT_EQ(run.out, echo("DATA/R*.TXT  ../WORK/T*  " + upper_root + "/WORK/DATA/REP.TXT  ") +
-                         block(tree / "work/DATA/Rep.txt", "report") + "\n" +
-                         block(tree / "work/../WORK/top.txt", "top") + "\n" +
-                         block(upper_root + "/WORK/DATA/Rep.txt", "report"));
+                         report_block(tree / "work/DATA/Rep.txt", "report") + "\n" +
+                         report_block(tree / "work/../WORK/top.txt", "top") + "\n" +
+                         report_block(upper_root + "/WORK/DATA/Rep.txt", "report"));
   EXPECT_EQ(run.status, 0);
 }
 
@@ -139,15 +121,16 @@ TEST_F(Fensum, OnlyRegularFilesMatch) {
   ASSERT_EQ(::symlink("plain", (tree / "link").c_str()), 0);
   ASSERT_EQ(::symlink("gone", (tree / "dangling").c_str()), 0);
   const ProgramRun run = fensum({"*", "subdir", "onlydirs/*"});
-  EXPECT_EQ(run.out, echo("*  SUBDIR  ONLYDIRS/*  ") + block(tree / ".hidden", "h") + block(tree / "link", "p") +
-                         block(tree / "plain", "p") + "SUBDIR Not found\n\n" + "ONLYDIRS/* Not found\n\n");
+  EXPECT_EQ(run.out, echo("*  SUBDIR  ONLYDIRS/*  ") + report_block(tree / ".hidden", "h") +
+                         report_block(tree / "link", "p") + report_block(tree / "plain", "p") + "SUBDIR Not found\n\n" +
+                         "ONLYDIRS/* Not found\n\n");
   EXPECT_EQ(run.status, 2);
 }
 
 TEST_F(Fensum, TheSameFileNamedTwiceIsReadTwice) {
   file("x", "twice");
   const ProgramRun run = fensum({"x", "X"});
-  EXPECT_EQ(run.out, echo("X  X  ") + block(tree / "x", "twice") + "\n" + block(tree / "x", "twice"));
+  EXPECT_EQ(run.out, echo("X  X  ") + report_block(tree / "x", "twice") + "\n" + report_block(tree / "x", "twice"));
 }
 
 TEST_F(Fensum, FilesThatCannotBeOpened) {
@@ -159,8 +142,8 @@ TEST_F(Fensum, FilesThatCannotBeOpened) {
   ASSERT_EQ(::flock(other, LOCK_SH), 0);
   const ProgramRun run = fensum({"*"});
   ::close(other);
-  EXPECT_EQ(run.out, echo("*  ") + block(tree / "a", "first") + "\nCan't open the file... " + tree / "held" + "\n\n" +
-                         block(tree / "z", "last"));
+  EXPECT_EQ(run.out, echo("*  ") + report_block(tree / "a", "first") + "\nCan't open the file... " + tree / "held" +
+                         "\n\n" + report_block(tree / "z", "last"));
   EXPECT_EQ(run.status, 2);
 }
 
@@ -174,7 +157,8 @@ TEST_F(Fensum, FileWithoutReadPermission) {
     options.drop_to_uid = 65534;
   }
   const ProgramRun run = fensum({"*"}, options);
-  EXPECT_EQ(run.out, echo("*  ") + block(tree / "open", "o") + "\nCan't open the file... " + tree / "secret" + "\n\n");
+  EXPECT_EQ(run.out,
+            echo("*  ") + report_block(tree / "open", "o") + "\nCan't open the file... " + tree / "secret" + "\n\n");
   EXPECT_EQ(run.status, 2);
 }
 
@@ -199,7 +183,7 @@ TEST_F(Fensum, StampsOfTheLocalTime) {
 TEST_F(Fensum, NamesCannotForgeLines) {
   file("evil\nFAKE", "x");
   const ProgramRun run = fensum({"evil*"});
-  EXPECT_EQ(run.out, echo("EVIL*  ") + block(tree.path() + "/evil?FAKE", "x"));
+  EXPECT_EQ(run.out, echo("EVIL*  ") + report_block(tree.path() + "/evil?FAKE", "x"));
   const ProgramRun word = fensum({"a\nb"});
   EXPECT_EQ(word.out, echo("A?B  ") + "A?B Not found\n\n");
 }

@@ -5,9 +5,6 @@
 #include <cinttypes>
 #include <cstdio>
 
-namespace {
-
-// CRC-16/ARC bit by bit, apart from the programs' table-driven engine.
 std::uint16_t crc16_arc(std::string_view data) {
   std::uint16_t c = 0;
   for (unsigned char b : data) {
@@ -16,8 +13,6 @@ std::uint16_t crc16_arc(std::string_view data) {
   }
   return c;
 }
-
-}  // namespace
 
 std::string report_block(const std::string& path, std::string_view read, std::uint64_t size, std::string_view stamp) {
   const auto crc32_value = static_cast<std::uint32_t>(
