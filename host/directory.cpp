@@ -99,11 +99,6 @@ std::vector<std::string> names_ignoring_case(int dirfd, std::string_view name) {
   return names;
 }
 
-std::string find_name_ignoring_case(int dirfd, std::string_view name) {
-  std::vector<std::string> names = names_ignoring_case(dirfd, name);
-  return names.empty() ? std::string() : std::move(names.front());
-}
-
 namespace {
 
 FileInfo info_of(const struct stat& st) {

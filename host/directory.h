@@ -31,9 +31,6 @@ int list_names(int dirfd, std::vector<std::string>& names);
 // The names of the directory equal to name without regard to case, in the order of compare_names.
 std::vector<std::string> names_ignoring_case(int dirfd, std::string_view name);
 
-// The first of them; empty when there is none.
-std::string find_name_ignoring_case(int dirfd, std::string_view name);
-
 // What the checker needs to know of one entry, links followed.
 struct FileInfo {
   bool regular = false;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "host/directory.h"
 #include "host/sys.h"
@@ -21,10 +22,12 @@ struct DirectoryCache {
 };
 DirectoryCache last_directory;
 
-int directory_for(std::string_view text, int& dirfd) {
-  if (!last_directory.fd || last_directory.text != text) {
+// Sets kept when the directory is the one remembered, not found afresh.
+int directory_for(std::string_view text, Alternatives alternatives, int& dirfd, bool& kept) {
+  kept = last_directory.fd && last_directory.text == text;
+  if (!kept) {
     UniqueFd fd;
-    if (const int error = open_directory(text, fd)) return error;
+    if (const int error = open_directory_with(text, fd, alternatives)) return error;
     last_directory.text.assign(text);
     last_directory.fd = std::move(fd);
   }
@@ -44,21 +47,6 @@ int lock(int fd, Share share) {
   return 0;
 }
 
-}  // namespace
-
-int open_file(std::string_view path, Share share, UniqueFd& out) {
-  const std::size_t cut = path.rfind('/');
-  const std::string_view directory = cut == std::string_view::npos ? std::string_view() : path.substr(0, cut + 1);
-  std::string name(cut == std::string_view::npos ? path : path.substr(cut + 1));
-  if (name.empty()) return ENOENT;
-  int dirfd = -1;
-  if (const int error = directory_for(directory, dirfd)) return error;
-  const int error = open_entry(dirfd, name, share, out);
-  if (error != ENOENT) return error;
-  const std::string spelt = find_name_ignoring_case(dirfd, name);
-  return spelt.empty() ? ENOENT : open_entry(dirfd, spelt, share, out);
-}
-
 int open_entry(int dirfd, const std::string& name, Share share, UniqueFd& out) {
   UniqueFd fd(sys::openat(dirfd, name.c_str(), OPEN_FLAGS));
   if (!fd) return errno;
@@ -68,6 +56,31 @@ int open_entry(int dirfd, const std::string& name, Share share, UniqueFd& out) {
   if (const int error = lock(fd.get(), share)) return error;
   out = std::move(fd);
   return 0;
+}
+
+}  // namespace
+
+int open_file(std::string_view path, Share share, UniqueFd& out, Alternatives alternatives, bool& in_directory) {
+  const std::size_t cut = path.rfind('/');
+  const std::string_view directory = cut == std::string_view::npos ? std::string_view() : path.substr(0, cut + 1);
+  const std::string name(cut == std::string_view::npos ? path : path.substr(cut + 1));
+  in_directory = false;
+  if (name.empty()) return ENOENT;
+  for (;;) {
+    int dirfd = -1;
+    bool kept = false;
+    if (const int error = directory_for(directory, alternatives, dirfd, kept)) {
+      in_directory = true;
+      return error;
+    }
+    int error = open_entry(dirfd, name, share, out);
+    if (error == ENOENT) {
+      const std::vector<std::string> spelt = alternatives(dirfd, name);
+      if (!spelt.empty()) error = open_entry(dirfd, spelt.front(), share, out);
+    }
+    if (error != ENOENT || !kept) return error;
+    last_directory = DirectoryCache{};
+  }
 }
 
 int read_full(int fd, std::span<std::uint8_t> buffer, std::size_t& count) {

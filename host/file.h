@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/directory.h"
 #include "host/unique_fd.h"
 
 namespace host {
@@ -22,14 +23,16 @@ enum class Share {
 };
 
 // Opens the file that path names for reading only: never creating anything and never blocking. The
-// directory part is found as open_directory finds it (and is remembered, so that the matches of
-// one directory do not walk the path again); the last component as it is spelt, else without
-// regard to case. Anything that is not a regular file once open is refused with EACCES. Returns 0 or
-// an errno.
-int open_file(std::string_view path, Share share, UniqueFd& out);
-
-// Opens the entry name of the open directory dirfd as open_file opens a file, spelt exactly as given.
-int open_entry(int dirfd, const std::string& name, Share share, UniqueFd& out);
+// directory part is found as open_directory_with finds it with alternatives (and is remembered, so
+// that the matches of one directory do not walk the path again; found once more when the file is
+// not in the directory remembered, which may have been replaced); the last component as it is
+// spelt, else as the first of its alternatives. Anything that is not a regular file once open is
+// refused with EACCES. Returns 0 or an errno; in_directory tells whether finding the directory failed.
+int open_file(std::string_view path, Share share, UniqueFd& out, Alternatives alternatives, bool& in_directory);
+inline int open_file(std::string_view path, Share share, UniqueFd& out) {
+  bool in_directory = false;
+  return open_file(path, share, out, names_ignoring_case, in_directory);
+}
 
 // Reads until buffer is full or the file ends, retrying interrupted and partial reads. count is what
 // was delivered; fewer than buffer.size() bytes with result 0 means the end of the file. Returns 0 or
