@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string_view>
 
@@ -77,6 +78,20 @@ ProgramRun run_program(const std::string& path, const std::vector<std::string>& 
 
   const std::vector<std::string> steps = steps_of(options.directory);
 
+  // Another user may not reach the build tree (a clone under /root, say): give it a copy of the
+  // program in a directory of its own that everyone can enter.
+  std::string program = path;
+  std::string copy_directory;
+  if (options.drop_to_uid >= 0) {
+    char pattern[] = "/tmp/fensum-exec-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
+    copy_directory = pattern;
+    program = copy_directory + "/" + std::filesystem::path(path).filename().string();
+    std::filesystem::copy_file(path, program);
+    std::filesystem::permissions(copy_directory, std::filesystem::perms(0755));
+    std::filesystem::permissions(program, std::filesystem::perms(0755));
+  }
+
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
@@ -99,7 +114,7 @@ ProgramRun run_program(const std::string& path, const std::vector<std::string>& 
     if (options.drop_to_uid >= 0 && (::setgid(static_cast<gid_t>(options.drop_to_uid)) != 0 ||
                                      ::setuid(static_cast<uid_t>(options.drop_to_uid)) != 0))
       ::_exit(124);
-    ::execve(path.c_str(), args.data(), envp.data());
+    ::execve(program.c_str(), args.data(), envp.data());
     ::_exit(127);
   }
   ::close(out_pipe[1]);
@@ -112,6 +127,10 @@ ProgramRun run_program(const std::string& path, const std::vector<std::string>& 
   }
   run.peak_rss_kib = usage.ru_maxrss;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (!copy_directory.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(copy_directory, ignored);
+  }
   return run;
 }
 
