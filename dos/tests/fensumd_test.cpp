@@ -176,11 +176,7 @@ TEST_F(Fensumd, AFailedReadIsReportedInsteadOfABlock) {
 TEST_F(Fensumd, FilesOver4GiBShowTheirTrueSize) {
   TempTree shm("/dev/shm");
   const std::uint64_t size = (4ull << 30) + 5;
-  const int fd = ::open((shm / "SPARSE").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
-  ASSERT_EQ(::pwrite(fd, "tail!", 5, static_cast<off_t>(size - 5)), 5);
-  ::close(fd);
+  shm.write_sparse("SPARSE", size, "tail!");
   RunOptions options;
   options.directory = shm.path();
   const ProgramRun d = run_program(FENSUMD_BINARY, {"fensumd", "sparse"}, options);

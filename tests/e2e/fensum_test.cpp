@@ -188,28 +188,11 @@ TEST_F(Fensum, NamesCannotForgeLines) {
   EXPECT_EQ(word.out, echo("A?B  ") + "A?B Not found\n\n");
 }
 
-TEST_F(Fensum, UnwritableStandardOutput) {
-  for (int i = 0; i < 200; ++i) file(std::string("f").append(std::to_string(i)), "x");
-  RunOptions full;
-  full.stdout_path = "/dev/full";
-  const ProgramRun run = fensum({"*"}, full);
-  EXPECT_EQ(run.status, 3);
-  EXPECT_EQ(run.err, "fensum: can't write standard output: No space left on device\n");
-  const ProgramRun usage = fensum({}, full);
-  EXPECT_EQ(usage.status, 3);
-}
-
 TEST_F(Fensum, FilesOver4GiB) {
   // Holes read fast from memory; some disk file systems take many seconds for 4 GiB of them.
   TempTree tree("/dev/shm");
   const std::uint64_t size = (4ull << 30) + 5;
-  {
-    const int fd = ::open((tree / "sparse").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
-    ASSERT_EQ(::pwrite(fd, "tail!", 5, static_cast<off_t>(size - 5)), 5);
-    ::close(fd);
-  }
+  tree.write_sparse("sparse", size, "tail!");
   tree.set_mtime("sparse", utc_time(1992, 7, 25, 14, 5, 36));
   // Zeros first, then "tail!": zlib combines the pieces for the expected CRC-32.
   std::vector<unsigned char> zeros(1 << 20, 0);

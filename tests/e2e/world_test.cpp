@@ -216,6 +216,8 @@ TEST_P(World, StandardOutputThatCannotBeWritten) {
   const ProgramRun result = run({"*"}, full);
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.err, std::string(GetParam().name) + ": can't write standard output: No space left on device\n");
+  // The usage text too: its status 1 gives way, since the text was not shown.
+  EXPECT_EQ(run({}, full).status, 3);
 }
 
 TEST_P(World, APipeClosedEarly) {

@@ -39,6 +39,16 @@ void TempTree::write(std::string_view relative, std::string_view bytes) const {
   if (!out) throw std::runtime_error("cannot write " + std::string(relative));
 }
 
+void TempTree::write_sparse(std::string_view relative, std::uint64_t size, std::string_view tail) const {
+  const int fd = ::open((*this / relative).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot create " + std::string(relative));
+  const bool written = ::ftruncate(fd, static_cast<off_t>(size)) == 0 &&
+                       ::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(size - tail.size())) ==
+                           static_cast<ssize_t>(tail.size());
+  ::close(fd);
+  if (!written) throw std::runtime_error("cannot write " + std::string(relative));
+}
+
 void TempTree::make_directory(std::string_view relative) const {
   std::filesystem::create_directories(*this / relative);
 }

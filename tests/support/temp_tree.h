@@ -19,6 +19,9 @@ class TempTree {
 
   // Creates (or replaces) a file with the given bytes; its parent directory must exist.
   void write(std::string_view relative, std::string_view bytes) const;
+  // Creates a file of size bytes that are zeros (a hole, where the file system has them) but for tail
+  // at its end.
+  void write_sparse(std::string_view relative, std::uint64_t size, std::string_view tail) const;
   void make_directory(std::string_view relative) const;
   // Sets the last-write time (UTC seconds) of an entry, not following links.
   void set_mtime(std::string_view relative, std::time_t seconds) const;
