@@ -1,6 +1,7 @@
 // The DOS services fensumd calls, as this host offers them: find first and find next over a 43-byte
 // find record, the current directory text, and a byte stream opened in compatibility mode. Results
-// are DOS error codes, 0 for success. Paths use this host's '/'; names are 8.3 names.
+// are DOS error codes, 0 for success. Names are 8.3 names; paths use this host's '/', or on Windows
+// the drive letters and backslashes of DOS itself.
 #pragma once
 
 #include <array>
@@ -10,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/unique_fd.h"
+#include "host/file_handle.h"
 
 namespace dos {
 
@@ -31,7 +32,8 @@ inline constexpr std::uint8_t ATTRIBUTE_HIDDEN = 0x02;
 inline constexpr std::uint8_t ATTRIBUTE_SYSTEM = 0x04;
 
 // The find record: 43 bytes as DOS lays out the disk transfer area after a search, little-endian,
-// and beside them the true size, which the 32-bit field cannot hold from 4 GiB on.
+// and beside them the true size, which the 32-bit field cannot hold from 4 GiB on, and the whole
+// name, whose UTF-8 form may be longer than the field's 12 characters where a name is not ASCII.
 inline constexpr std::size_t FIND_STATE = 0;       // 21 bytes kept between find first and find next
 inline constexpr std::size_t FIND_ATTRIBUTE = 21;  // 8 bits
 inline constexpr std::size_t FIND_TIME = 22;       // 16 bits, packed time of the last write
@@ -43,6 +45,7 @@ inline constexpr std::size_t FIND_RECORD_SIZE = 43;
 struct FindRecord {
   std::array<std::uint8_t, FIND_RECORD_SIZE> bytes{};
   std::uint64_t size = 0;
+  std::string name;
 };
 
 std::uint16_t find_time(const FindRecord& record);
@@ -50,26 +53,32 @@ std::uint16_t find_date(const FindRecord& record);
 std::string_view find_name(const FindRecord& record);
 
 // Find first (4Eh): the first regular file whose 8.3 name matches the last component of pattern.
-// The directory part is found as stream_open finds it. Hidden files (names beginning with a dot)
-// match when attribute has ATTRIBUTE_HIDDEN; directories never do. Matches come in the order of
-// host::compare_names of their host names. The directory is read once, here.
+// The directory part is found as stream_open finds it. Hidden files match when attribute has
+// ATTRIBUTE_HIDDEN, system files when it has ATTRIBUTE_SYSTEM; directories never do. Matches come in
+// the order of host::compare_names of their host names. The directory is read once, here. On a
+// POSIX host hidden files are those whose names begin with a dot and there are no system files; on
+// Windows the attributes are the file's own, the 8.3 name is the one Windows keeps for the file (or
+// its name, where that is 8.3 already), and a file with neither is not seen.
 Error find_first(std::string_view pattern, std::uint8_t attribute, FindRecord& record);
 // Find next (4Fh): the next match of the search that record holds, into record.
 Error find_next(FindRecord& record);
 
-// Get current drive and directory (19h, 47h): the host's absolute current directory, "/" at the root.
+// Get current drive and directory (19h, 47h): the host's absolute current directory, "/" at the root;
+// on Windows "E:\WORK\SUB", "E:\" at the root (a current directory without a drive letter fails).
 Error current_directory(std::string& text);
 
 // A stream opened for reading (3Dh), read (3Fh) and closed (3Eh) without translation.
 struct Stream {
-  host::UniqueFd fd;
+  host::FileHandle file;
   bool error = false;  // a read failed
 };
 
-// Opens the file path names with mode "rb", in compatibility mode: no lock of its own, but
-// ERROR_SHARING_VIOLATION while another process holds an exclusive lock on it. Each directory
-// component and the name are taken as spelt, else as the 8.3 name of an entry, else without
-// regard to case; the 8.3 names of a directory are made once and kept, not remade for every open.
+// Opens the file path names with mode "rb", in compatibility mode: reads and writes of others are
+// shared, but an open that another process excludes fails with ERROR_SHARING_VIOLATION. On a POSIX
+// host that is while another process holds an exclusive lock on the file, and each directory
+// component and the name are taken as spelt, else as the 8.3 name of an entry, else without regard
+// to case; the 8.3 names of a directory are made once and kept, not remade for every open. Windows
+// finds 8.3 names itself.
 Error stream_open(std::string_view path, std::string_view mode, Stream& stream);
 // Reads count items of item_size bytes; returns the number of whole items read, fewer than count
 // only at the end of the file or after a failed read (then stream.error is set).

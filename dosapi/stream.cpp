@@ -50,10 +50,10 @@ std::size_t stream_read(std::span<std::uint8_t> buffer, std::size_t item_size, s
   if (item_size == 0 || count == 0) return 0;
   const std::size_t items = std::min(count, buffer.size() / item_size);
   std::size_t delivered = 0;
-  if (host::read_full(stream.fd.get(), buffer.first(items * item_size), delivered) != 0) stream.error = true;
+  if (host::read_full(stream.file.get(), buffer.first(items * item_size), delivered) != 0) stream.error = true;
   return delivered / item_size;
 }
 
-void stream_close(Stream& stream) { stream.fd.reset(); }
+void stream_close(Stream& stream) { stream.file.reset(); }
 
 }  // namespace dos

@@ -9,8 +9,10 @@
 
 #include "crc/crc_engine.h"
 #include "driver/build.h"
+#include "driver/directory_prefix.h"
 #include "driver/output.h"
 #include "host/names.h"
+#include "host/start_up.h"
 #include "host/sys.h"
 
 namespace {
@@ -18,10 +20,10 @@ namespace {
 constexpr const char* TITLE = " - Cyclic Redundancy Checker";
 
 // The last component of word 0 as it was typed, for the one line that goes to standard error.
-std::string own_name(const char* word0) {
-  const std::string name = word0 != nullptr ? word0 : "";
-  const std::size_t cut = name.rfind('/');
-  return cut == std::string::npos ? name : name.substr(cut + 1);
+std::string own_name(const std::string& word0) {
+  std::size_t cut = word0.size();
+  while (cut > 0 && !is_separator(HOST_SYNTAX, word0[cut - 1])) --cut;
+  return word0.substr(cut);
 }
 
 [[noreturn]] void end_process(int status, const std::string& name) { std::exit(finish_output(status, name)); }
@@ -29,9 +31,10 @@ std::string own_name(const char* word0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string self = own_name(argc > 0 ? argv[0] : nullptr);
-  std::vector<std::string> words(argv, argv + argc);
+  std::vector<std::string> words = host::command_line_words(argc, argv);
   if (words.empty()) words.emplace_back();
+  const std::string self = own_name(words[0]);
+  host::prepare_output();
   for (std::string& word : words) host::ascii_upper_in_place(word);
 
   const std::string name = shown(program_name(words[0]));

@@ -13,16 +13,16 @@ const char* const VERSION_TEXT = "Version 2.0,rvk   7/25/92";
 std::string program_name(const std::string& word0) { return word0; }
 
 void qualify_directory(std::string& text) {
+  ULONG disk = 0, map = 0;
+  if (DosQueryCurrentDisk(disk, map) != NO_ERROR) {
+    // No drive to name (on Windows, a current directory on a network share): the directory part
+    // stays the prefix, so that the file opened is still the one the search found.
+    cut_to_directory_part<HOST_SYNTAX>(text);
+    return;
+  }
   qualify_directory_with<HOST_SYNTAX>(
-      text,
-      [] {
-        ULONG disk = 0, map = 0;
-        DosQueryCurrentDisk(disk, map);
-        return disk;
-      },
-      []() -> std::optional<std::string> {
-        ULONG disk = 0, map = 0;
-        DosQueryCurrentDisk(disk, map);
+      text, [disk] { return disk; },
+      [disk]() -> std::optional<std::string> {
         std::string directory;
         if (DosQueryCurrentDir(disk, directory) != NO_ERROR) return std::nullopt;
         return directory;
@@ -32,7 +32,7 @@ void qualify_directory(std::string& text) {
 namespace {
 
 void file_pass(Run& run, const std::string& full_path) {
-  HFILE file = -1;
+  HFILE file = 0;
   ULONG action = 0;
   if (DosOpen(full_path, file, action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
               OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READONLY, nullptr) != NO_ERROR) {

@@ -1,15 +1,19 @@
 #include "host/sys.h"
 
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace host::sys {
 
+#if !defined(_WIN32)
 int openat(int dirfd, const char* name, int flags) { return ::openat(dirfd, name, flags); }
 ssize_t read(int fd, void* buffer, std::size_t size) { return ::read(fd, buffer, size); }
 dirent* readdir(DIR* dir) { return ::readdir(dir); }
 int fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
 int fstatat(int dirfd, const char* name, struct stat* st, int flags) { return ::fstatat(dirfd, name, st, flags); }
+#endif
 
 std::unique_ptr<std::uint8_t[]> allocate(std::size_t size) {
   return std::make_unique_for_overwrite<std::uint8_t[]>(size);

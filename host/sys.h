@@ -1,22 +1,26 @@
-// The host calls the file layer makes, and the read buffer's allocation. The programs link the
+// The host calls the POSIX file layer makes, and the read buffer's allocation. The programs link the
 // host's own (sys.cpp); the test builds link fault.cpp, which can make each of them fail.
 #pragma once
-
-#include <dirent.h>
-#include <sys/stat.h>
-#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#if !defined(_WIN32)
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#endif
+
 namespace host::sys {
 
+#if !defined(_WIN32)
 int openat(int dirfd, const char* name, int flags);
 ssize_t read(int fd, void* buffer, std::size_t size);
 dirent* readdir(DIR* dir);
 int fstat(int fd, struct stat* st);
 int fstatat(int dirfd, const char* name, struct stat* st, int flags);
+#endif
 
 // Throws std::bad_alloc when the buffer cannot be had.
 std::unique_ptr<std::uint8_t[]> allocate(std::size_t size);

@@ -1,5 +1,6 @@
 // The Control Program services that fensum calls, as this host offers them: the names, arguments
-// and results of the 32-bit system fensum was designed for, built over the host file layer.
+// and results of the 32-bit system fensum was designed for, built over the host file layer (on
+// Windows over Win32, whose error numbers are these results).
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 using APIRET = std::uint32_t;
 using ULONG = std::uint32_t;
 using HDIR = std::uint32_t;
-using HFILE = int;
+using HFILE = std::intptr_t;  // a descriptor here, a HANDLE on Windows
 
 // Results.
 inline constexpr APIRET NO_ERROR = 0;
@@ -69,18 +70,21 @@ struct FILESTATUS3 {
   ULONG attrFile = 0;
 };
 
-// Searches. Only HDIR_SYSTEM is offered, and one match per call (count must be 1). A pattern names
-// its directory with '/' and may hold * and ? in its last component. Directories never match;
-// hidden files (names beginning with a dot) match when the mask has FILE_HIDDEN. Matches come
-// in the order of host::compare_names. The directory is read once, by DosFindFirst.
+// Searches. Only HDIR_SYSTEM is offered, and one match per call (count must be 1). A pattern may
+// hold * and ? in its last component. Directories never match; hidden and system files match when
+// the mask has FILE_HIDDEN and FILE_SYSTEM. Matches come in the order of host::compare_names; the
+// directory is read once, by DosFindFirst. On POSIX hosts a pattern names its directory with '/',
+// hidden files are those whose names begin with a dot, and there are no system files; on Windows
+// the pattern is matched as FindFirstFileExW matches it, and the attributes are the file's own.
 APIRET DosFindFirst(std::string_view pattern, HDIR& hdir, ULONG attribute, FILEFINDBUF3& result, ULONG& count,
                     ULONG level);
 APIRET DosFindNext(HDIR hdir, FILEFINDBUF3& result, ULONG& count);
 APIRET DosFindClose(HDIR hdir);
 
 // Opens an existing file for reading; only OPEN_ACTION_OPEN_IF_EXISTS opens anything, and nothing is
-// ever created. OPEN_SHARE_DENYREADWRITE holds an exclusive lock on it while it is open and fails
-// with ERROR_SHARING_VIOLATION when another process holds one. No extended attributes.
+// ever created. OPEN_SHARE_DENYREADWRITE keeps every other process from the file while it is open
+// (here an exclusive lock, on Windows no sharing at all) and fails with ERROR_SHARING_VIOLATION when
+// another process holds it (here: holds a lock on it). No extended attributes.
 APIRET DosOpen(std::string_view name, HFILE& file, ULONG& action, ULONG size, ULONG attribute, ULONG open_flags,
                ULONG open_mode, const void* eas);
 APIRET DosQueryFileInfo(HFILE file, ULONG level, FILESTATUS3& info);
@@ -89,12 +93,11 @@ APIRET DosQueryFileInfo(HFILE file, ULONG level, FILESTATUS3& info);
 APIRET DosRead(HFILE file, std::span<std::uint8_t> buffer, ULONG length, ULONG& actual);
 APIRET DosClose(HFILE file);
 
-// The host has one tree of files and no drive letters: it is reported as drive 3, the only one.
+// The current drive, 1 for A. A POSIX host has one tree of files and no drive letters: it is
+// reported as drive 3, the only one. On Windows a current directory without a drive letter (a
+// network share) gives ERROR_INVALID_DRIVE.
 APIRET DosQueryCurrentDisk(ULONG& disk, ULONG& logical_map);
-// The current directory without its leading '/', empty at the root.
+// The current directory of disk without drive and leading separator, empty at the root.
 APIRET DosQueryCurrentDir(ULONG disk, std::string& directory);
 
 [[noreturn]] void DosExit(ULONG action, ULONG result);
-
-// Maps a host errno onto the result a service gives for it.
-APIRET result_of_errno(int error);

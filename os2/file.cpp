@@ -7,6 +7,7 @@
 #include "host/file.h"
 #include "host/stamp.h"
 #include "os2/doscalls.h"
+#include "os2/errors.h"
 
 APIRET DosOpen(std::string_view name, HFILE& file, ULONG& action, ULONG /*size*/, ULONG attribute, ULONG open_flags,
                ULONG open_mode, const void* eas) {
@@ -22,7 +23,7 @@ APIRET DosOpen(std::string_view name, HFILE& file, ULONG& action, ULONG /*size*/
   }
   host::UniqueFd fd;
   if (const int error = host::open_file(name, share, fd)) return result_of_errno(error);
-  file = fd.release();
+  file = static_cast<HFILE>(fd.release());
   action = 1;  // the file existed and was opened
   return NO_ERROR;
 }
@@ -30,7 +31,7 @@ APIRET DosOpen(std::string_view name, HFILE& file, ULONG& action, ULONG /*size*/
 APIRET DosQueryFileInfo(HFILE file, ULONG level, FILESTATUS3& info) {
   if (level != FIL_STANDARD) return ERROR_INVALID_PARAMETER;
   host::FileInfo host_info;
-  if (const int error = host::descriptor_info(file, host_info)) return result_of_errno(error);
+  if (const int error = host::descriptor_info(static_cast<int>(file), host_info)) return result_of_errno(error);
   const host::PackedStamp stamp = host::pack_local_time(host_info.last_write);
   info = FILESTATUS3{};
   info.fdateLastWrite = stamp.date;
@@ -41,9 +42,10 @@ APIRET DosQueryFileInfo(HFILE file, ULONG level, FILESTATUS3& info) {
 
 APIRET DosRead(HFILE file, std::span<std::uint8_t> buffer, ULONG length, ULONG& actual) {
   std::size_t count = 0;
-  const int error = host::read_full(file, buffer.first(std::min<std::size_t>(length, buffer.size())), count);
+  const int error =
+      host::read_full(static_cast<int>(file), buffer.first(std::min<std::size_t>(length, buffer.size())), count);
   actual = static_cast<ULONG>(count);
   return error == 0 ? NO_ERROR : ERROR_READ_FAULT;
 }
 
-APIRET DosClose(HFILE file) { return ::close(file) == 0 ? NO_ERROR : ERROR_INVALID_HANDLE; }
+APIRET DosClose(HFILE file) { return ::close(static_cast<int>(file)) == 0 ? NO_ERROR : ERROR_INVALID_HANDLE; }

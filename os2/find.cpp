@@ -6,6 +6,7 @@
 #include "host/names.h"
 #include "host/stamp.h"
 #include "os2/doscalls.h"
+#include "os2/errors.h"
 
 namespace {
 

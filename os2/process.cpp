@@ -4,6 +4,7 @@
 
 #include "host/current_directory.h"
 #include "os2/doscalls.h"
+#include "os2/errors.h"
 
 APIRET DosQueryCurrentDisk(ULONG& disk, ULONG& logical_map) {
   disk = 3;

@@ -1,0 +1,64 @@
+// The find record as both hosts' searches fill it: the fields at their offsets, and the search
+// state in its first 21 bytes, which holds the search's slot in a table of open searches, the
+// slot's generation and the next match to hand out. A record whose search has ended, or a copy
+// made before a slot was reused, finds nothing.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "dosapi/dos.h"
+#include "host/stamp.h"
+
+namespace dos {
+
+void put16(FindRecord& record, std::size_t at, std::uint16_t value);
+void put32(FindRecord& record, std::size_t at, std::uint32_t value);
+std::uint16_t get16(const FindRecord& record, std::size_t at);
+std::uint32_t get32(const FindRecord& record, std::size_t at);
+
+// Writes one match into record past its search state: attribute, stamp, size (0xFFFFFFFF in the
+// 32-bit field from 4 GiB on, the true size beside it) and the 8.3 name (in the field as far as it
+// fits, whole beside it).
+void write_match(FindRecord& record, std::uint8_t attribute, host::PackedStamp stamp, std::uint64_t size,
+                 std::string_view short_name);
+
+// The open searches, each a Search with a member `generation` (0 while its slot is free).
+template <class Search>
+class SearchTable {
+ public:
+  // The search that record's state names, or nothing when it has ended or never began.
+  Search* of(const FindRecord& record) {
+    const std::uint32_t slot = get32(record, STATE_SLOT);
+    if (slot == 0 || slot > slots_.size()) return nullptr;
+    Search& search = slots_[slot - 1];
+    return search.generation != 0 && search.generation == get32(record, STATE_GENERATION) ? &search : nullptr;
+  }
+
+  // Opens search in a free slot and writes its state into record, next match 0.
+  Search& open(Search&& search, FindRecord& record) {
+    std::size_t slot = 0;
+    while (slot < slots_.size() && slots_[slot].generation != 0) ++slot;
+    if (slot == slots_.size()) slots_.emplace_back();
+    search.generation = ++last_generation_ == 0 ? ++last_generation_ : last_generation_;
+    put32(record, STATE_SLOT, static_cast<std::uint32_t>(slot + 1));
+    put32(record, STATE_GENERATION, search.generation);
+    put32(record, STATE_NEXT, 0);
+    slots_[slot] = std::move(search);
+    return slots_[slot];
+  }
+
+  static void release(Search& search) { search = Search{}; }
+
+  static std::uint32_t next(const FindRecord& record) { return get32(record, STATE_NEXT); }
+  static void set_next(FindRecord& record, std::uint32_t next) { put32(record, STATE_NEXT, next); }
+
+ private:
+  // Slot + 1 at byte 0, generation at 4, next match at 8, all 32 bits.
+  static constexpr std::size_t STATE_SLOT = FIND_STATE, STATE_GENERATION = FIND_STATE + 4, STATE_NEXT = FIND_STATE + 8;
+  std::vector<Search> slots_;
+  std::uint32_t last_generation_ = 0;
+};
+
+}  // namespace dos

@@ -1,0 +1,13 @@
+#include "host/start_up.h"
+
+namespace host {
+
+std::vector<std::string> command_line_words(int argc, char** argv) {
+  std::vector<std::string> words;
+  for (int i = 0; i < argc; ++i) words.emplace_back(argv[i] != nullptr ? argv[i] : "");
+  return words;
+}
+
+void prepare_output() {}
+
+}  // namespace host

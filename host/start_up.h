@@ -1,0 +1,19 @@
+// What the start-up hands the main routine: the words of the command line, and standard output
+// ready for the report.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+// The words of the command line, word 0 the name the program was started under. Here they are
+// argv as the shell split them; on Windows the command line's own text, split at blanks and tabs
+// outside double quotes (which are removed), with no wildcard expanded, and turned into UTF-8.
+std::vector<std::string> command_line_words(int argc, char** argv);
+
+// Makes standard output show every name legibly: on a Windows console, UTF-8 for as long as the
+// program runs. Elsewhere it is left as it is.
+void prepare_output();
+
+}  // namespace host
