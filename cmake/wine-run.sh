@@ -46,6 +46,10 @@ for letter in d e; do
 done
 
 # A server that outlives each program by 30 s spares every later one the server's start (seconds).
-"$wineserver" -p30 2>/dev/null || true
+# It and Wine's own services are started apart from the program's output, by a program that does
+# nothing, so that none of them holds the caller's pipes open (ctest waits for those to close).
+if "$wineserver" -p30 </dev/null >/dev/null 2>&1; then
+  "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
+fi
 
 exec "$wine" "$program" "$@"
