@@ -87,6 +87,9 @@ TEST_F(Services, OpenSharesWithNoOneAndReadsToTheEnd) {
   EXPECT_EQ(DosOpen("DIR.TXT", file, action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
                     OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READONLY, nullptr),
             ERROR_ACCESS_DENIED);
+  EXPECT_EQ(DosOpen("NUL", file, action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                    OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READONLY, nullptr),
+            ERROR_ACCESS_DENIED);  // a device, not a file on a disk
   EXPECT_EQ(DosOpen("NONE.TXT", file, action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
                     OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READONLY, nullptr),
             ERROR_FILE_NOT_FOUND);
@@ -164,6 +167,7 @@ TEST_F(Services, StreamOpenErrorsAreDosCodes) {
   EXPECT_EQ(dos::stream_open("NONE.TXT", "rb", stream), dos::ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(dos::stream_open("NONE\\A.TXT", "rb", stream), dos::ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(dos::stream_open("DIR.TXT", "rb", stream), dos::ERROR_ACCESS_DENIED);
+  EXPECT_EQ(dos::stream_open("NUL", "rb", stream), dos::ERROR_ACCESS_DENIED);
   {
     const HeldFile held(L"E:\\WORK\\SUB\\A.TXT", false);
     EXPECT_EQ(dos::stream_open("A.TXT", "rb", stream), dos::ERROR_SHARING_VIOLATION);
