@@ -77,7 +77,12 @@ void write_file(const std::wstring& path, std::string_view data, std::uint32_t a
   SystemTimeToFileTime(&when, &stamp);
   check(SetFileTime(file, nullptr, nullptr, &stamp), "SetFileTime");
   CloseHandle(file);
-  if (attributes != NORMAL) check(SetFileAttributesW(path.c_str(), attributes), "SetFileAttributesW");
+  if (attributes != NORMAL) SetFileAttributesW(path.c_str(), attributes);  // has_attributes tells
+}
+
+bool has_attributes(const std::wstring& path, std::uint32_t attributes) {
+  const DWORD kept = GetFileAttributesW(path.c_str());
+  return kept != INVALID_FILE_ATTRIBUTES && (kept & attributes) == attributes;
 }
 
 void set_current_directory(const std::wstring& path) {

@@ -19,6 +19,9 @@ inline constexpr std::uint32_t READONLY = 0x01, HIDDEN = 0x02, SYSTEM = 0x04, NO
 // Makes path's directories and writes data to it, with the last write at 25 July 1992 14:05:36 UTC
 // and the attributes given.
 void write_file(const std::wstring& path, std::string_view data, std::uint32_t attributes = NORMAL);
+// Whether the file at path has kept every one of attributes: Wine keeps them in extended attributes
+// of the host's files, which not every file system offers.
+bool has_attributes(const std::wstring& path, std::uint32_t attributes);
 void make_directory(const std::wstring& path);
 
 // This process's current directory, and that of another drive as cmd.exe keeps it ("=D:").

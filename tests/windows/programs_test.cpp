@@ -149,7 +149,8 @@ TEST_P(Programs, EveryAttributeButDirectoryMatches) {
   write_file(L"E:\\WORK\\SUB\\S.TXT", "system", SYSTEM | HIDDEN);
   make_directory(L"E:\\WORK\\SUB\\D.TXT");
   make_directory(L"E:\\WORK\\SUB\\ONLY.DIR");
-  ASSERT_TRUE(GetFileAttributesW(L"E:\\WORK\\SUB\\S.TXT") & FILE_ATTRIBUTE_SYSTEM);
+  if (!has_attributes(L"E:\\WORK\\SUB\\S.TXT", SYSTEM | HIDDEN) || !has_attributes(L"E:\\WORK\\SUB\\R.TXT", READONLY))
+    GTEST_SKIP() << "this file system keeps no attributes for Wine";
 
   Ran ran = run(L"*.txt");
   EXPECT_EQ(ran.output,

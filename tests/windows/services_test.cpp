@@ -20,6 +20,9 @@ class Services : public ::testing::Test {
     write_file(L"E:\\WORK\\SUB\\H.TXT", "hh", HIDDEN);
     write_file(L"E:\\WORK\\SUB\\S.TXT", "sss", SYSTEM);
     write_file(L"E:\\WORK\\SUB\\R.TXT", "rrrr", READONLY);
+    if (!has_attributes(L"E:\\WORK\\SUB\\H.TXT", HIDDEN) || !has_attributes(L"E:\\WORK\\SUB\\S.TXT", SYSTEM) ||
+        !has_attributes(L"E:\\WORK\\SUB\\R.TXT", READONLY))
+      GTEST_SKIP() << "this file system keeps no attributes for Wine";
     make_directory(L"E:\\WORK\\SUB\\DIR.TXT");
     make_directory(L"D:\\DDIR");
     set_current_directory(L"E:\\WORK\\SUB");
