@@ -31,7 +31,7 @@ bool hidden(std::string_view host_name) { return host_name.front() == '.'; }
 // Fills record with the next match that is still a regular file; one whose status cannot be had
 // gets a cleared stamp and size, for its open to say what became of it.
 Error hand_out_next(Search& search, FindRecord& record) {
-  std::uint32_t next = SearchTable<Search>::next(record);
+  std::uint32_t next = SearchTable<Search>::next_match(record);
   while (next < search.matches.size()) {
     const Match& match = search.matches[next++];
     host::FileInfo info;
@@ -39,7 +39,7 @@ Error hand_out_next(Search& search, FindRecord& record) {
     if (host::passed_over(error, info)) continue;
     const host::PackedStamp stamp = error == 0 ? host::pack_local_time(info.last_write) : host::PackedStamp{};
     write_match(record, hidden(match.host_name) ? ATTRIBUTE_HIDDEN : 0, stamp, info.size, match.short_name);
-    SearchTable<Search>::set_next(record, next);
+    SearchTable<Search>::set_next_match(record, next);
     return 0;
   }
   SearchTable<Search>::release(search);
@@ -49,8 +49,7 @@ Error hand_out_next(Search& search, FindRecord& record) {
 }  // namespace
 
 Error find_first(std::string_view pattern, std::uint8_t attribute, FindRecord& record) {
-  if (Search* previous = searches.of(record)) SearchTable<Search>::release(*previous);
-  record = FindRecord{};
+  searches.restart(record);
   const std::size_t cut = pattern.rfind('/');
   const std::string_view directory = cut == std::string_view::npos ? std::string_view() : pattern.substr(0, cut + 1);
   const std::string_view name_pattern = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);
@@ -67,14 +66,9 @@ Error find_first(std::string_view pattern, std::uint8_t attribute, FindRecord& r
   }
   if (search.matches.empty()) return ERROR_NO_MORE_FILES;
 
-  const Error first = hand_out_next(searches.open(std::move(search), record), record);
-  if (first != 0) record = FindRecord{};
-  return first;
+  return searches.first(std::move(search), record, hand_out_next);
 }
 
-Error find_next(FindRecord& record) {
-  Search* search = searches.of(record);
-  return search != nullptr ? hand_out_next(*search, record) : ERROR_NO_MORE_FILES;
-}
+Error find_next(FindRecord& record) { return searches.next(record, hand_out_next); }
 
 }  // namespace dos

@@ -51,8 +51,32 @@ class SearchTable {
 
   static void release(Search& search) { search = Search{}; }
 
-  static std::uint32_t next(const FindRecord& record) { return get32(record, STATE_NEXT); }
-  static void set_next(FindRecord& record, std::uint32_t next) { put32(record, STATE_NEXT, next); }
+  // The start of a find first: ends the search that record holds, if any, and clears record.
+  void restart(FindRecord& record) {
+    if (Search* previous = of(record)) release(*previous);
+    record = FindRecord{};
+  }
+
+  // Opens search and fills record with its first match through hand_out(search, record), which
+  // gives 0 or the error that ends the search; record is left cleared when it gives an error.
+  template <class HandOut>
+  Error first(Search&& search, FindRecord& record, HandOut hand_out) {
+    const Error result = hand_out(open(std::move(search), record), record);
+    if (result != 0) record = FindRecord{};
+    return result;
+  }
+
+  // Fills record with the next match of its search through hand_out; ERROR_NO_MORE_FILES when the
+  // search has ended or never began.
+  template <class HandOut>
+  Error next(FindRecord& record, HandOut hand_out) {
+    Search* search = of(record);
+    return search != nullptr ? hand_out(*search, record) : ERROR_NO_MORE_FILES;
+  }
+
+  // The index of the next match to hand out, as record's state keeps it.
+  static std::uint32_t next_match(const FindRecord& record) { return get32(record, STATE_NEXT); }
+  static void set_next_match(FindRecord& record, std::uint32_t next) { put32(record, STATE_NEXT, next); }
 
  private:
   // Slot + 1 at byte 0, generation at 4, next match at 8, all 32 bits.

@@ -8,20 +8,14 @@
 #include "host/stamp.h"
 #include "os2/doscalls.h"
 #include "os2/errors.h"
+#include "os2/records.h"
 
 APIRET DosOpen(std::string_view name, HFILE& file, ULONG& action, ULONG /*size*/, ULONG attribute, ULONG open_flags,
                ULONG open_mode, const void* eas) {
-  constexpr ULONG ACCESS_MASK = 0x0007, SHARE_MASK = 0x0070;
-  if ((open_flags & OPEN_ACTION_OPEN_IF_EXISTS) == 0 || (open_mode & ACCESS_MASK) != OPEN_ACCESS_READONLY ||
-      attribute != FILE_NORMAL || eas != nullptr)
-    return ERROR_INVALID_PARAMETER;
-  host::Share share;
-  switch (open_mode & SHARE_MASK) {
-    case OPEN_SHARE_DENYREADWRITE: share = host::Share::deny_read_write; break;
-    case OPEN_SHARE_DENYNONE: share = host::Share::compatibility; break;
-    default: return ERROR_INVALID_PARAMETER;
-  }
+  bool deny_all = false;
+  if (const APIRET invalid = check_open(open_flags, open_mode, attribute, eas, deny_all)) return invalid;
   host::UniqueFd fd;
+  const host::Share share = deny_all ? host::Share::deny_read_write : host::Share::compatibility;
   if (const int error = host::open_file(name, share, fd)) return result_of_errno(error);
   file = static_cast<HFILE>(fd.release());
   action = 1;  // the file existed and was opened
@@ -32,11 +26,7 @@ APIRET DosQueryFileInfo(HFILE file, ULONG level, FILESTATUS3& info) {
   if (level != FIL_STANDARD) return ERROR_INVALID_PARAMETER;
   host::FileInfo host_info;
   if (const int error = host::descriptor_info(static_cast<int>(file), host_info)) return result_of_errno(error);
-  const host::PackedStamp stamp = host::pack_local_time(host_info.last_write);
-  info = FILESTATUS3{};
-  info.fdateLastWrite = stamp.date;
-  info.ftimeLastWrite = stamp.time;
-  info.cbFile = host_info.size;
+  info = file_status(host::pack_local_time(host_info.last_write), host_info.size);
   return NO_ERROR;
 }
 

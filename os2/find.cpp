@@ -7,6 +7,7 @@
 #include "host/stamp.h"
 #include "os2/doscalls.h"
 #include "os2/errors.h"
+#include "os2/records.h"
 
 namespace {
 
@@ -30,15 +31,8 @@ APIRET hand_out_next(Search& search, FILEFINDBUF3& result) {
     host::FileInfo info;
     const int error = host::entry_info(search.directory.get(), name, info);
     if (host::passed_over(error, info)) continue;
-    result = FILEFINDBUF3{};
-    if (error == 0) {
-      const host::PackedStamp stamp = host::pack_local_time(info.last_write);
-      result.fdateLastWrite = stamp.date;
-      result.ftimeLastWrite = stamp.time;
-      result.cbFile = info.size;
-    }
-    result.attrFile = attributes_of(name);
-    result.achName = name;
+    const host::PackedStamp stamp = error == 0 ? host::pack_local_time(info.last_write) : host::PackedStamp{};
+    result = found_file(name, attributes_of(name), stamp, error == 0 ? info.size : 0);
     return NO_ERROR;
   }
   return ERROR_NO_MORE_FILES;

@@ -39,22 +39,21 @@ std::string short_name_of(const host::win32::FoundFile& file) {
 }
 
 Error hand_out_next(Search& search, FindRecord& record) {
-  const std::uint32_t next = SearchTable<Search>::next(record);
+  const std::uint32_t next = SearchTable<Search>::next_match(record);
   if (next >= search.matches.size()) {
     SearchTable<Search>::release(search);
     return ERROR_NO_MORE_FILES;
   }
   const Match& match = search.matches[next];
   write_match(record, match.attribute, match.stamp, match.size, match.short_name);
-  SearchTable<Search>::set_next(record, next + 1);
+  SearchTable<Search>::set_next_match(record, next + 1);
   return 0;
 }
 
 }  // namespace
 
 Error find_first(std::string_view pattern, std::uint8_t attribute, FindRecord& record) {
-  if (Search* previous = searches.of(record)) SearchTable<Search>::release(*previous);
-  record = FindRecord{};
+  searches.restart(record);
   const std::size_t cut = pattern.find_last_of("\\/:");
   const std::string directory(cut == std::string_view::npos ? std::string_view() : pattern.substr(0, cut + 1));
   const std::string_view name_pattern = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);
@@ -62,7 +61,7 @@ Error find_first(std::string_view pattern, std::uint8_t attribute, FindRecord& r
 
   std::vector<host::win32::FoundFile> found;
   if (const std::uint32_t error = host::win32::find_files(directory + "*", true, found))
-    return error == 2 ? ERROR_NO_MORE_FILES : error_of(error);
+    return error == ERROR_FILE_NOT_FOUND ? ERROR_NO_MORE_FILES : error_of(error);
   Search search;
   for (const host::win32::FoundFile& file : found) {
     const auto file_attribute = static_cast<std::uint8_t>(file.attributes & DOS_ATTRIBUTES);
@@ -74,14 +73,9 @@ Error find_first(std::string_view pattern, std::uint8_t attribute, FindRecord& r
   }
   if (search.matches.empty()) return ERROR_NO_MORE_FILES;
 
-  const Error first = hand_out_next(searches.open(std::move(search), record), record);
-  if (first != 0) record = FindRecord{};
-  return first;
+  return searches.first(std::move(search), record, hand_out_next);
 }
 
-Error find_next(FindRecord& record) {
-  Search* search = searches.of(record);
-  return search != nullptr ? hand_out_next(*search, record) : ERROR_NO_MORE_FILES;
-}
+Error find_next(FindRecord& record) { return searches.next(record, hand_out_next); }
 
 }  // namespace dos

@@ -8,11 +8,6 @@
 
 namespace host::win32 {
 
-void UniqueHandle::reset(void* handle) {
-  if (*this) CloseHandle(handle_);
-  handle_ = handle;
-}
-
 std::uint32_t open_file(std::string_view path, Share share, UniqueHandle& out) {
   const DWORD share_mode = share == Share::deny_read_write ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
   UniqueHandle file(CreateFileW(service_path(path).c_str(), GENERIC_READ, share_mode, nullptr, OPEN_EXISTING,

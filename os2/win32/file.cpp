@@ -4,6 +4,7 @@
 #include "host/win32/file.h"
 #include "host/win32/stamp.h"
 #include "os2/doscalls.h"
+#include "os2/records.h"
 
 namespace {
 void* handle_of(HFILE file) { return reinterpret_cast<void*>(file); }
@@ -11,16 +12,9 @@ void* handle_of(HFILE file) { return reinterpret_cast<void*>(file); }
 
 APIRET DosOpen(std::string_view name, HFILE& file, ULONG& action, ULONG /*size*/, ULONG attribute, ULONG open_flags,
                ULONG open_mode, const void* eas) {
-  constexpr ULONG ACCESS_MASK = 0x0007, SHARE_MASK = 0x0070;
-  if ((open_flags & OPEN_ACTION_OPEN_IF_EXISTS) == 0 || (open_mode & ACCESS_MASK) != OPEN_ACCESS_READONLY ||
-      attribute != FILE_NORMAL || eas != nullptr)
-    return ERROR_INVALID_PARAMETER;
-  host::win32::Share share;
-  switch (open_mode & SHARE_MASK) {
-    case OPEN_SHARE_DENYREADWRITE: share = host::win32::Share::deny_read_write; break;
-    case OPEN_SHARE_DENYNONE: share = host::win32::Share::compatibility; break;
-    default: return ERROR_INVALID_PARAMETER;
-  }
+  bool deny_all = false;
+  if (const APIRET invalid = check_open(open_flags, open_mode, attribute, eas, deny_all)) return invalid;
+  const host::win32::Share share = deny_all ? host::win32::Share::deny_read_write : host::win32::Share::compatibility;
   host::win32::UniqueHandle handle;
   if (const APIRET error = host::win32::open_file(name, share, handle)) return error;
   file = reinterpret_cast<HFILE>(handle.release());
@@ -32,12 +26,7 @@ APIRET DosQueryFileInfo(HFILE file, ULONG level, FILESTATUS3& info) {
   if (level != FIL_STANDARD) return ERROR_INVALID_PARAMETER;
   host::win32::FileInfo host_info;
   if (const APIRET error = host::win32::file_info(handle_of(file), host_info)) return error;
-  const host::PackedStamp stamp = host::win32::pack_local_time(host_info.last_write);
-  info = FILESTATUS3{};
-  info.fdateLastWrite = stamp.date;
-  info.ftimeLastWrite = stamp.time;
-  info.cbFile = host_info.size;
-  info.cbFileAlloc = host_info.size;
+  info = file_status(host::win32::pack_local_time(host_info.last_write), host_info.size);
   return NO_ERROR;
 }
 

@@ -4,6 +4,7 @@
 #include "host/win32/find.h"
 #include "host/win32/stamp.h"
 #include "os2/doscalls.h"
+#include "os2/records.h"
 
 namespace {
 
@@ -23,14 +24,8 @@ bool selected(const host::win32::FoundFile& file, ULONG attribute) {
 }
 
 void fill(const host::win32::FoundFile& file, FILEFINDBUF3& result) {
-  result = FILEFINDBUF3{};
-  const host::PackedStamp stamp = host::win32::pack_local_time(file.last_write);
-  result.fdateLastWrite = stamp.date;
-  result.ftimeLastWrite = stamp.time;
-  result.cbFile = file.size;
-  result.cbFileAlloc = file.size;
-  result.attrFile = file.attributes & (FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED);
-  result.achName = file.name;
+  result = found_file(file.name, file.attributes & (FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED),
+                      host::win32::pack_local_time(file.last_write), file.size);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "host/names.h"
 #include "tests/support/report.h"
 #include "tests/windows/drive.h"
 
@@ -49,8 +51,7 @@ std::string shown_name(const Program& program, const std::wstring& path) {
   FindClose(search);
   if (data.cAlternateFileName[0] != L'\0') return utf8(data.cAlternateFileName);
   std::string upper = name;
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  host::ascii_upper_in_place(upper);
   return upper;
 }
 
@@ -204,13 +205,8 @@ TEST_P(Programs, NamesBeyondTheCodePage) {
     write_file(path, utf8(name));
     shown.emplace_back(shown_name(GetParam(), path), utf8(name));
   }
-  std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
-    std::string x = a.first, y = b.first;
-    for (std::string* s : {&x, &y})
-      for (char& c : *s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return x != y ? x < y : a.first < b.first;
-  });
+  std::sort(shown.begin(), shown.end(),
+            [](const auto& a, const auto& b) { return host::name_before(a.first, b.first); });
   for (const auto& [name, data] : shown) blocks += report_block(std::string("E:\\WORK\\SUB\\").append(name), data);
   Ran ran = run(L"*.txt");
   EXPECT_EQ(ran.output, crlf(header(GetParam(), {"*.TXT"}) + blocks));
@@ -254,8 +250,7 @@ TEST_P(Programs, PathsBeyondMaxPath) {
 
   const Ran ran = run(relative + L"deep.txt");
   std::string shown = utf8(relative);
-  for (char& c : shown)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  host::ascii_upper_in_place(shown);
   EXPECT_EQ(ran.output,
             crlf(header(GetParam(), {shown + "DEEP.TXT"}) + report_block(utf8(directory) + "\\DEEP.TXT", "deep")));
 }
