@@ -15,11 +15,6 @@ std::string program_name(const std::string& word0) { return program_name_in<HOST
 
 void end_program(int status) { std::exit(status); }
 
-namespace {
-
-// Hidden and system files match like any other.
-constexpr std::uint8_t SEARCH_ATTRIBUTE = dos::ATTRIBUTE_HIDDEN | dos::ATTRIBUTE_SYSTEM;
-
 void qualify_directory(std::string& text) {
   qualify_directory_from<HOST_SYNTAX>(text, []() -> std::optional<std::string> {
     std::string current;
@@ -27,6 +22,11 @@ void qualify_directory(std::string& text) {
     return current;
   });
 }
+
+namespace {
+
+// Hidden and system files match like any other.
+constexpr std::uint8_t SEARCH_ATTRIBUTE = dos::ATTRIBUTE_HIDDEN | dos::ATTRIBUTE_SYSTEM;
 
 void file_pass(Run& run, const std::string& full_path, const dos::FindRecord& found) {
   dos::Stream stream;

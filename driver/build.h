@@ -24,6 +24,10 @@ std::string program_name(const std::string& word0);
 // the standard exit.
 [[noreturn]] void end_program(int status);
 
+// Rewrites text, an upper-cased file specification, into its directory prefix: the directory part
+// qualified with the current drive and directory.
+void qualify_directory(std::string& text);
+
 // One file specification (upper-cased) at argument index (1 for the first): its search, the
 // directory prefix, and a file pass with a report block for every match.
 void specification_pass(Run& run, const std::string& specification, std::size_t index);
