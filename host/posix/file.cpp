@@ -17,12 +17,13 @@ namespace host {
 
 namespace {
 
-// The directory of the latest open: a run opens the matches of one directory one after another.
+// The directory of the calling thread's latest open: a run opens the matches of one directory one
+// after another.
 struct DirectoryCache {
   std::string text;
   Directory directory;
 };
-DirectoryCache last_directory;
+thread_local DirectoryCache last_directory;
 
 // Sets kept when the directory is the one remembered, not found afresh.
 Error directory_for(std::string_view text, Lookup lookup, const Directory*& directory, bool& kept) {

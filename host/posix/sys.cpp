@@ -20,10 +20,14 @@ int fstatat(int dirfd, const char* name, struct stat* st, int flags) { return ::
 int flock(int fd, int operation) { return ::flock(fd, operation); }
 int fcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
 char* getcwd(char* buffer, std::size_t size) { return ::getcwd(buffer, size); }
+int getrlimit_nofile(struct rlimit* limit) { return ::getrlimit(RLIMIT_NOFILE, limit); }
 #endif
 
 std::unique_ptr<std::uint8_t[]> allocate(std::size_t size) {
   return std::make_unique_for_overwrite<std::uint8_t[]>(size);
 }
+
+void pass_turn(std::uint64_t /*position*/) {}
+void passes_ended(std::uint64_t /*count*/) {}
 
 }  // namespace host::sys

@@ -1,0 +1,305 @@
+// The workers that read ahead. The main thread hands in passes in the order of the searches; each
+// worker takes the next one, runs it with a read buffer of its own and leaves its result in the
+// pass's slot; the main thread prints the slots front to back, each once it is done. At most
+// WAITING_PER_WORKER passes per worker wait to be printed, so memory does not grow with the files.
+#include "driver/read_ahead.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <set>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "host/capacity.h"
+#include "host/sys.h"
+
+namespace {
+
+constexpr std::size_t MOST_WORKERS = 256;
+constexpr std::size_t WAITING_PER_WORKER = 8;
+// A worker holds the file it reads and, while it finds the file's directory, two more; the main
+// thread keeps its search's directory and finds directories of its own.
+constexpr std::size_t DESCRIPTORS_PER_WORKER = 3;
+constexpr std::size_t DESCRIPTORS_KEPT = 4;
+
+struct Slot {
+  FilePass pass;
+  PassResult result;
+  std::exception_ptr error;  // what the pass threw, thrown again in its turn
+  bool sized = false;        // the pass knows whether its file is large, or has ended
+  bool done = false;
+};
+
+// A number of workers from FENSUM_JOBS: a positive decimal number; anything else is ignored.
+std::size_t jobs_asked() {
+  const char* text = std::getenv("FENSUM_JOBS");
+  if (text == nullptr) return 0;
+  const std::string_view digits(text);
+  if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+  return std::min<std::size_t>(std::strtoul(text, nullptr, 10), MOST_WORKERS);
+}
+
+// Waits for done() without sleeping for the short waits of one piece's read or CRC.
+template <class Done>
+void spin_until(Done done) {
+  for (unsigned spins = 0; !done(); ++spins)
+    if (spins >= 64) std::this_thread::yield();
+}
+
+}  // namespace
+
+struct ReadAhead {
+  std::mutex mutex;
+  std::condition_variable work;   // to workers: a pass to take, a pause ended, or the end
+  std::condition_variable done;   // to the main thread: the front slot is done, or no pass runs
+  std::condition_variable large;  // to workers waiting for their turn at a large file
+  std::deque<Slot> slots;         // handed in and not yet printed; slots[0] is pass `first`
+  std::uint64_t first = 0;        // passes before it have been printed
+  std::uint64_t next_take = 0;    // the pass the next free worker takes
+  std::uint64_t sized = 0;        // passes before it are sized
+  std::uint64_t ended = 0;        // passes before it are done
+  std::size_t running = 0;        // passes taken and not yet done
+  std::size_t window = 0;         // most slots at once
+  bool paused = false;            // no pass is taken while the main thread runs one alone
+  bool stopping = false;
+  bool large_busy = false;           // a large file is being read
+  std::set<std::uint64_t> large_waiting;  // passes waiting to read their large file, in order
+  std::atomic<bool> stop{false};          // the run ends: passes give up between pieces
+  std::vector<std::unique_ptr<std::uint8_t[]>> buffers;
+  std::vector<std::thread> threads;
+};
+
+namespace {
+
+// Moves sized and ended past the slots that have got there; called with the mutex held.
+void advance(ReadAhead& a) {
+  while (a.sized < a.first + a.slots.size() && a.slots[a.sized - a.first].sized) ++a.sized;
+  const std::uint64_t was = a.ended;
+  while (a.ended < a.first + a.slots.size() && a.slots[a.ended - a.first].done) ++a.ended;
+  if (!a.large_waiting.empty()) a.large.notify_all();
+  if (a.ended != was) host::sys::passes_ended(a.ended);
+}
+
+void work(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer) {
+  std::unique_lock lock(a.mutex);
+  for (;;) {
+    a.work.wait(lock, [&a] { return a.stopping || (!a.paused && a.next_take < a.first + a.slots.size()); });
+    if (a.stopping) return;
+    const std::uint64_t seq = a.next_take++;
+    Slot& slot = a.slots[seq - a.first];
+    ++a.running;
+    lock.unlock();
+    host::sys::pass_turn(seq);
+    Reader reader{buffer, &a, seq};
+    PassResult result;
+    std::exception_ptr error;
+    try {
+      result = slot.pass(reader);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    lock.lock();
+    --a.running;
+    slot.result = std::move(result);
+    slot.error = error;
+    slot.sized = slot.done = true;
+    advance(a);
+    if (seq == a.first || (a.paused && a.running == 0)) a.done.notify_one();
+  }
+}
+
+void stop_all(ReadAhead& a) {
+  a.stop = true;
+  a.stopping = true;
+  a.work.notify_all();
+  a.large.notify_all();
+  a.done.notify_all();
+  host::sys::passes_ended(UINT64_MAX);  // nobody waits any longer for a pass that will not run
+}
+
+// Prints the front slot, which is done; called with the lock held, which it lets go meanwhile.
+// False once nothing more is to be printed.
+bool print_front(ReadAhead& a, std::unique_lock<std::mutex>& lock, std::span<std::uint8_t, READ_CHUNK> own_buffer,
+                 const PrintPass& print) {
+  Slot slot = std::move(a.slots.front());
+  a.slots.pop_front();
+  ++a.first;
+  const std::uint64_t seq = a.first - 1;
+  lock.unlock();
+  if (slot.error) {
+    lock.lock();
+    stop_all(a);
+    lock.unlock();
+    std::rethrow_exception(slot.error);
+  }
+  if (slot.result.retry_alone) {
+    // Again, alone, as the one-at-a-time program opens it: no worker holds a file or a lock.
+    lock.lock();
+    a.paused = true;
+    a.done.wait(lock, [&a] { return a.running == 0; });
+    lock.unlock();
+    host::sys::pass_turn(seq);
+    Reader here{own_buffer, nullptr, seq};
+    slot.result = slot.pass(here);
+    lock.lock();
+    host::sys::pass_turn(a.first + a.slots.size());
+    a.paused = false;
+    a.work.notify_all();
+    lock.unlock();
+  }
+  const bool go_on = print(slot.result);
+  lock.lock();
+  if (!go_on) stop_all(a);
+  return go_on;
+}
+
+// Reads a large file alone, in the turn of its pass: the worker reads each piece while a helper
+// folds the one before into the CRCs.
+ReadResult read_alone(Reader& reader, const ReadChunk& read_chunk) {
+  ReadAhead& a = *reader.ahead;
+  std::unique_lock lock(a.mutex);
+  a.large_waiting.insert(reader.seq);
+  a.slots[reader.seq - a.first].sized = true;
+  advance(a);
+  a.large.wait(lock, [&] {
+    return a.stopping || (a.sized >= reader.seq && !a.large_busy && *a.large_waiting.begin() == reader.seq);
+  });
+  a.large_waiting.erase(reader.seq);
+  if (a.stopping) return ReadResult{CrcPair{}, 0, true};
+  a.large_busy = true;
+  lock.unlock();
+  struct Turn {
+    ReadAhead& a;
+    ~Turn() {
+      const std::lock_guard held(a.mutex);
+      a.large_busy = false;
+      a.large.notify_all();
+    }
+  } turn{a};
+
+  struct Fold {
+    std::atomic<int> state{0};  // 0 idle, 1 a piece to fold, 2 the end
+    const std::uint8_t* data = nullptr;
+    std::size_t count = 0;
+    CrcPair crcs;
+  } fold;
+  std::unique_ptr<std::uint8_t[]> second;
+  std::thread helper;
+  try {
+    second = host::sys::allocate(READ_CHUNK);
+    helper = std::thread([&fold] {
+      for (;;) {
+        int state = 0;
+        spin_until([&] { return (state = fold.state.load(std::memory_order_acquire)) != 0; });
+        if (state == 2) return;
+        update_crcs(fold.data, static_cast<CrcLength>(fold.count), fold.crcs.crc16, fold.crcs.crc32);
+        fold.state.store(0, std::memory_order_release);
+      }
+    });
+  } catch (const std::bad_alloc&) {
+    return read_pass(reader.buffer, read_chunk);
+  } catch (const std::system_error&) {
+    return read_pass(reader.buffer, read_chunk);
+  }
+  const auto idle = [&fold] { return fold.state.load(std::memory_order_acquire) == 0; };
+  const std::span<std::uint8_t> buffers[2] = {reader.buffer, {second.get(), READ_CHUNK}};
+  ReadResult result;
+  std::size_t count = 0;
+  for (int i = 0;; i ^= 1) {
+    if (a.stop.load(std::memory_order_relaxed) || !read_chunk(buffers[i], count)) {
+      result.failed = true;
+      break;
+    }
+    spin_until(idle);
+    fold.data = buffers[i].data();
+    fold.count = count;
+    fold.state.store(1, std::memory_order_release);
+    result.byte_count += count;
+    if (count != READ_CHUNK) break;
+  }
+  spin_until(idle);
+  fold.state.store(2, std::memory_order_release);
+  helper.join();
+  if (!result.failed) result.crcs = CrcPair{fold.crcs.crc16, ~fold.crcs.crc32};
+  return result;
+}
+
+}  // namespace
+
+ReadResult read_file_ahead(Reader& reader, std::uint64_t size, const ReadChunk& read_chunk) {
+  if (size > LARGE_FILE) return read_alone(reader, read_chunk);
+  {
+    ReadAhead& a = *reader.ahead;
+    const std::lock_guard lock(a.mutex);
+    a.slots[reader.seq - a.first].sized = true;
+    advance(a);
+  }
+  return read_pass(reader.buffer, read_chunk);
+}
+
+void ReadAheadEnd::operator()(ReadAhead* ahead) const {
+  const std::unique_ptr<ReadAhead> owned(ahead);
+  {
+    const std::lock_guard lock(ahead->mutex);
+    stop_all(*ahead);
+  }
+  for (std::thread& thread : ahead->threads) thread.join();
+}
+
+ReadAheadPtr start_read_ahead() {
+  std::size_t wanted = jobs_asked();
+  if (wanted == 0) wanted = std::min(host::processors(), MOST_WORKERS);
+  const std::size_t spare = host::spare_descriptors();
+  if (spare != SIZE_MAX)
+    wanted = std::min(wanted, spare > DESCRIPTORS_KEPT ? (spare - DESCRIPTORS_KEPT) / DESCRIPTORS_PER_WORKER : 0);
+  if (wanted <= 1) return nullptr;
+
+  ReadAheadPtr ahead(std::make_unique<ReadAhead>().release());
+  ReadAhead& a = *ahead;
+  // As many as can be had: a thread or a buffer that cannot be made leaves the run with fewer.
+  for (std::size_t i = 0; i < wanted; ++i) {
+    try {
+      a.buffers.push_back(host::sys::allocate(READ_CHUNK));
+      a.threads.emplace_back(work, std::ref(a), std::span<std::uint8_t, READ_CHUNK>(a.buffers.back().get(), READ_CHUNK));
+    } catch (const std::bad_alloc&) {
+      break;
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  if (a.threads.empty()) return nullptr;
+  a.window = a.threads.size() * WAITING_PER_WORKER;
+  return ahead;
+}
+
+void read_ahead(ReadAhead& a, FilePass pass, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print) {
+  std::unique_lock lock(a.mutex);
+  if (a.stopping) return;
+  while (a.slots.size() >= a.window) {
+    a.done.wait(lock, [&a] { return a.stopping || a.slots.front().done; });
+    if (a.stopping || !print_front(a, lock, own_buffer, print)) return;
+  }
+  a.slots.push_back(Slot{std::move(pass), {}, {}, false, false});
+  a.work.notify_one();
+  while (!a.slots.empty() && a.slots.front().done)
+    if (!print_front(a, lock, own_buffer, print)) return;
+  const std::uint64_t handed = a.first + a.slots.size();
+  lock.unlock();
+  host::sys::pass_turn(handed);
+}
+
+void finish_read_ahead(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print) {
+  std::unique_lock lock(a.mutex);
+  while (!a.stopping && !a.slots.empty()) {
+    a.done.wait(lock, [&a] { return a.stopping || a.slots.front().done; });
+    if (a.stopping || !print_front(a, lock, own_buffer, print)) return;
+  }
+}
