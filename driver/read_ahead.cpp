@@ -30,14 +30,6 @@ constexpr std::size_t WAITING_PER_WORKER = 8;
 constexpr std::size_t DESCRIPTORS_PER_WORKER = 3;
 constexpr std::size_t DESCRIPTORS_KEPT = 4;
 
-struct Slot {
-  FilePass pass;
-  PassResult result;
-  std::exception_ptr error;  // what the pass threw, thrown again in its turn
-  bool sized = false;        // the pass knows whether its file is large, or has ended
-  bool done = false;
-};
-
 // A number of workers from FENSUM_JOBS: a positive decimal number; anything else is ignored.
 std::size_t jobs_asked() {
   const char* text = std::getenv("FENSUM_JOBS");
@@ -54,24 +46,70 @@ void spin_until(Done done) {
     if (spins >= 64) std::this_thread::yield();
 }
 
+// Gives done() a few microseconds to come true before a thread goes to sleep for it: the next pass
+// or result usually follows that soon, and a sleep and a wake cost more. True when it did.
+template <class Done>
+bool spin_briefly(Done done) {
+  constexpr unsigned SPINS = 256;
+  for (unsigned spins = 0; spins < SPINS; ++spins) {
+    if (done()) return true;
+    std::this_thread::yield();
+  }
+  return done();
+}
+
+// A lock for the pool's few words: held for a handful of instructions at a time by many threads
+// at once, where a sleeping lock would put its waiters to sleep and wake them for every pass.
+class SpinLock {
+ public:
+  void lock() {
+    for (unsigned spins = 0; held_.exchange(true, std::memory_order_acquire); ++spins)
+      if (spins >= 32) std::this_thread::yield();
+  }
+  void unlock() { held_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> held_{false};
+};
+
+using Lock = std::unique_lock<SpinLock>;
+
 }  // namespace
 
+struct ReadAheadSlot {
+  FilePass pass;
+  PassResult result;
+  std::exception_ptr error;       // what the pass threw, thrown again in its turn
+  std::atomic<bool> sized{false};  // the pass knows whether its file is large, or has ended
+  std::atomic<bool> done{false};
+  explicit ReadAheadSlot(FilePass p) : pass(std::move(p)) {}
+  ReadAheadSlot(ReadAheadSlot&& other) noexcept
+      : pass(std::move(other.pass)), result(std::move(other.result)), error(other.error),
+        sized(other.sized.load()), done(other.done.load()) {}
+};
+using Slot = ReadAheadSlot;
+
 struct ReadAhead {
-  std::mutex mutex;
-  std::condition_variable work;   // to workers: a pass to take, a pause ended, or the end
-  std::condition_variable done;   // to the main thread: the front slot is done, or no pass runs
-  std::condition_variable large;  // to workers waiting for their turn at a large file
+  SpinLock mutex;
+  std::condition_variable_any work;   // to workers: a pass to take, a pause ended, or the end
+  std::condition_variable_any done;   // to the main thread: the front slot is done, or no pass runs
+  std::condition_variable_any large;  // to workers waiting for their turn at a large file
   std::deque<Slot> slots;         // handed in and not yet printed; slots[0] is pass `first`
   std::uint64_t first = 0;        // passes before it have been printed
   std::uint64_t next_take = 0;    // the pass the next free worker takes
+  std::atomic<std::uint64_t> handed{0};  // first + slots.size(), read without the mutex
   std::uint64_t sized = 0;        // passes before it are sized
   std::uint64_t ended = 0;        // passes before it are done
   std::size_t running = 0;        // passes taken and not yet done
+  std::size_t idle = 0;           // workers waiting for a pass
+  bool main_waits = false;        // the main thread waits on done
   std::size_t window = 0;         // most slots at once
   bool paused = false;            // no pass is taken while the main thread runs one alone
   bool stopping = false;
   bool large_busy = false;           // a large file is being read
   std::set<std::uint64_t> large_waiting;  // passes waiting to read their large file, in order
+  std::atomic<std::size_t> large_waiters{0};  // large_waiting.size(), read without the mutex
+  std::vector<Slot> due;                      // the main thread's: slots taken off to be printed
   std::atomic<bool> stop{false};          // the run ends: passes give up between pieces
   std::vector<std::unique_ptr<std::uint8_t[]>> buffers;
   std::vector<std::thread> threads;
@@ -89,16 +127,26 @@ void advance(ReadAhead& a) {
 }
 
 void work(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer) {
-  std::unique_lock lock(a.mutex);
+  Lock lock(a.mutex);
   for (;;) {
+    if (!a.stopping && a.next_take == a.first + a.slots.size()) {
+      const std::uint64_t taken = a.next_take;
+      lock.unlock();
+      spin_briefly([&a, taken] { return a.handed.load(std::memory_order_acquire) > taken || a.stop.load(); });
+      lock.lock();
+    }
+    ++a.idle;
     a.work.wait(lock, [&a] { return a.stopping || (!a.paused && a.next_take < a.first + a.slots.size()); });
+    --a.idle;
     if (a.stopping) return;
     const std::uint64_t seq = a.next_take++;
     Slot& slot = a.slots[seq - a.first];
     ++a.running;
+    // More waiting than awake workers take: wake one more, so that the main thread need not.
+    if (a.idle > 0 && a.next_take < a.first + a.slots.size()) a.work.notify_one();
     lock.unlock();
     host::sys::pass_turn(seq);
-    Reader reader{buffer, &a, seq};
+    Reader reader{buffer, &a, seq, &slot};
     PassResult result;
     std::exception_ptr error;
     try {
@@ -112,7 +160,7 @@ void work(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer) {
     slot.error = error;
     slot.sized = slot.done = true;
     advance(a);
-    if (seq == a.first || (a.paused && a.running == 0)) a.done.notify_one();
+    if (a.main_waits && (seq == a.first || (a.paused && a.running == 0))) a.done.notify_one();
   }
 }
 
@@ -125,39 +173,65 @@ void stop_all(ReadAhead& a) {
   host::sys::passes_ended(UINT64_MAX);  // nobody waits any longer for a pass that will not run
 }
 
-// Prints the front slot, which is done; called with the lock held, which it lets go meanwhile.
-// False once nothing more is to be printed.
-bool print_front(ReadAhead& a, std::unique_lock<std::mutex>& lock, std::span<std::uint8_t, READ_CHUNK> own_buffer,
-                 const PrintPass& print) {
-  Slot slot = std::move(a.slots.front());
-  a.slots.pop_front();
-  ++a.first;
-  const std::uint64_t seq = a.first - 1;
+// Runs a pass again on the main thread, alone, as the one-at-a-time program opens it: no worker
+// holds a file or a lock meanwhile. Called without the lock.
+void run_alone(ReadAhead& a, Slot& slot, std::span<std::uint8_t, READ_CHUNK> own_buffer, std::uint64_t seq) {
+  Lock lock(a.mutex);
+  a.paused = true;
+  a.main_waits = true;
+  a.done.wait(lock, [&a] { return a.running == 0; });
+  a.main_waits = false;
   lock.unlock();
-  if (slot.error) {
-    lock.lock();
-    stop_all(a);
-    lock.unlock();
-    std::rethrow_exception(slot.error);
-  }
-  if (slot.result.retry_alone) {
-    // Again, alone, as the one-at-a-time program opens it: no worker holds a file or a lock.
-    lock.lock();
-    a.paused = true;
-    a.done.wait(lock, [&a] { return a.running == 0; });
-    lock.unlock();
-    host::sys::pass_turn(seq);
-    Reader here{own_buffer, nullptr, seq};
-    slot.result = slot.pass(here);
-    lock.lock();
-    host::sys::pass_turn(a.first + a.slots.size());
-    a.paused = false;
-    a.work.notify_all();
-    lock.unlock();
-  }
-  const bool go_on = print(slot.result);
+  host::sys::pass_turn(seq);
+  Reader here{own_buffer, nullptr, seq};
+  slot.result = slot.pass(here);
   lock.lock();
-  if (!go_on) stop_all(a);
+  host::sys::pass_turn(a.first + a.slots.size());
+  a.paused = false;
+  a.work.notify_all();
+}
+
+// Prints the slots at the front that are done; with wait, once the front one is. Called with the
+// lock held, which it lets go while it prints. False once nothing more is to be printed.
+bool print_done(ReadAhead& a, Lock& lock, std::span<std::uint8_t, READ_CHUNK> own_buffer,
+                const PrintPass& print, bool wait) {
+  if (wait && !a.slots.front().done) {
+    const Slot* front = &a.slots.front();
+    lock.unlock();
+    spin_briefly([front, &a] { return front->done.load(std::memory_order_acquire) || a.stop.load(); });
+    lock.lock();
+  }
+  if (wait) {
+    a.main_waits = true;
+    a.done.wait(lock, [&a] { return a.stopping || a.slots.front().done; });
+    a.main_waits = false;
+  }
+  if (a.stopping) return false;
+  const std::uint64_t seq = a.first;
+  while (!a.slots.empty() && a.slots.front().done) {
+    a.due.push_back(std::move(a.slots.front()));
+    a.slots.pop_front();
+    ++a.first;
+  }
+  lock.unlock();
+  bool go_on = true;
+  std::exception_ptr error;
+  for (std::size_t i = 0; i < a.due.size() && go_on && !error; ++i) {
+    Slot& slot = a.due[i];
+    if (slot.error) {
+      error = slot.error;
+      break;
+    }
+    if (slot.result.retry_alone) run_alone(a, slot, own_buffer, seq + i);
+    go_on = print(slot.result);
+  }
+  a.due.clear();
+  lock.lock();
+  if (!go_on || error) stop_all(a);
+  if (error) {
+    lock.unlock();
+    std::rethrow_exception(error);
+  }
   return go_on;
 }
 
@@ -165,21 +239,23 @@ bool print_front(ReadAhead& a, std::unique_lock<std::mutex>& lock, std::span<std
 // folds the one before into the CRCs.
 ReadResult read_alone(Reader& reader, const ReadChunk& read_chunk) {
   ReadAhead& a = *reader.ahead;
-  std::unique_lock lock(a.mutex);
+  Lock lock(a.mutex);
   a.large_waiting.insert(reader.seq);
-  a.slots[reader.seq - a.first].sized = true;
+  ++a.large_waiters;
+  reader.slot->sized = true;
   advance(a);
   a.large.wait(lock, [&] {
     return a.stopping || (a.sized >= reader.seq && !a.large_busy && *a.large_waiting.begin() == reader.seq);
   });
   a.large_waiting.erase(reader.seq);
+  --a.large_waiters;
   if (a.stopping) return ReadResult{CrcPair{}, 0, true};
   a.large_busy = true;
   lock.unlock();
   struct Turn {
     ReadAhead& a;
     ~Turn() {
-      const std::lock_guard held(a.mutex);
+      const std::lock_guard<SpinLock> held(a.mutex);
       a.large_busy = false;
       a.large.notify_all();
     }
@@ -236,11 +312,11 @@ ReadResult read_alone(Reader& reader, const ReadChunk& read_chunk) {
 
 ReadResult read_file_ahead(Reader& reader, std::uint64_t size, const ReadChunk& read_chunk) {
   if (size > LARGE_FILE) return read_alone(reader, read_chunk);
-  {
-    ReadAhead& a = *reader.ahead;
-    const std::lock_guard lock(a.mutex);
-    a.slots[reader.seq - a.first].sized = true;
-    advance(a);
+  reader.slot->sized = true;
+  if (reader.ahead->large_waiters > 0) {
+    // A large file behind this one may now take its turn.
+    const std::lock_guard<SpinLock> lock(reader.ahead->mutex);
+    advance(*reader.ahead);
   }
   return read_pass(reader.buffer, read_chunk);
 }
@@ -248,7 +324,7 @@ ReadResult read_file_ahead(Reader& reader, std::uint64_t size, const ReadChunk& 
 void ReadAheadEnd::operator()(ReadAhead* ahead) const {
   const std::unique_ptr<ReadAhead> owned(ahead);
   {
-    const std::lock_guard lock(ahead->mutex);
+    const std::lock_guard<SpinLock> lock(ahead->mutex);
     stop_all(*ahead);
   }
   for (std::thread& thread : ahead->threads) thread.join();
@@ -281,25 +357,21 @@ ReadAheadPtr start_read_ahead() {
 }
 
 void read_ahead(ReadAhead& a, FilePass pass, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print) {
-  std::unique_lock lock(a.mutex);
+  Lock lock(a.mutex);
   if (a.stopping) return;
-  while (a.slots.size() >= a.window) {
-    a.done.wait(lock, [&a] { return a.stopping || a.slots.front().done; });
-    if (a.stopping || !print_front(a, lock, own_buffer, print)) return;
-  }
-  a.slots.push_back(Slot{std::move(pass), {}, {}, false, false});
-  a.work.notify_one();
-  while (!a.slots.empty() && a.slots.front().done)
-    if (!print_front(a, lock, own_buffer, print)) return;
+  while (a.slots.size() >= a.window)
+    if (!print_done(a, lock, own_buffer, print, true)) return;
+  a.slots.emplace_back(std::move(pass));
+  a.handed.store(a.first + a.slots.size(), std::memory_order_release);
+  if (a.idle == a.threads.size()) a.work.notify_one();  // else an awake worker takes it, and wakes more
+  if (a.slots.front().done && !print_done(a, lock, own_buffer, print, false)) return;
   const std::uint64_t handed = a.first + a.slots.size();
   lock.unlock();
   host::sys::pass_turn(handed);
 }
 
 void finish_read_ahead(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print) {
-  std::unique_lock lock(a.mutex);
-  while (!a.stopping && !a.slots.empty()) {
-    a.done.wait(lock, [&a] { return a.stopping || a.slots.front().done; });
-    if (a.stopping || !print_front(a, lock, own_buffer, print)) return;
-  }
+  Lock lock(a.mutex);
+  while (!a.stopping && !a.slots.empty())
+    if (!print_done(a, lock, own_buffer, print, true)) return;
 }

@@ -17,12 +17,15 @@
 #endif
 
 struct ReadAhead;
+struct ReadAheadSlot;
 
-// Where a pass runs: its read buffer, and on a worker the pool and the pass's place in the run.
+// Where a pass runs: its read buffer, and on a worker the pool, the pass's place in the run and
+// the slot its result goes to.
 struct Reader {
   std::span<std::uint8_t, READ_CHUNK> buffer;
   ReadAhead* ahead = nullptr;  // none: the main thread, one file at a time
   std::uint64_t seq = 0;
+  ReadAheadSlot* slot = nullptr;
 };
 
 // Files of more than this many bytes (by the size the search or the status query gave) are read
