@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/report.h"
@@ -34,9 +35,11 @@ const Program FENSUM{FENSUM_FAULTS_BINARY, "fensum",
 const Program FENSUMD{FENSUMD_FAULTS_BINARY, "fensumd",
                       "\nFENSUMD - Cyclic Redundancy Checker     Version 1.0,rvk   1/25/91\n", true};
 
-class Faults : public ::testing::TestWithParam<Program> {
+// Each program reads one file at a time, and ahead on many workers: the seam fails the same calls
+// in both, so the output is the same byte for byte.
+class Faults : public ::testing::TestWithParam<std::tuple<Program, int>> {
  protected:
-  const Program& program() const { return GetParam(); }
+  const Program& program() const { return std::get<0>(GetParam()); }
   // Names are upper-case 8.3 names, so that both programs print the same paths.
   void file(std::string_view name, std::string_view bytes) {
     tree.write(name, bytes);
@@ -46,7 +49,7 @@ class Faults : public ::testing::TestWithParam<Program> {
     words.insert(words.begin(), program().name);
     RunOptions options;
     options.directory = tree.path();
-    options.env = {"FENSUM_FAULT=" + fault};
+    options.env = {"FENSUM_FAULT=" + fault, "FENSUM_JOBS=" + std::to_string(std::get<1>(GetParam()))};
     return run_program(program().binary, words, options);
   }
   std::string echo(const std::string& words) const {
@@ -177,7 +180,10 @@ TEST_P(Faults, AFaultListThatCannotBeParsedEndsTheRun) {
   EXPECT_EQ(result.status, 125);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, Faults, ::testing::Values(FENSUM, FENSUMD),
-                         [](const ::testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BothPrograms, Faults, ::testing::Combine(::testing::Values(FENSUM, FENSUMD), ::testing::Values(1, 8)),
+                         [](const ::testing::TestParamInfo<std::tuple<Program, int>>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_jobs" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
 
 }  // namespace
