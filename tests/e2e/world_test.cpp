@@ -120,8 +120,8 @@ TEST_P(World, ADirectoryOfAHundredThousandFiles) {
     }
   }
   // The names and their order take a few MiB and nothing grows with the files read: about 27 MiB in
-  // all. AddressSanitizer's shadow and quarantine would dwarf that.
-  if (!ADDRESS_SANITIZER) {
+  // all. The sanitizers' shadow memory and quarantine would dwarf that.
+  if (!ADDRESS_SANITIZER && !THREAD_SANITIZER) {
     EXPECT_LT(result.peak_rss_kib, 64 * 1024) << "peak RSS KiB";
   }
 }
