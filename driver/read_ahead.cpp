@@ -39,13 +39,6 @@ std::size_t jobs_asked() {
   return std::min<std::size_t>(std::strtoul(text, nullptr, 10), MOST_WORKERS);
 }
 
-// Waits for done() without sleeping for the short waits of one piece's read or CRC.
-template <class Done>
-void spin_until(Done done) {
-  for (unsigned spins = 0; !done(); ++spins)
-    if (spins >= 64) std::this_thread::yield();
-}
-
 // Gives done() a few microseconds to come true before a thread goes to sleep for it: the next pass
 // or result usually follows that soon, and a sleep and a wake cost more. True when it did.
 template <class Done>
@@ -235,8 +228,11 @@ bool print_done(ReadAhead& a, Lock& lock, std::span<std::uint8_t, READ_CHUNK> ow
   return go_on;
 }
 
-// Reads a large file alone, in the turn of its pass: the worker reads each piece while a helper
-// folds the one before into the CRCs.
+// Reads a large file alone, in the turn of its pass: no other large file is read meanwhile, so
+// that a disk that seeks is asked for one large file at a time, front to back. The pieces are
+// folded by the reading thread itself: handing each piece to another processor to fold while the
+// next is read costs more, in the transfer of the piece between the processors' caches, than the
+// fold it hides.
 ReadResult read_alone(Reader& reader, const ReadChunk& read_chunk) {
   ReadAhead& a = *reader.ahead;
   Lock lock(a.mutex);
@@ -260,52 +256,10 @@ ReadResult read_alone(Reader& reader, const ReadChunk& read_chunk) {
       a.large.notify_all();
     }
   } turn{a};
-
-  struct Fold {
-    std::atomic<int> state{0};  // 0 idle, 1 a piece to fold, 2 the end
-    const std::uint8_t* data = nullptr;
-    std::size_t count = 0;
-    CrcPair crcs;
-  } fold;
-  std::unique_ptr<std::uint8_t[]> second;
-  std::thread helper;
-  try {
-    second = host::sys::allocate(READ_CHUNK);
-    helper = std::thread([&fold] {
-      for (;;) {
-        int state = 0;
-        spin_until([&] { return (state = fold.state.load(std::memory_order_acquire)) != 0; });
-        if (state == 2) return;
-        update_crcs(fold.data, static_cast<CrcLength>(fold.count), fold.crcs.crc16, fold.crcs.crc32);
-        fold.state.store(0, std::memory_order_release);
-      }
-    });
-  } catch (const std::bad_alloc&) {
-    return read_pass(reader.buffer, read_chunk);
-  } catch (const std::system_error&) {
-    return read_pass(reader.buffer, read_chunk);
-  }
-  const auto idle = [&fold] { return fold.state.load(std::memory_order_acquire) == 0; };
-  const std::span<std::uint8_t> buffers[2] = {reader.buffer, {second.get(), READ_CHUNK}};
-  ReadResult result;
-  std::size_t count = 0;
-  for (int i = 0;; i ^= 1) {
-    if (a.stop.load(std::memory_order_relaxed) || !read_chunk(buffers[i], count)) {
-      result.failed = true;
-      break;
-    }
-    spin_until(idle);
-    fold.data = buffers[i].data();
-    fold.count = count;
-    fold.state.store(1, std::memory_order_release);
-    result.byte_count += count;
-    if (count != READ_CHUNK) break;
-  }
-  spin_until(idle);
-  fold.state.store(2, std::memory_order_release);
-  helper.join();
-  if (!result.failed) result.crcs = CrcPair{fold.crcs.crc16, ~fold.crcs.crc32};
-  return result;
+  // A run that ends stops the read between two pieces.
+  return read_pass(reader.buffer, [&a, &read_chunk](std::span<std::uint8_t> buffer, std::size_t& count) {
+    return !a.stop.load(std::memory_order_relaxed) && read_chunk(buffer, count);
+  });
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ struct Reader {
 };
 
 // Files of more than this many bytes (by the size the search or the status query gave) are read
-// alone: one at a time, front to back, the read of each piece overlapping the CRC of the last.
+// alone: one at a time, in the order of their passes, front to back.
 inline constexpr std::uint64_t LARGE_FILE = 4u << 20;
 
 #if !defined(__DOS__)
