@@ -242,8 +242,8 @@ Comparison compare_reports(const Report& a, std::size_t root_a, const Report& b,
   make_keys(side_a, root_a, fold_keys);
   make_keys(side_b, root_b, fold_keys);
 
-  // By key. Where keys are folded, two files of a case-sensitive side may share one; a file of the
-  // other side pairs with the one spelt as it is, else with the first.
+  // By key. Where keys are folded, two files of a case-sensitive side may share one: files spelt
+  // alike pair first, then the rest by folded key.
   std::unordered_map<std::string_view, std::uint32_t> by_key;  // the first entry of B with each key
   std::vector<std::uint32_t> next_b(b.entries.size(), NONE);   // the next entry of B with the same key
   by_key.reserve(b.entries.size());
@@ -255,23 +255,20 @@ Comparison compare_reports(const Report& a, std::size_t root_a, const Report& b,
       it->second = j;
     }
   }
-  for (std::uint32_t i = 0; i < a.entries.size(); ++i) {
-    if (!side_a.live[i]) continue;
-    const auto it = by_key.find(side_a.keys[i]);
-    if (it == by_key.end()) continue;
-    std::uint32_t chosen = NONE;
-    for (std::uint32_t j = it->second; j != NONE; j = next_b[j]) {
-      if (side_b.partner[j] != NONE) continue;
-      if (chosen == NONE) chosen = j;
-      if (next_b[it->second] == NONE) break;
-      if (entry_path(b, b.entries[j]).substr(root_b) == entry_path(a, a.entries[i]).substr(root_a)) {
-        chosen = j;
+  for (const bool exact : {true, false}) {
+    if (exact && !fold_keys) continue;  // unfolded keys are the spelling
+    for (std::uint32_t i = 0; i < a.entries.size(); ++i) {
+      if (!side_a.live[i] || side_a.partner[i] != NONE) continue;
+      const auto it = by_key.find(side_a.keys[i]);
+      if (it == by_key.end()) continue;
+      const std::string_view spelling = entry_path(a, a.entries[i]).substr(root_a);
+      for (std::uint32_t j = it->second; j != NONE; j = next_b[j]) {
+        if (side_b.partner[j] != NONE || (exact && entry_path(b, b.entries[j]).substr(root_b) != spelling)) continue;
+        side_a.partner[i] = j;
+        side_b.partner[j] = i;
         break;
       }
     }
-    if (chosen == NONE) continue;
-    side_a.partner[i] = chosen;
-    side_b.partner[chosen] = i;
   }
   by_key = {};
 

@@ -156,10 +156,6 @@ bool take_one_line_item(ReportReader& reader) {
     ++reader.run_items;
     return true;
   }
-  if (line == MEMORY_ERROR) {
-    fail(reader, reader.item_line, "the run ended in \"Memory allocation error\" and read no file");
-    return true;
-  }
   std::string_view rest = line;
   // fensumd puts the DOS error number in front.
   const std::size_t digits = rest.find_first_not_of("0123456789");
@@ -271,6 +267,9 @@ void read_line(ReportReader& reader, std::string_view line) {
       return;
     case ReaderState::items:
       if (line.empty()) return;
+      // The run ends here without an empty line: the programs stop when they have no buffer.
+      if (line == MEMORY_ERROR)
+        return fail(reader, at, "the run ended in \"Memory allocation error\" and read no file");
       reader.pending.assign(line);
       reader.item_line = at;
       reader.state = ReaderState::item;
