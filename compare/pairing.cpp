@@ -320,8 +320,14 @@ Comparison compare_reports(const Report& a, std::size_t root_a, const Report& b,
       ++counts.only_b;
     }
 
+  // As the programs list names: without regard to case, ties in byte order.
   std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) {
-    if (x.first != y.first) return x.first < y.first;
+    const std::string_view p = x.first, q = y.first;
+    const std::size_t n = std::min(p.size(), q.size());
+    for (std::size_t k = 0; k < n; ++k)
+      if (fold(p[k]) != fold(q[k])) return fold(p[k]) < fold(q[k]);
+    if (p.size() != q.size()) return p.size() < q.size();
+    if (p != q) return p < q;
     return x.second.verdict < y.second.verdict;
   });
   result.differences.reserve(found.size());

@@ -76,9 +76,9 @@ TEST(Pairing, VerdictsAndStatus) {
        HEAD + file("/x/a", 6) + file("/x/SUB/c", 2) + file("/x/new", 7) + file("/x/touched", 5, "12-22-126  6:31:50a") +
            file("/x/Summer Holiday.jpeg", 3),
        {},
-       "SUB/b: renamed in B to SUB/c\n"
        "a: contents differ: size 11 -> 16, 16-bit CRC 0001 -> 0006, 32-bit CRC 00000001 -> 00000006\n"
-       "gone: only in A\nnew: only in B\ntouched: stamp only: 7-25-92 2:05:36p -> 12-22-126 6:31:50a\n"
+       "gone: only in A\nnew: only in B\nSUB/b: renamed in B to SUB/c\ntouched: stamp only: 7-25-92 2:05:36p -> "
+       "12-22-126 6:31:50a\n"
        "1 same, 1 contents differ, 1 stamp only, 1 only in A, 1 only in B, 1 renamed, 0 unreadable\n",
        1},
       {"a stamp alone does not change the status",
