@@ -1,8 +1,8 @@
 # Install rules and the Debian package.
 include(GNUInstallDirs)
 
-install(TARGETS fensum fensumd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES man/fensum.1 man/fensumd.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(TARGETS fensum fensumd fensum-compare RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES man/fensum.1 man/fensumd.1 man/fensum-compare.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME fensum)
@@ -29,6 +29,6 @@ endif()
 include(CPack)
 
 # The programs need libc and libstdc++ at run time and nothing else: libgcc's few routines are linked in.
-foreach(program fensum fensumd)
+foreach(program fensum fensumd fensum-compare)
   target_link_options(${program} PRIVATE -static-libgcc)
 endforeach()

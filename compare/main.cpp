@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -161,7 +162,12 @@ int main(int argc, char** argv) {
 
   Report a, b;
   std::size_t root_a = 0, root_b = 0;
-  if (!load(args.reports[0], a) || !load(args.reports[1], b)) return TROUBLE;
+  // The two reports are read at once, each on a thread of its own.
+  bool loaded_b = false;
+  std::thread reading_b([&] { loaded_b = load(args.reports[1], b); });
+  const bool loaded_a = load(args.reports[0], a);
+  reading_b.join();
+  if (!loaded_a || !loaded_b) return TROUBLE;
   if (!root_of(a, args.root_a, root_a) || !root_of(b, args.root_b, root_b)) return TROUBLE;
 
   const Comparison comparison = compare_reports(a, root_a, b, root_b, args.options);

@@ -1,7 +1,10 @@
 #include "compare/pairing.h"
 
 #include <algorithm>
+#include <thread>
 #include <unordered_map>
+
+#include "compare/key_table.h"
 
 namespace {
 
@@ -66,16 +69,18 @@ void make_keys(Side& side, std::size_t root, bool fold_keys) {
     offset += path.size();
   }
   // A file reported again, by a later run appended to the report, is as the later run saw it.
-  std::unordered_map<std::string_view, std::uint32_t> seen;
-  seen.reserve(count);
+  KeyTable seen;
+  reserve_keys(seen, count);
+  const bool own_keys = report.case_insensitive || !fold_keys;
+  auto own_key = [&](std::uint32_t i) {
+    return own_keys ? side.keys[i] : entry_path(report, report.entries[i]).substr(root);
+  };
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::string_view own =
-        report.case_insensitive || !fold_keys ? side.keys[i] : entry_path(report, report.entries[i]).substr(root);
-    auto [it, inserted] = seen.try_emplace(own, i);
-    if (!inserted) {
-      side.live[it->second] = false;
-      it->second = i;
-    }
+    const std::string_view key = own_key(i);
+    const std::uint32_t hash = key_hash(key);
+    std::uint64_t& slot = key_slot(seen, key, hash, own_key);
+    if (slot != 0) side.live[slot_entry(slot)] = false;
+    slot = slot_value(hash, i);
   }
 }
 
@@ -212,6 +217,7 @@ std::optional<std::string> find_root(const Report& report, std::optional<std::st
   for (const Entry& entry : report.entries) {
     const std::string_view path = entry_path(report, entry);
     std::size_t n = std::min(length, directory_length(path));
+    if (n == length && path.compare(0, n, first.substr(0, n)) == 0) continue;  // the common case: a whole match
     std::size_t same = 0;
     while (same < n && (insensitive ? fold(path[same]) == fold(first[same]) : path[same] == first[same])) ++same;
     length = same;
@@ -239,30 +245,31 @@ Comparison compare_reports(const Report& a, std::size_t root_a, const Report& b,
                            const CompareOptions& options) {
   const bool fold_keys = a.case_insensitive || b.case_insensitive;
   Side side_a{&a, {}, {}, {}, {}}, side_b{&b, {}, {}, {}, {}};
+  std::thread keys_b([&] { make_keys(side_b, root_b, fold_keys); });
   make_keys(side_a, root_a, fold_keys);
-  make_keys(side_b, root_b, fold_keys);
+  keys_b.join();
 
   // By key. Where keys are folded, two files of a case-sensitive side may share one: files spelt
   // alike pair first, then the rest by folded key.
-  std::unordered_map<std::string_view, std::uint32_t> by_key;  // the first entry of B with each key
-  std::vector<std::uint32_t> next_b(b.entries.size(), NONE);   // the next entry of B with the same key
-  by_key.reserve(b.entries.size());
+  KeyTable by_key;                                            // the first entry of B with each key
+  std::vector<std::uint32_t> next_b(b.entries.size(), NONE);  // the next entry of B with the same key
+  reserve_keys(by_key, b.entries.size());
+  auto key_b = [&](std::uint32_t j) { return side_b.keys[j]; };
   for (std::uint32_t j = static_cast<std::uint32_t>(b.entries.size()); j-- > 0;) {
     if (!side_b.live[j]) continue;
-    auto [it, inserted] = by_key.try_emplace(side_b.keys[j], j);
-    if (!inserted) {
-      next_b[j] = it->second;
-      it->second = j;
-    }
+    const std::uint32_t hash = key_hash(side_b.keys[j]);
+    std::uint64_t& slot = key_slot(by_key, side_b.keys[j], hash, key_b);
+    if (slot != 0) next_b[j] = slot_entry(slot);
+    slot = slot_value(hash, j);
   }
   for (const bool exact : {true, false}) {
     if (exact && !fold_keys) continue;  // unfolded keys are the spelling
     for (std::uint32_t i = 0; i < a.entries.size(); ++i) {
       if (!side_a.live[i] || side_a.partner[i] != NONE) continue;
-      const auto it = by_key.find(side_a.keys[i]);
-      if (it == by_key.end()) continue;
+      const std::uint64_t head = key_slot(by_key, side_a.keys[i], key_hash(side_a.keys[i]), key_b);
+      if (head == 0) continue;
       const std::string_view spelling = entry_path(a, a.entries[i]).substr(root_a);
-      for (std::uint32_t j = it->second; j != NONE; j = next_b[j]) {
+      for (std::uint32_t j = slot_entry(head); j != NONE; j = next_b[j]) {
         if (side_b.partner[j] != NONE || (exact && entry_path(b, b.entries[j]).substr(root_b) != spelling)) continue;
         side_a.partner[i] = j;
         side_b.partner[j] = i;
@@ -271,6 +278,7 @@ Comparison compare_reports(const Report& a, std::size_t root_a, const Report& b,
     }
   }
   by_key = {};
+  next_b = {};
 
   pair_aliases(side_a, side_b, fold_keys);
   pair_aliases(side_b, side_a, fold_keys);

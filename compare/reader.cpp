@@ -128,6 +128,20 @@ const char* parse_stamp_line(std::string_view line, Entry& entry) {
   return nullptr;
 }
 
+// A POSIX path with no empty, "." or ".." component, which normalising leaves as it is.
+bool already_normal(std::string_view path) {
+  if (path.empty()) return true;
+  for (std::size_t k = 0; k < path.size(); ++k) {
+    if (k > 0 && path[k] != '/') continue;
+    const std::size_t from = path[k] == '/' ? k + 1 : k;  // where the component begins
+    const std::string_view rest = path.substr(from);
+    if ((path[k] == '/' && (rest.empty() || rest[0] == '/')) || rest == "." || rest.starts_with("./") || rest == ".." ||
+        rest.starts_with("../"))
+      return false;
+  }
+  return true;
+}
+
 void fail(ReportReader& reader, std::uint64_t line, std::string message) {
   reader.failure = ReadFailure{line, std::move(message)};
   reader.state = ReaderState::done;
@@ -140,9 +154,9 @@ std::size_t keep(Report& report, std::string_view text) {
 }
 
 void add_entry(ReportReader& reader, Entry entry, std::string_view path) {
-  const std::string normal = normalised_path(path, entry.drive_syntax);
-  entry.path = keep(reader.report, normal);
-  entry.path_length = normal.size();
+  entry.path = reader.report.text.size();
+  append_normalised_path(reader.report.text, path, entry.drive_syntax);
+  entry.path_length = static_cast<std::uint32_t>(reader.report.text.size() - entry.path);
   if (entry.drive_syntax) reader.report.case_insensitive = true;
   reader.report.entries.push_back(entry);
   ++reader.run_items;
@@ -171,7 +185,7 @@ bool take_one_line_item(ReportReader& reader) {
   if (path.empty()) return false;
   entry.line = reader.item_line;
   entry.message = keep(reader.report, line);
-  entry.message_length = line.size();
+  entry.message_length = static_cast<std::uint32_t>(line.size());
   add_entry(reader, entry, path);
   return true;
 }
@@ -191,12 +205,15 @@ std::string folded(std::string_view text) {
   return out;
 }
 
-std::string normalised_path(std::string_view path, bool& drive_syntax) {
+void append_normalised_path(std::string& out, std::string_view path, bool& drive_syntax) {
   const bool drive =
       path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
   drive_syntax = drive || (!path.starts_with('/') && path.find('\\') != std::string_view::npos);
+  if (!drive_syntax && already_normal(path)) {
+    out.append(path);
+    return;
+  }
   auto separator = [&](char c) { return c == '/' || (drive_syntax && c == '\\'); };
-  std::string out;
   if (drive) {
     out += static_cast<char>(path[0] & ~0x20);
     out += ':';
@@ -226,6 +243,11 @@ std::string normalised_path(std::string_view path, bool& drive_syntax) {
     if (out.size() > anchor) out += '/';
     out += component;
   }
+}
+
+std::string normalised_path(std::string_view path, bool& drive_syntax) {
+  std::string out;
+  append_normalised_path(out, path, drive_syntax);
   return out;
 }
 
@@ -234,6 +256,7 @@ void read_line(ReportReader& reader, std::string_view line) {
   ++reader.line;
   if (line.ends_with('\r')) line.remove_suffix(1);
   const std::uint64_t at = reader.line;
+  if (line.size() > UINT32_MAX) return fail(reader, at, "line too long for a report");
   switch (reader.state) {
     case ReaderState::before_banner:
       if (line.empty()) return;
@@ -309,7 +332,7 @@ void read_line(ReportReader& reader, std::string_view line) {
         const std::string note =
             std::to_string(block.bytes) + " Bytes Processed of a size of " + std::to_string(block.size);
         block.message = keep(reader.report, note);
-        block.message_length = note.size();
+        block.message_length = static_cast<std::uint32_t>(note.size());
       }
       const std::string path = std::move(reader.pending);
       add_entry(reader, block, path);

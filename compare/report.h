@@ -23,10 +23,9 @@ enum class Outcome : std::uint8_t {
 };
 
 struct Entry {
-  std::size_t path = 0;         // offset of the normalised path in Report::text
-  std::size_t path_length = 0;  //
-  std::size_t message = 0;      // for an unreadable file, the line the report gave, in Report::text
-  std::size_t message_length = 0;
+  std::size_t path = 0;     // offset of the normalised path in Report::text
+  std::size_t message = 0;  // for an unreadable file, the line the report gave, in Report::text
+  std::uint32_t path_length = 0, message_length = 0;
   std::uint64_t line = 0;  // where the entry begins in the report
   std::uint64_t size = 0;
   std::uint64_t bytes = 0;  // bytes processed
@@ -61,3 +60,4 @@ std::string folded(std::string_view text);
 // without beginning with '/', is in drive syntax: '\' separates as '/' does, and the drive letter
 // is upper-cased. What precedes the first component stays as an anchor: "/", "X:/", "X:", "//".
 std::string normalised_path(std::string_view path, bool& drive_syntax);
+void append_normalised_path(std::string& out, std::string_view path, bool& drive_syntax);

@@ -19,8 +19,8 @@ names=$(echo "$depends" | tr ',' '\n' | sed 's/(.*)//; s/ //g' | sort | tr '\n' 
 [ "$names" = "libc6 libstdc++6 " ] || fail "depends: $depends"
 
 dpkg -x "$deb" "$work/root"
-for f in usr/bin/fensum usr/bin/fensumd usr/share/man/man1/fensum.1 usr/share/man/man1/fensumd.1 \
-         usr/share/doc/fensum/README.md; do
+for f in usr/bin/fensum usr/bin/fensumd usr/bin/fensum-compare usr/share/man/man1/fensum.1 \
+         usr/share/man/man1/fensumd.1 usr/share/man/man1/fensum-compare.1 usr/share/doc/fensum/README.md; do
   [ -e "$work/root/$f" ] || fail "missing $f"
 done
 cd "$work/root/usr/share/doc/fensum"
@@ -30,4 +30,8 @@ echo "$out" | grep -q "Bytes Processed" || fail "fensum output: $out"
 outd=$(TZ=UTC "$work/root/usr/bin/fensumd" README.md)
 echo "$outd" | grep -q "^FENSUMD - Cyclic Redundancy Checker" || fail "fensumd output: $outd"
 echo "$outd" | grep -q "Bytes Processed" || fail "fensumd output: $outd"
+TZ=UTC "$work/root/usr/bin/fensum" README.md > "$work/a.txt" || true
+TZ=UTC "$work/root/usr/bin/fensumd" README.md > "$work/b.txt" || true
+outc=$("$work/root/usr/bin/fensum-compare" "$work/a.txt" "$work/b.txt") || fail "fensum-compare: $outc"
+echo "$outc" | grep -q "^1 same, 0 contents differ" || fail "fensum-compare output: $outc"
 echo "package $(basename "$deb"): Depends: $depends; installed programs ran"
