@@ -65,11 +65,14 @@ path != "" && / Bytes Processed$/ { count = $1; next }
 path != "" && /CRC =/ { print path "\t" count " " $0; path = "" }
 EOF
 cat > sort_join.sh <<'EOF'
+# Both sides flattened and sorted at once, as background jobs that the shell waits for (so that
+# their memory counts), then joined.
 export LC_ALL=C
-join -t "$(printf '\t')" -a 1 -a 2 -e - -o 0,1.2,2.2 \
-  <(awk -v root=/data/tree/ -f flatten.awk a.txt | sort -t "$(printf '\t')" -k 1,1) \
-  <(awk -v root=/mnt/copy/tree/ -f flatten.awk b.txt | sort -t "$(printf '\t')" -k 1,1) |
-  awk -F '\t' '$2 != $3' | wc -l
+tab=$(printf '\t')
+awk -v root=/data/tree/ -f flatten.awk a.txt | sort -t "$tab" -k 1,1 > a.sorted &
+awk -v root=/mnt/copy/tree/ -f flatten.awk b.txt | sort -t "$tab" -k 1,1 > b.sorted &
+wait
+join -t "$tab" -a 1 -a 2 -e - -o 0,1.2,2.2 a.sorted b.sorted | awk -F '\t' '$2 != $3' | wc -l
 EOF
 
 # median wall seconds and peak resident KiB of runs runs of a command
