@@ -44,9 +44,9 @@ std::optional<std::int64_t> stamp_seconds(const Stamp& s) {
 struct Side {
   const Report* report = nullptr;
   std::string folded_text;             // the keys, where they are folded
-  std::vector<std::string_view> keys;  // per entry; empty for an entry a later one supersedes
+  std::vector<std::string_view> keys;  // per entry, folded where either side is case-insensitive
   std::vector<std::uint32_t> partner;  // the paired entry of the other side, or NONE
-  std::vector<bool> live;
+  std::vector<bool> live;              // false for an entry that a later one supersedes
 };
 
 void make_keys(Side& side, std::size_t root, bool fold_keys) {

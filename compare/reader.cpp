@@ -154,6 +154,8 @@ std::size_t keep(Report& report, std::string_view text) {
 }
 
 void add_entry(ReportReader& reader, Entry entry, std::string_view path) {
+  // Entries are numbered in 32 bits, with one number kept for none.
+  if (reader.report.entries.size() >= UINT32_MAX - 1) return fail(reader, entry.line, "too many files in one report");
   entry.path = reader.report.text.size();
   append_normalised_path(reader.report.text, path, entry.drive_syntax);
   entry.path_length = static_cast<std::uint32_t>(reader.report.text.size() - entry.path);
@@ -335,8 +337,8 @@ void read_line(ReportReader& reader, std::string_view line) {
         block.message_length = static_cast<std::uint32_t>(note.size());
       }
       const std::string path = std::move(reader.pending);
-      add_entry(reader, block, path);
       reader.state = ReaderState::items;
+      add_entry(reader, block, path);
       return;
     }
     case ReaderState::done: return;
