@@ -120,25 +120,18 @@ std::optional<std::string> parse_arguments(int argc, char** argv, Arguments& arg
   return std::nullopt;
 }
 
-// Reads one report; false, with a message on standard error naming the file, when it cannot.
-bool load(const std::string& name, Report& report) {
+// Reads one report: an empty text, or the message that names the file (and the line) when it cannot.
+std::string load(const std::string& name, Report& report) {
   const bool from_stdin = name == "-";
   const std::string shown = from_stdin ? "(standard input)" : name;
   std::FILE* stream = stdin;
-  if (!from_stdin && !(stream = std::fopen(name.c_str(), "rb"))) {
-    std::fprintf(stderr, "%s: %s: %s\n", PROGRAM.data(), shown.c_str(), std::strerror(errno));
-    return false;
-  }
+  if (!from_stdin && !(stream = std::fopen(name.c_str(), "rb"))) return shown + ": " + std::strerror(errno);
   report.name = shown;
   const std::optional<ReadFailure> failure = read_report_stream(stream, report);
   if (!from_stdin) std::fclose(stream);
-  if (!failure) return true;
-  if (failure->line == 0)
-    std::fprintf(stderr, "%s: %s: %s\n", PROGRAM.data(), shown.c_str(), failure->message.c_str());
-  else
-    std::fprintf(stderr, "%s: %s:%llu: %s\n", PROGRAM.data(), shown.c_str(),
-                 static_cast<unsigned long long>(failure->line), failure->message.c_str());
-  return false;
+  if (!failure) return {};
+  if (failure->line == 0) return shown + ": " + failure->message;
+  return shown + ":" + std::to_string(failure->line) + ": " + failure->message;
 }
 
 bool root_of(const Report& report, const std::optional<std::string>& given, std::size_t& length) {
@@ -163,11 +156,13 @@ int main(int argc, char** argv) {
   Report a, b;
   std::size_t root_a = 0, root_b = 0;
   // The two reports are read at once, each on a thread of its own.
-  bool loaded_b = false;
-  std::thread reading_b([&] { loaded_b = load(args.reports[1], b); });
-  const bool loaded_a = load(args.reports[0], a);
+  std::string problem_b;
+  std::thread reading_b([&] { problem_b = load(args.reports[1], b); });
+  const std::string problem_a = load(args.reports[0], a);
   reading_b.join();
-  if (!loaded_a || !loaded_b) return TROUBLE;
+  for (const std::string& problem : {problem_a, problem_b})
+    if (!problem.empty()) std::fprintf(stderr, "%s: %s\n", PROGRAM.data(), problem.c_str());
+  if (!problem_a.empty() || !problem_b.empty()) return TROUBLE;
   if (!root_of(a, args.root_a, root_a) || !root_of(b, args.root_b, root_b)) return TROUBLE;
 
   const Comparison comparison = compare_reports(a, root_a, b, root_b, args.options);
