@@ -67,7 +67,7 @@ TEST(ShortNameMatch, NameAndExtensionFieldsMatchApart) {
     bool match;
   } cases[] = {
       {"*", "README", true},
-      {"*", "A.TXT", true},
+      {"*", "A.TXT", false},
       {"*.*", "README", true},
       {"*.*", "A.TXT", true},
       {"*.TXT", "A.TXT", true},
