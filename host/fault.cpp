@@ -157,8 +157,8 @@ int fstatat(int dirfd, const char* name, struct stat* st, int flags) {
 }
 
 std::unique_ptr<std::uint8_t[]> allocate(std::size_t size) {
-  if (faults.alloc) throw std::bad_alloc();
-  return std::make_unique_for_overwrite<std::uint8_t[]>(size);
+  if (faults.alloc) return nullptr;
+  return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size]);
 }
 
 }  // namespace host::sys

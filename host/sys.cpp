@@ -1,5 +1,7 @@
 #include "host/sys.h"
 
+#include <new>
+
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,7 +18,7 @@ int fstatat(int dirfd, const char* name, struct stat* st, int flags) { return ::
 #endif
 
 std::unique_ptr<std::uint8_t[]> allocate(std::size_t size) {
-  return std::make_unique_for_overwrite<std::uint8_t[]>(size);
+  return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size]);
 }
 
 }  // namespace host::sys

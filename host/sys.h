@@ -22,7 +22,7 @@ int fstat(int fd, struct stat* st);
 int fstatat(int dirfd, const char* name, struct stat* st, int flags);
 #endif
 
-// Throws std::bad_alloc when the buffer cannot be had.
+// Gives nothing (a null pointer) when the buffer cannot be had.
 std::unique_ptr<std::uint8_t[]> allocate(std::size_t size);
 
 }  // namespace host::sys
