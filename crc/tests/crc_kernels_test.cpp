@@ -10,7 +10,7 @@
 #include "crc/crc_kernels.h"
 
 // Names the kernel in gtest's messages instead of dumping its byte.
-void PrintTo(CrcKernel kernel, std::ostream* os) { *os << crc_kernel_name(kernel); }
+static void PrintTo(CrcKernel kernel, std::ostream* os) { *os << crc_kernel_name(kernel); }
 
 namespace {
 
