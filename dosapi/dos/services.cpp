@@ -12,11 +12,21 @@ namespace dos {
 
 namespace {
 
-// One search call with the transfer area pointed at record, and the previous area set back.
-Error search_call(int21::Registers& r, FindRecord& record) {
+// The attribute DOS gives a device (CON, NUL, AUX...) that a search names: not a file, and one
+// whose reads would wait for a keyboard or a line, or never end.
+constexpr std::uint8_t ATTRIBUTE_DEVICE = 0x40;
+
+// One search call with the transfer area pointed at record, and the previous area set back; a
+// device found is passed over with find next.
+Error search_call(int21::Registers r, FindRecord& record) {
   const int21::FarAddress previous = int21::get_transfer_area();
   int21::set_transfer_area({int21::own_segment(), int21::offset_of(record.bytes.data())});
   int21::call(r);
+  while (!r.carry && (record.bytes[FIND_ATTRIBUTE] & ATTRIBUTE_DEVICE) != 0) {
+    r = int21::Registers{};
+    r.ax = 0x4F00;
+    int21::call(r);
+  }
   int21::set_transfer_area(previous);
   if (r.carry) return r.ax != 0 ? r.ax : ERROR_NO_MORE_FILES;
   const auto* name = reinterpret_cast<const char*>(record.bytes.data() + FIND_NAME);

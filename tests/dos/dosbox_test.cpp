@@ -239,14 +239,16 @@ TEST_F(Dosbox, ReadPassOverEdgeSizesAndRawBytes) {
   EXPECT_EQ(runs[1].status, 0);
 }
 
-TEST_F(Dosbox, DirectoriesNeverMatch) {
+// DOS's search gives a device that a specification names (NUL, CON) as a match, which is passed
+// over: its reads would wait for the keyboard or never end.
+TEST_F(Dosbox, DirectoriesAndDevicesNeverMatch) {
   tree.make_directory("e/WORK/SUB/LOGS");
   file("e/WORK/SUB/LOGS/IN.TXT", "inside");
   tree.make_directory("e/WORK/SUB/DIR.TXT");
   file("e/WORK/SUB/ONLY.TXT", "the one file");
-  const std::vector<DosRun> runs = run({"E:\\UTIL\\FENSUMD.COM logs *.txt"});
-  EXPECT_EQ(runs[0].out, crlf(echo("LOGS  *.TXT  ") + "LOGS Not found\n\n" + "\n" +
-                              report_block("E:\\WORK\\SUB\\ONLY.TXT", "the one file")));
+  const std::vector<DosRun> runs = run({"E:\\UTIL\\FENSUMD.COM logs nul con *.txt"});
+  EXPECT_EQ(runs[0].out, crlf(echo("LOGS  NUL  CON  *.TXT  ") + "LOGS Not found\n\n" + "NUL Not found\n\n" +
+                              "CON Not found\n\n" + "\n" + report_block("E:\\WORK\\SUB\\ONLY.TXT", "the one file")));
   EXPECT_EQ(runs[0].status, 2);
 }
 
