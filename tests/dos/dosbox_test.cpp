@@ -217,6 +217,34 @@ TEST_F(Dosbox, DirectoryPrefixOfEveryKindOfSpecification) {
   }
 }
 
+TEST_F(Dosbox, StampsAsTheReportBlockFormatsThem) {
+  const struct {
+    const char* name;
+    std::time_t stamp;
+    const char* shown;
+  } cases[] = {
+      {"ODD.TXT", utc_time(1992, 7, 25, 14, 5, 37), " 7-25-92  2:05:36p"},
+      {"MIDNIGHT.TXT", utc_time(1993, 1, 3, 0, 7, 2), " 1-03-93 12:07:02a"},
+      {"OCTOBER.TXT", utc_time(1990, 10, 10, 9, 30, 1), "10-10-90  9:30:00a"},
+      {"LATE.TXT", utc_time(1999, 12, 31, 23, 59, 58), "12-31-99 11:59:58p"},
+      {"Y2000.TXT", utc_time(2000, 1, 1, 12, 0, 0), " 1-01-100 12:00:00p"},
+      {"LAST.TXT", utc_time(2107, 12, 31, 11, 59, 58), "12-31-207 11:59:58a"},
+  };
+  std::vector<std::string> commands;
+  for (const auto& c : cases) {
+    tree.write(std::string("e/WORK/SUB/") + c.name, c.name);
+    tree.set_mtime(std::string("e/WORK/SUB/") + c.name, c.stamp);
+    commands.push_back(std::string("E:\\UTIL\\FENSUMD.COM ") + c.name);
+  }
+  const std::vector<DosRun> runs = run(commands);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const std::string name = cases[i].name;
+    EXPECT_EQ(runs[i].out,
+              crlf(echo(name + "  ") + report_block("E:\\WORK\\SUB\\" + name, name, name.size(), cases[i].shown)))
+        << name;
+  }
+}
+
 TEST_F(Dosbox, ReadPassOverEdgeSizesAndRawBytes) {
   std::string pattern(32768, '\0');
   for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>(i * 7 % 251);
