@@ -3,8 +3,9 @@
    take the rest of the segment. */
 OUTPUT_FORMAT(binary)
 ENTRY(_start)
-/* A test build reserves more, to leave no room for the read buffer. */
-PROVIDE(__stack_size = 0x1800);
+/* The stack's share of the segment: four times the most a run was seen to use. A test build
+   reserves more, to leave no room for the read buffer. */
+PROVIDE(__stack_size = 0x1000);
 SECTIONS {
   . = 0x100;
   .text : { *(.start) *(.text .text.*) }
@@ -23,4 +24,4 @@ SECTIONS {
   }
   /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) *(.fini_array*) *(.gnu.hash) *(.dynsym) *(.dynstr) }
 }
-ASSERT(__bss_end + 0x1800 + 32767 <= 0x10000, "FENSUMD.COM does not leave room for its read buffer")
+ASSERT(__bss_end + 0x1000 + 32767 <= 0x10000, "FENSUMD.COM does not leave room for its read buffer")
