@@ -29,7 +29,13 @@ _start:
   jz .Lno386
 
   cld
+  // SP 0 stands for the top of a whole segment; the code addresses the stack through ESP, whose
+  // high half must be 0.
   movzwl %sp, %esp
+  testl %esp, %esp
+  jnz 1f
+  movl $0xFFFE, %esp
+1:
   xorl %ebp, %ebp
   // The stack and the heap must fit between the program's end and the top of its memory.
   movl %esp, %eax
