@@ -77,7 +77,7 @@ Error stream_open(std::string_view path, std::string_view mode, Stream& stream) 
   r.dx = int21::offset_of(text.c_str());
   int21::call(r);
   if (r.carry) return r.ax;
-  stream = Stream{host::FileHandle(r.ax), false};
+  stream = Stream{host::File(r.ax), false};
   return 0;
 }
 

@@ -1,8 +1,6 @@
 // The few pieces of a C library that the shared sources and the C++ library's headers call, and no
 // more: memory and string functions, formatted output to the two standard streams and into strings,
-// the heap, errno, close and exit. Standard output is buffered and written with CR LF line ends.
-#include <unistd.h>
-
+// the heap, errno and exit. Standard output is buffered and written with CR LF line ends.
 #include <cerrno>
 #include <cstdarg>
 #include <cstddef>
@@ -358,14 +356,6 @@ int fflush(FILE* file) {
 }
 
 int ferror(FILE* file) noexcept { return stream_of(file).failed ? 1 : 0; }
-
-int close(int handle) {
-  dos::int21::Registers r;
-  r.ax = 0x3E00;
-  r.bx = static_cast<std::uint16_t>(handle);
-  dos::int21::call(r);
-  return r.carry ? -1 : 0;
-}
 
 void exit(int status) {
   flush(out_stream);

@@ -50,9 +50,10 @@ _start:
   xorb %al, %al
   rep stosb
 
-  calll dos_prepare
-  pushl dos_argv
-  pushl dos_argc
+  // main takes the words from host::command_line_words, which reads them from DOS.
+  calll dos_run_constructors
+  pushl $0
+  pushl $0
   calll main
   pushl %eax
   calll exit

@@ -9,12 +9,7 @@ extern "C" {
 // program, which is where its stack begins.
 extern std::uint16_t dos_memory_top;
 
-// Called by the start-up once the data is cleared: runs the static constructors and fills dos_argc
-// and dos_argv, which the start-up hands to main.
-void dos_prepare();
-extern int dos_argc;
-extern char** dos_argv;
-
+// Runs the static constructors; the start-up calls it once the data is cleared, before main.
 void dos_run_constructors();
 
 }  // extern "C"
