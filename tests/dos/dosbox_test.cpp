@@ -10,9 +10,9 @@
 // - It has no file sharing (SHARE): an open never meets another program's deny mode, so the
 //   can't-open line is shown with a file the host does not let DOSBox read, for which DOSBox gives
 //   error 2 (a DOS would give 5 where it denies access).
-// - It gives a .COM program a whole 64 KiB segment or does not start it, so the failed allocation
-//   of the read buffer is shown by NOROOM.COM, the same program with more of its segment kept for
-//   the stack.
+// - It gives a .COM program a whole 64 KiB segment or does not start it, so too little memory is
+//   shown by NOROOM.COM and NOSTACK.COM, the same program with more of its segment kept for the
+//   stack.
 // - It makes the 8.3 aliases of long host names itself; the pattern test compares only names that
 //   are 8.3 already.
 #include <gtest/gtest.h>
@@ -332,12 +332,17 @@ TEST_F(Dosbox, AFileThatCannotBeOpenedGivesTheDosErrorCode) {
   EXPECT_EQ(runs[0].status, 2);
 }
 
-TEST_F(Dosbox, NoRoomForTheReadBuffer) {
+// Too little memory for the read buffer ends the run after the echo; too little for the stack ends
+// it before the banner, in the start-up.
+TEST_F(Dosbox, NoRoomForTheReadBufferOrTheStack) {
   std::filesystem::copy_file(NOROOM_COM, tree / "e/UTIL/NOROOM.COM");
+  std::filesystem::copy_file(NOSTACK_COM, tree / "e/UTIL/NOSTACK.COM");
   file("e/WORK/SUB/REP.TXT", "never read");
-  const std::vector<DosRun> runs = run({"E:\\UTIL\\NOROOM.COM rep.txt"});
+  const std::vector<DosRun> runs = run({"E:\\UTIL\\NOROOM.COM rep.txt", "E:\\UTIL\\NOSTACK.COM rep.txt"});
   EXPECT_EQ(runs[0].out, crlf(banner("NOROOM") + "Command line entered:\nREP.TXT  \n\nMemory allocation error\n"));
   EXPECT_EQ(runs[0].status, 1);
+  EXPECT_EQ(runs[1].out, crlf("Memory allocation error\n"));
+  EXPECT_EQ(runs[1].status, 1);
 }
 
 // The host's fensumd and FENSUMD.COM over the same tree report the same 8.3 names for every pattern.
