@@ -93,9 +93,9 @@ class Dosbox : public ::testing::Test {
     tree.set_mtime(relative, STAMP);
   }
 
-  // Runs each command in one DOSBox session, started in directory start of E:. mounts are DOSBox
-  // commands run before the first. As root, DOSBox runs as nobody, so that the host's permissions
-  // hold for it.
+  // Runs each command in one DOSBox session, started in directory start of E:; a command may have
+  // lines of its own before it. mounts are DOSBox commands run before the first. As root, DOSBox
+  // runs as nobody, so that the host's permissions hold for it.
   std::vector<DosRun> run(const std::vector<std::string>& commands, const std::string& start = "\\WORK\\SUB",
                           const std::vector<std::string>& mounts = {}) {
     std::string batch = "@echo off\nd:\ncd \\DDIR\ne:\ncd " + start + "\n";
@@ -164,6 +164,8 @@ TEST_F(Dosbox, ProgramNameFromThePathBehindTheEnvironment) {
       {"e:\\util\\fensumd", "FENSUMD"},
       {"..\\..\\UTIL\\FENSUMD.COM", "FENSUMD"},
       {"E:\\V1.5\\CRC.COM", "CRC"},  // a dot in a directory does not end the name
+      // Before DOS 3.0 no path follows the environment: the name is empty. Last, as it stays set.
+      {"ver set 2 11\nE:\\UTIL\\FENSUMD.COM", ""},
   };
   std::vector<std::string> commands;
   for (const auto& c : cases) commands.push_back(c.command);
