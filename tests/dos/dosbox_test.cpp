@@ -75,6 +75,8 @@ std::set<std::string> reported_names(const std::string& out, char separator) {
   return names;
 }
 
+bool redirects(const std::string& command) { return command.find('>') != std::string::npos; }
+
 struct DosRun {
   std::string out;
   int status = -1;  // 0 to 3, or 4 for 4 and more
@@ -88,20 +90,29 @@ class Dosbox : public ::testing::Test {
     std::filesystem::copy_file(FENSUMD_COM, tree / "e/UTIL/FENSUMD.COM");
   }
 
+  // Runs an mtools command (mformat, mcopy, ...) on the host.
+  ProgramRun mtools(const std::string& tool, std::vector<std::string> words) {
+    words.insert(words.begin(), tool);
+    RunOptions options;
+    options.env = {"MTOOLS_SKIP_CHECK=1"};
+    return run_program(std::string(MTOOLS_DIR) + "/" + tool, words, options);
+  }
+
   void file(std::string_view relative, std::string_view bytes) {
     tree.write(relative, bytes);
     tree.set_mtime(relative, STAMP);
   }
 
   // Runs each command in one DOSBox session, started in directory start of E:; a command may have
-  // lines of its own before it. mounts are DOSBox commands run before the first. As root, DOSBox
+  // lines of its own before it, and one that redirects its output keeps it (and gives none here).
+  // mounts are DOSBox commands run before the first. As root, DOSBox
   // runs as nobody, so that the host's permissions hold for it.
   std::vector<DosRun> run(const std::vector<std::string>& commands, const std::string& start = "\\WORK\\SUB",
                           const std::vector<std::string>& mounts = {}) {
     std::string batch = "@echo off\nd:\ncd \\DDIR\ne:\ncd " + start + "\n";
     for (std::size_t i = 0; i < commands.size(); ++i) {
       const std::string n = std::to_string(i);
-      batch += commands[i] + " > O:\\" + n + ".OUT\n";
+      batch += commands[i] + (redirects(commands[i]) ? "" : " > O:\\" + n + ".OUT") + "\n";
       for (int level = 1; level <= 4; ++level)
         batch += "if errorlevel " + std::to_string(level) + " echo x>> O:\\" + n + ".ST\n";
     }
@@ -138,14 +149,16 @@ class Dosbox : public ::testing::Test {
     for (std::size_t i = 0; i < commands.size(); ++i) {
       const std::string n = std::to_string(i);
       DosRun r;
-      if (!std::filesystem::exists(tree / ("o/" + n + ".OUT"))) {
+      if (redirects(commands[i])) {
+        r.out = "";
+      } else if (!std::filesystem::exists(tree / ("o/" + n + ".OUT"))) {
         ADD_FAILURE() << commands[i] << ": no output; DOSBox ended with " << dosbox.status << "\n"
                       << dosbox.out << dosbox.err;
       } else {
         r.out = read_file(tree / ("o/" + n + ".OUT"));
-        const std::string levels = read_file(tree / ("o/" + n + ".ST"));
-        r.status = static_cast<int>(std::count(levels.begin(), levels.end(), 'x'));
       }
+      const std::string levels = read_file(tree / ("o/" + n + ".ST"));
+      r.status = static_cast<int>(std::count(levels.begin(), levels.end(), 'x'));
       runs.push_back(r);
     }
     return runs;
@@ -285,32 +298,20 @@ TEST_F(Dosbox, DirectoriesAndDevicesNeverMatch) {
 TEST_F(Dosbox, HiddenSystemAndReadOnlyFilesAreReadLikeAnyOther) {
   // On a FAT floppy image, in the order of its directory: the volume label, the files, a subdirectory.
   const std::string image = tree / "o/FLOPPY.IMG";
-  const std::string mtools = MTOOLS_DIR;
-  RunOptions options;
-  options.env = {"MTOOLS_SKIP_CHECK=1"};
-  ASSERT_EQ(
-      run_program(mtools + "/mformat", {"mformat", "-C", "-f", "1440", "-v", "FENSUM", "-i", image, "::"}, options)
-          .status,
-      0);
+  ASSERT_EQ(mtools("mformat", {"-C", "-f", "1440", "-v", "FENSUM", "-i", image, "::"}).status, 0);
   const struct {
     const char* name;
     const char* attribute;
   } files[] = {{"PLAIN.TXT", nullptr}, {"HIDDEN.TXT", "+h"}, {"SYSTEM.TXT", "+s"}, {"RDONLY.TXT", "+r"}};
   for (const auto& f : files) {
-    file(std::string("o/") + f.name, std::string("contents of ") + f.name);
-    ASSERT_EQ(run_program(mtools + "/mcopy",
-                          {"mcopy", "-m", "-i", image, tree / (std::string("o/") + f.name), std::string("::") + f.name},
-                          options)
-                  .status,
-              0);
+    const std::string name = f.name;
+    file("o/" + name, "contents of " + name);
+    ASSERT_EQ(mtools("mcopy", {"-m", "-i", image, tree / ("o/" + name), "::" + name}).status, 0);
     if (f.attribute != nullptr) {
-      ASSERT_EQ(
-          run_program(mtools + "/mattrib", {"mattrib", "-i", image, f.attribute, std::string("::") + f.name}, options)
-              .status,
-          0);
+      ASSERT_EQ(mtools("mattrib", {"-i", image, f.attribute, "::" + name}).status, 0);
     }
   }
-  ASSERT_EQ(run_program(mtools + "/mmd", {"mmd", "-i", image, "::SUBDIR"}, options).status, 0);
+  ASSERT_EQ(mtools("mmd", {"-i", image, "::SUBDIR"}).status, 0);
 
   const std::vector<DosRun> runs = run({"E:\\UTIL\\FENSUMD.COM a:\\*.*", "E:\\UTIL\\FENSUMD.COM a:\\subdir"},
                                        "\\WORK\\SUB", {"imgmount a " + image + " -t floppy"});
@@ -321,6 +322,26 @@ TEST_F(Dosbox, HiddenSystemAndReadOnlyFilesAreReadLikeAnyOther) {
   EXPECT_EQ(runs[0].status, 0);
   EXPECT_EQ(runs[1].out, crlf(echo("A:\\SUBDIR  ") + "A:\\SUBDIR Not found\n\n"));
   EXPECT_EQ(runs[1].status, 2);
+}
+
+// Standard output redirected to a full disk: DOS writes less than asked, and the run ends with
+// status 3 (the line that says so goes to standard error, DOSBox's screen).
+TEST_F(Dosbox, StandardOutputOnAFullDisk) {
+  const std::string image = tree / "o/FULL.IMG";
+  ASSERT_EQ(mtools("mformat", {"-C", "-f", "160", "-i", image, "::"}).status, 0);
+  const std::string listing = mtools("mdir", {"-i", image, "::"}).out;
+  std::string free_bytes;
+  for (char c :
+       listing.substr(0, listing.find("bytes free")).substr(listing.rfind('\n', listing.find("bytes free")) + 1))
+    if (c >= '0' && c <= '9') free_bytes += c;
+  ASSERT_FALSE(free_bytes.empty()) << listing;
+  file("o/FILL.BIN", std::string(std::stoul(free_bytes), 'f'));
+  ASSERT_EQ(mtools("mcopy", {"-i", image, tree / "o/FILL.BIN", "::FILL.BIN"}).status, 0);
+  // More than a cluster of output, so that the disk is full whatever DOS counts as free.
+  for (int i = 0; i < 20; ++i) file("e/WORK/SUB/REP" + std::to_string(i) + ".TXT", "nowhere to report");
+  const std::vector<DosRun> runs =
+      run({"E:\\UTIL\\FENSUMD.COM *.txt > A:\\REPORT.TXT"}, "\\WORK\\SUB", {"imgmount a " + image + " -t floppy"});
+  EXPECT_EQ(runs[0].status, 3);
 }
 
 TEST_F(Dosbox, AFileThatCannotBeOpenedGivesTheDosErrorCode) {
