@@ -1,6 +1,6 @@
 #include <cpuid.h>
 
-#include <string>
+#include <algorithm>
 
 #include "crc/arch/x86/fold_x86.h"
 
@@ -15,16 +15,29 @@ std::uint64_t read_xcr0() {
   return static_cast<std::uint64_t>(edx) << 32 | eax;
 }
 
-// What each kernel lacks, as a list of the missing features.
-struct Missing {
-  std::string pclmul, pclmul_avx, vpclmul_avx2, vpclmul_avx512;
+// A list of missing features, in a buffer of its own: detection allocates nothing, so it also runs
+// where no heap exists.
+struct FeatureList {
+  char text[160];
+  std::size_t size;
+  void add(std::string_view s) {
+    const std::size_t n = std::min(s.size(), sizeof text - size);
+    std::copy_n(s.data(), n, text + size);
+    size += n;
+  }
+  std::string_view view() const { return {text, size}; }
 };
 
-void lack(std::string& list, bool have, std::string_view feature) {
+void lack(FeatureList& list, bool have, std::string_view feature) {
   if (have) return;
-  if (!list.empty()) list += ", ";
-  list += feature;
+  if (list.size != 0) list.add(", ");
+  list.add(feature);
 }
+
+// What each kernel lacks.
+struct Missing {
+  FeatureList pclmul, pclmul_avx, vpclmul_avx2, vpclmul_avx512;
+};
 
 Missing detect() {
   unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -46,7 +59,7 @@ Missing detect() {
   const bool avx512vl = bit(ebx, 31);
   const bool vpclmulqdq = bit(ecx, 10);
 
-  Missing m;
+  Missing m{};
   lack(m.pclmul, pclmulqdq, "PCLMULQDQ");
   lack(m.pclmul, sse41, "SSE4.1");
   m.pclmul_avx = m.pclmul;
@@ -75,7 +88,7 @@ const Missing& missing() {
 
 }  // namespace
 
-std::string_view x86_missing_pclmul() { return missing().pclmul; }
-std::string_view x86_missing_pclmul_avx() { return missing().pclmul_avx; }
-std::string_view x86_missing_vpclmul_avx2() { return missing().vpclmul_avx2; }
-std::string_view x86_missing_vpclmul_avx512() { return missing().vpclmul_avx512; }
+std::string_view x86_missing_pclmul() { return missing().pclmul.view(); }
+std::string_view x86_missing_pclmul_avx() { return missing().pclmul_avx.view(); }
+std::string_view x86_missing_vpclmul_avx2() { return missing().vpclmul_avx2.view(); }
+std::string_view x86_missing_vpclmul_avx512() { return missing().vpclmul_avx512.view(); }
