@@ -15,7 +15,7 @@
 #include "crc/crc_portable.h"
 
 // Names the kernel in gtest's messages instead of dumping its bytes.
-void PrintTo(const CrcKernel& kernel, std::ostream* os) { *os << kernel.name; }
+static void PrintTo(const CrcKernel& kernel, std::ostream* os) { *os << kernel.name; }
 
 namespace {
 
