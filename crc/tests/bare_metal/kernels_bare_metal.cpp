@@ -5,6 +5,7 @@
 // programs. A kernel that cannot run here counts as a failure: the emulated processor has them all.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "crc/crc_kernels.h"
@@ -148,39 +149,42 @@ std::uint64_t next() {
 constexpr std::size_t SPAN = 1 << 20;
 std::uint8_t data[64 + SPAN];
 
-// Cases checked and failed, for one kernel.
-struct Tally {
-  std::uint64_t checked = 0, failed = 0;
-};
+// Failures of each kernel of the table.
+constexpr std::size_t MAX_KERNELS = 16;
+std::uint64_t failures[MAX_KERNELS];
+std::uint64_t cases;
 
-void check(const CrcKernel& kernel, std::size_t offset, std::size_t length, Tally& tally) {
+// One case, the reference computed once for every kernel that runs here.
+void check(std::size_t offset, std::size_t length) {
   const std::uint64_t r = next();
   const CrcRegisters start{static_cast<std::uint16_t>(r >> 32), static_cast<std::uint32_t>(r)};
   const CrcRegisters want = crc_update_bytewise(start, data + offset, length);
-  const CrcRegisters got = run_crc_kernel(kernel, start, {data + offset, length});
-  ++tally.checked;
-  if (got.crc16 == want.crc16 && got.crc32 == want.crc32) return;
-  if (tally.failed++ < 5) {
-    put("kernel ");
-    put(kernel.name);
-    put(" disagrees at length ");
-    put_number(length);
-    put(", offset ");
-    put_number(offset);
-    put("\n");
+  ++cases;
+  std::size_t i = 0;
+  for (const CrcKernel& kernel : crc_kernels()) {
+    std::uint64_t& failed = failures[i++];
+    if (!crc_kernel_supported(kernel)) continue;
+    const CrcRegisters got = run_crc_kernel(kernel, start, {data + offset, length});
+    if (got.crc16 == want.crc16 && got.crc32 == want.crc32) continue;
+    if (failed++ < 5) {
+      put("kernel ");
+      put(kernel.name);
+      put(" disagrees at length ");
+      put_number(length);
+      put(", offset ");
+      put_number(offset);
+      put("\n");
+    }
   }
 }
 
 // The cases of the hosted kernel tests: every length up to 1024, the lengths around each block
 // size from every start alignment, and random lengths up to 1 MiB.
-Tally run_cases(const CrcKernel& kernel) {
-  Tally tally;
-  for (std::size_t n = 0; n <= 1024; ++n) check(kernel, 0, n, tally);
+void run_cases() {
+  for (std::size_t n = 0; n <= 1024; ++n) check(0, n);
   for (std::size_t offset = 0; offset < 64; ++offset)
-    for (std::size_t n : {1u, 15u, 16u, 17u, 63u, 64u, 65u, 255u, 256u, 257u, 1000u, 4096u})
-      check(kernel, offset, n, tally);
-  for (int i = 0; i < 40; ++i) check(kernel, next() % 64, next() % (SPAN + 1), tally);
-  return tally;
+    for (std::size_t n : {1u, 15u, 16u, 17u, 63u, 64u, 65u, 255u, 256u, 257u, 1000u, 4096u}) check(offset, n);
+  for (int i = 0; i < 40; ++i) check(next() % 64, next() % (SPAN + 1));
 }
 
 void shut_down() {
@@ -191,26 +195,26 @@ void shut_down() {
 
 extern "C" void bare_main() {
   for (std::uint8_t& b : data) b = static_cast<std::uint8_t>(next());
-  bool passed = true;
+  bool passed = crc_kernels().size() <= MAX_KERNELS;
+  if (passed) run_cases();
+  std::size_t i = 0;
   for (const CrcKernel& kernel : crc_kernels()) {
+    const std::uint64_t failed = failures[i++];
+    put("kernel ");
+    put(kernel.name);
     if (const std::string_view missing = kernel.missing(); !missing.empty()) {
-      put("kernel ");
-      put(kernel.name);
       put(": not run, this processor lacks ");
       put(missing);
       put("\n");
       passed = false;
       continue;
     }
-    const Tally tally = run_cases(kernel);
-    put("kernel ");
-    put(kernel.name);
     put(": tested, ");
-    put_number(tally.checked);
+    put_number(cases);
     put(" cases, ");
-    put_number(tally.failed);
+    put_number(failed);
     put(" failed\n");
-    passed = passed && tally.failed == 0;
+    passed = passed && failed == 0;
   }
   put(passed ? "kernels: PASSED\n" : "kernels: FAILED\n");
   shut_down();
