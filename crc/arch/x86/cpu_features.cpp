@@ -28,8 +28,9 @@ struct FeatureList {
   std::string_view view() const { return {text, size}; }
 };
 
+// Appends feature unless the machine has it; the list of another kernel's needs with have = false.
 void lack(FeatureList& list, bool have, std::string_view feature) {
-  if (have) return;
+  if (have || feature.empty()) return;
   if (list.size != 0) list.add(", ");
   list.add(feature);
 }
@@ -59,17 +60,19 @@ Missing detect() {
   const bool avx512vl = bit(ebx, 31);
   const bool vpclmulqdq = bit(ecx, 10);
 
+  // What every kernel in the VEX encoding needs.
+  FeatureList vex{};
+  lack(vex, avx, "AVX");
+  lack(vex, osxsave, "OSXSAVE");
+  lack(vex, ymm_state, "YMM state (XCR0)");
+
   Missing m{};
   lack(m.pclmul, pclmulqdq, "PCLMULQDQ");
   lack(m.pclmul, sse41, "SSE4.1");
   m.pclmul_avx = m.pclmul;
-  lack(m.pclmul_avx, avx, "AVX");
-  lack(m.pclmul_avx, osxsave, "OSXSAVE");
-  lack(m.pclmul_avx, ymm_state, "YMM state (XCR0)");
+  lack(m.pclmul_avx, false, vex.view());
   lack(m.vpclmul_avx2, pclmulqdq, "PCLMULQDQ");
-  lack(m.vpclmul_avx2, avx, "AVX");
-  lack(m.vpclmul_avx2, osxsave, "OSXSAVE");
-  lack(m.vpclmul_avx2, ymm_state, "YMM state (XCR0)");
+  lack(m.vpclmul_avx2, false, vex.view());
   lack(m.vpclmul_avx2, avx2, "AVX2");
   lack(m.vpclmul_avx2, vpclmulqdq, "VPCLMULQDQ");
   m.vpclmul_avx512 = m.vpclmul_avx2;
