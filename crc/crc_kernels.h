@@ -37,5 +37,6 @@ void choose_crc_kernel();
 bool select_crc_kernel(const CrcKernel& kernel);
 const CrcKernel& selected_crc_kernel();
 
+// Folds data into the registers with the selected kernel, or with the given (supported) one.
 CrcRegisters run_selected_crc_kernel(CrcRegisters registers, std::span<const std::uint8_t> data);
 CrcRegisters run_crc_kernel(const CrcKernel& kernel, CrcRegisters registers, std::span<const std::uint8_t> data);
