@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Boots the bare-metal kernel test under Bochs on an emulated Tiger Lake (AVX-512, VPCLMULQDQ) from a
 # GRUB rescue image and passes when it reports every kernel tested without a failure. Exits 77
-# (skipped) where Bochs, GRUB's BIOS modules or xorriso are not installed (apt-get install bochs
-# grub-pc-bin xorriso).
+# (skipped) where Bochs, its BIOS, GRUB's BIOS modules or xorriso are not installed (apt-get install
+# bochs bochsbios grub-pc-bin xorriso).
 #
 #   run_bochs.sh PROGRAM
 set -euo pipefail
@@ -12,6 +12,7 @@ for tool in bochs grub-mkrescue xorriso; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 [ -d /usr/lib/grub/i386-pc ] || { echo "skipped: grub-pc-bin is not installed"; exit 77; }
+[ -f /usr/share/bochs/BIOS-bochs-latest ] || { echo "skipped: bochsbios is not installed"; exit 77; }
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/fensum-bochs.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
