@@ -90,16 +90,6 @@ inline std::uint32_t load_le32(const std::uint8_t* p) {
 
 }  // namespace
 
-CrcRegisters crc_update_bytewise(CrcRegisters registers, const std::uint8_t* data, std::size_t length) {
-  std::uint32_t c16 = registers.crc16;
-  std::uint32_t c32 = registers.crc32;
-  for (std::size_t i = 0; i < length; ++i) {
-    c16 = (c16 >> 8) ^ crc16_table[(c16 ^ data[i]) & 0xFF];
-    c32 = (c32 >> 8) ^ crc32_table[(c32 ^ data[i]) & 0xFF];
-  }
-  return {static_cast<std::uint16_t>(c16), c32};
-}
-
 namespace {
 
 // V moved forward through the tables starting at row r.
