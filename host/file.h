@@ -46,12 +46,14 @@ class File {
 
 // What an open lets other processes do with the file while it is open.
 enum class Share {
-  // Nothing. Here: a non-blocking exclusive advisory lock for as long as the file is open, which
-  // fails with Error::sharing_violation when another process holds any lock on it (where the file
-  // system cannot lock, the file is opened without one). On Windows: no sharing at all.
+  // Nothing. Here: a non-blocking exclusive flock and a read lock over the whole file for as long
+  // as the file is open; Error::sharing_violation when another process holds any lock on it, a
+  // flock or a record lock anywhere in it (where the file system cannot lock, the file is opened
+  // without one). On Windows: no sharing at all.
   deny_read_write,
   // Reading and writing, as DOS's compatibility mode. Here: no lock, but Error::sharing_violation
-  // while another process holds an exclusive lock. On Windows: FILE_SHARE_READ | FILE_SHARE_WRITE.
+  // while another process holds an exclusive flock or a write lock anywhere in the file. On
+  // Windows: FILE_SHARE_READ | FILE_SHARE_WRITE.
   compatibility,
 };
 
@@ -68,8 +70,9 @@ inline Error open_file(std::string_view path, Share share, File& out) {
   return open_file(path, share, out, names_ignoring_case, in_directory);
 }
 
-// Reads until buffer is full or the file ends, retrying interrupted and partial reads. count is what
-// was delivered; fewer than buffer.size() bytes with Error::none means the end of the file.
+// Reads until buffer is full or the file ends, retrying interrupted and partial reads; a read that
+// would have to wait fails with Error::would_block. count is what was delivered; fewer than
+// buffer.size() bytes with Error::none means the end of the file.
 Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count);
 
 // The status of an open file.

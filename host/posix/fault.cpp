@@ -174,7 +174,7 @@ int fstatat(int dirfd, const char* name, struct stat* st, int flags) {
 
 int flock(int fd, int operation) { return ::flock(fd, operation); }
 
-int fcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
+int fcntl(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
 
 char* getcwd(char* buffer, std::size_t size) { return ::getcwd(buffer, size); }
 

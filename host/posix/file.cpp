@@ -39,14 +39,41 @@ Error directory_for(std::string_view text, Lookup lookup, const Directory*& dire
 
 constexpr int OPEN_FLAGS = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
+// A record lock over the whole file, of type, held by this open file description.
+struct flock whole_file(short type) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  return range;
+}
+
+// Whether another open file description (another process's, or a record lock of any process) holds
+// a record lock anywhere in the file that conflicts with one of type.
+bool record_locked(int fd, short type) {
+#ifdef F_OFD_GETLK
+  struct flock query = whole_file(type);
+  return sys::fcntl(fd, F_OFD_GETLK, &query) == 0 && query.l_type != F_UNLCK;
+#else
+  return false;
+#endif
+}
+
+// Gives EWOULDBLOCK when another process's lock excludes the open. deny_read_write keeps an
+// exclusive flock and a read lock on the whole file for as long as the file is open, so that a
+// writer asking for a record lock waits for the close; compatibility keeps none.
 int lock(int fd, Share share) {
   const int operation = share == Share::deny_read_write ? LOCK_EX : LOCK_SH;
-  if (sys::flock(fd, operation | LOCK_NB) != 0) {
-    // A file system without locks cannot tell us of other holders; read the file anyway.
-    return errno == EWOULDBLOCK ? EWOULDBLOCK : 0;
+  // A file system without locks cannot tell us of other holders; read the file anyway.
+  if (sys::flock(fd, operation | LOCK_NB) != 0 && errno == EWOULDBLOCK) return EWOULDBLOCK;
+  if (share == Share::compatibility) {
+    sys::flock(fd, LOCK_UN);
+    return record_locked(fd, F_RDLCK) ? EWOULDBLOCK : 0;  // a write lock, then
   }
-  if (share == Share::compatibility) sys::flock(fd, LOCK_UN);
-  return 0;
+#ifdef F_OFD_SETLK
+  struct flock hold = whole_file(F_RDLCK);
+  if (sys::fcntl(fd, F_OFD_SETLK, &hold) != 0 && (errno == EAGAIN || errno == EACCES)) return EWOULDBLOCK;
+#endif
+  return record_locked(fd, F_WRLCK) ? EWOULDBLOCK : 0;  // any lock of another, read locks too
 }
 
 Error open_entry(const Directory& directory, const std::string& name, Share share, File& out) {
@@ -105,11 +132,9 @@ Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count)
     } else if (errno == EINTR) {
       continue;
     } else if (errno == EAGAIN) {
-      // Opened non-blocking so that the open itself cannot hang; a regular file whose reads
-      // would rather not wait (some network file systems) is then read blocking.
-      const int flags = sys::fcntl(fd, F_GETFL, 0);
-      if (flags < 0 || (flags & O_NONBLOCK) == 0 || sys::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return Error::would_block;
+      // Opened non-blocking so that nothing can hang the run: a read that would wait (/proc/kmsg)
+      // is a failed read, never a wait.
+      return Error::would_block;
     } else {
       return error_of(errno);
     }

@@ -97,15 +97,17 @@ TEST_P(Faults, AReadThatFailsGivesNoBlockForThePartRead) {
   EXPECT_EQ(result.status, 2);
 }
 
-TEST_P(Faults, AnInterruptedOrWouldBlockReadIsRetried) {
-  // A read fails once, 1000 bytes into the file; the next read goes on from there.
+TEST_P(Faults, AnInterruptedReadIsRetriedAndOneThatWouldBlockFails) {
+  // A read fails once, 1000 bytes into the file: after EINTR the next read goes on from there; a
+  // read that would wait is a failed read, never a wait.
   const std::string data = pattern(40000);
   file("BIG.DAT", data);
-  for (const char* error : {"EINTR", "EAGAIN"}) {
-    const ProgramRun result = run(std::string("read=") + error + "@1000/once", {"big.dat"});
-    EXPECT_EQ(result.out, echo("BIG.DAT  ") + report_block(path("BIG.DAT"), data)) << error;
-    EXPECT_EQ(result.status, 0) << error;
-  }
+  ProgramRun result = run("read=EINTR@1000/once", {"big.dat"});
+  EXPECT_EQ(result.out, echo("BIG.DAT  ") + report_block(path("BIG.DAT"), data));
+  EXPECT_EQ(result.status, 0);
+  result = run("read=EAGAIN@1000/once", {"big.dat"});
+  EXPECT_EQ(result.out, echo("BIG.DAT  ") + program().cant_read(path("BIG.DAT")));
+  EXPECT_EQ(result.status, 2);
 }
 
 TEST_P(Faults, ADirectoryReadThatFailsMidwayFindsNothing) {
