@@ -48,6 +48,7 @@ void file_pass(Run& run, const std::string& full_path, const dos::FindRecord& fo
   }
   print_report_block(full_path, read.byte_count, StampFields{dos::find_date(found), dos::find_time(found), found.size},
                      read.crcs);
+  if (found.status_failed) run.status = 2;  // the block shows the cleared stamp
 }
 
 }  // namespace

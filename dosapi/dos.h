@@ -46,6 +46,7 @@ struct FindRecord {
   std::array<std::uint8_t, FIND_RECORD_SIZE> bytes{};
   std::uint64_t size = 0;
   std::string name;
+  bool status_failed = false;  // the match's status could not be had: stamp and size are cleared
 };
 
 std::uint16_t find_time(const FindRecord& record);

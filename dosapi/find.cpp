@@ -65,7 +65,7 @@ Error hand_out_next(Search& search, FindRecord& record) {
     if (host::passed_over(error, status)) continue;
     if (error != host::Error::none) status = host::Status{};
     write_match(record, static_cast<std::uint8_t>(entry.attributes & DOS_ATTRIBUTES), status.stamp, status.size,
-                match.short_name);
+                match.short_name, error != host::Error::none);
     SearchTable<Search>::set_next_match(record, next);
     return 0;
   }

@@ -118,14 +118,14 @@ TEST_P(Faults, ADirectoryReadThatFailsMidwayFindsNothing) {
   EXPECT_EQ(result.status, 2);
 }
 
-TEST_P(Faults, AStatusQueryThatFailsShowsAClearedRecord) {
+TEST_P(Faults, AStatusQueryThatFailsShowsAClearedRecordAndFailsTheRun) {
   // fensum queries the open file (each open makes one query of its own first); fensumd's stamp and
   // size come from the search, which queries each name. B's query fails, after A's succeeded.
   file("A.DAT", "alpha");
   file("B.DAT", "bravo");
   struct Case {
     const char* fault;
-    bool cleared;
+    bool cleared;  // the block shows a cleared record, and the run ends with status 2
   };
   const std::vector<Case> cases = program().dos ? std::vector<Case>{{"fstatat=EIO@1", true}}
                                                 : std::vector<Case>{{"fstat=EIO@3", true}, {"fstatat=EIO@1", false}};
@@ -134,7 +134,7 @@ TEST_P(Faults, AStatusQueryThatFailsShowsAClearedRecord) {
     const std::string b =
         c.cleared ? report_block(path("B.DAT"), "bravo", 0, CLEARED_STAMP) : report_block(path("B.DAT"), "bravo");
     EXPECT_EQ(result.out, echo("*.DAT  ") + report_block(path("A.DAT"), "alpha") + b) << c.fault;
-    EXPECT_EQ(result.status, 0) << c.fault;
+    EXPECT_EQ(result.status, c.cleared ? 2 : 0) << c.fault;
   }
 }
 
