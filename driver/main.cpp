@@ -28,13 +28,9 @@ std::string own_name(const std::string& word0) {
 
 [[noreturn]] void end_process(int status, const std::string& name) { end_program(finish_output(status, name)); }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> words = host::command_line_words(argc, argv);
-  if (words.empty()) words.emplace_back();
-  const std::string self = own_name(words[0]);
-  host::prepare_output();
+// Everything after the start-up. Memory that runs out anywhere (the read buffer, a listing, a
+// name) ends the run with its message after everything printed so far, never with an abort.
+int run_checker(std::vector<std::string>& words, const std::string& self) {
   for (std::string& word : words) host::ascii_upper_in_place(word);
 
   const std::string name = shown(program_name(words[0]));
@@ -52,15 +48,23 @@ int main(int argc, char** argv) {
 
   build_crc_tables();
 
-  std::unique_ptr<std::uint8_t[]> buffer;
+  const std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
+  Run run{std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK)};
+  for (std::size_t i = 1; i < words.size() && !output_failed(); ++i) specification_pass(run, words[i], i);
+  return finish_output(run.status, self);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> words = host::command_line_words(argc, argv);
+  if (words.empty()) words.emplace_back();
+  const std::string self = own_name(words[0]);
+  host::prepare_output();
   try {
-    buffer = host::sys::allocate(READ_CHUNK);
+    return run_checker(words, self);
   } catch (const std::bad_alloc&) {
     std::printf("Memory allocation error\n");
     end_process(1, self);
   }
-
-  Run run{std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK)};
-  for (std::size_t i = 1; i < words.size() && !output_failed(); ++i) specification_pass(run, words[i], i);
-  return finish_output(run.status, self);
 }

@@ -78,7 +78,9 @@ bool passed_over(Error error, const Status& status);
 // nothing is normalised.
 Error open_directory(std::string_view text, Directory& out, Lookup lookup);
 
-// All names in the directory (without "." and ".."), sorted by name_before.
+// All names in the directory (without "." and ".."), sorted by name_before. Memory that runs out
+// while the directory is read, in this process or in the host's reading of it, throws
+// std::bad_alloc: a directory that exists is never taken for one that does not.
 Error list_names(const Directory& directory, std::vector<std::string>& names);
 
 // The names of the directory equal to name without regard to case, in the order of compare_names.

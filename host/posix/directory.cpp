@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "host/names.h"
 #include "host/posix/errors.h"
@@ -71,6 +72,7 @@ Error list_names(const Directory& directory, std::vector<std::string>& names) {
   if (dir == nullptr) {
     const int error = errno;
     sys::close(fd);
+    if (error == ENOMEM) throw std::bad_alloc();
     return error_of(error);
   }
   int error = 0;
@@ -87,6 +89,7 @@ Error list_names(const Directory& directory, std::vector<std::string>& names) {
   sys::closedir(dir);
   if (error != 0) {
     names.clear();
+    if (error == ENOMEM) throw std::bad_alloc();
     return error_of(error);
   }
   std::sort(names.begin(), names.end(), name_before);

@@ -3,6 +3,7 @@
 //   open=E[@n]      opens of files (not of directories) fail with errno E, after the first n
 //   read=E[@n]      reads fail with E once n bytes in all have been delivered; the read that
 //                   reaches n is cut short there
+//   fdopendir=E[@n] directory streams cannot be had, with E, after the first n
 //   readdir=E[@n]   directory reads fail with E after the first n (each read gives one entry)
 //   fstat=E[@n]     status queries of open descriptors fail with E, after the first n
 //   fstatat=E[@n]   status queries of names fail with E, after the first n
@@ -39,7 +40,7 @@ struct Fault {
 };
 
 struct Faults {
-  Fault open, read, readdir, fstat, fstatat;
+  Fault open, read, fdopendir, readdir, fstat, fstatat;
   bool alloc = false;
   bool fifo = false;
   long long resize = -1;
@@ -90,6 +91,8 @@ Faults parse(const char* text) {
       f.open = fault(value, entry);
     else if (key == "read")
       f.read = fault(value, entry);
+    else if (key == "fdopendir")
+      f.fdopendir = fault(value, entry);
     else if (key == "readdir")
       f.readdir = fault(value, entry);
     else if (key == "fstat")
@@ -160,7 +163,7 @@ ssize_t read(int fd, void* buffer, std::size_t size) {
   return n;
 }
 
-DIR* fdopendir(int fd) { return ::fdopendir(fd); }
+DIR* fdopendir(int fd) { return fails(faults.fdopendir) ? nullptr : ::fdopendir(fd); }
 
 dirent* readdir(DIR* dir) { return fails(faults.readdir) ? nullptr : ::readdir(dir); }
 

@@ -146,6 +146,21 @@ TEST_P(Faults, ABufferThatCannotBeAllocated) {
   EXPECT_EQ(result.err, "");
 }
 
+TEST_P(Faults, MemoryThatRunsOutWhileADirectoryIsListed) {
+  // The second specification's listing runs out of memory: its message follows everything printed
+  // before, and the run ends there.
+  file("A.DAT", "alpha");
+  file("B.DAT", "bravo");
+  for (const char* fault : {"fdopendir=ENOMEM@1", "readdir=ENOMEM@5"}) {
+    const ProgramRun result = run(fault, {"a.dat", "b.dat", "a.dat"});
+    EXPECT_EQ(result.out,
+              echo("A.DAT  B.DAT  A.DAT  ") + report_block(path("A.DAT"), "alpha") + "Memory allocation error\n")
+        << fault;
+    EXPECT_EQ(result.status, 1) << fault;
+    EXPECT_EQ(result.err, "") << fault;
+  }
+}
+
 TEST_P(Faults, AFileThatGrowsOrShrinksWhileRead) {
   // The size is the search's or the query's, before the first read; the count and the CRCs are
   // those of the bytes the reads delivered, never more.
