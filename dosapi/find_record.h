@@ -1,7 +1,7 @@
-// The find record as both hosts' searches fill it: the fields at their offsets, and the search
-// state in its first 21 bytes, which holds the search's slot in a table of open searches, the
-// slot's generation and the next match to hand out. A record whose search has ended, or a copy
-// made before a slot was reused, finds nothing.
+// The find record as the search fills it: the fields at their offsets, and the search state in its
+// first 21 bytes, which holds the search's slot in a table of open searches, the slot's generation
+// and the next match to hand out. A record whose search has ended, or a copy made before a slot was
+// reused, finds nothing; a copy of a live one goes on, and opens, from where it was.
 #pragma once
 
 #include <cstdint>

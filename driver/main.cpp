@@ -31,6 +31,7 @@ std::string own_name(const std::string& word0) {
 // Everything after the start-up. Memory that runs out anywhere (the read buffer, a listing, a
 // name) ends the run with its message after everything printed so far, never with an abort.
 int run_checker(std::vector<std::string>& words, const std::string& self) {
+  const std::vector<std::string> typed = words;  // for the searches: a spelling as typed wins
   for (std::string& word : words) host::ascii_upper_in_place(word);
 
   const std::string name = shown(program_name(words[0]));
@@ -50,7 +51,7 @@ int run_checker(std::vector<std::string>& words, const std::string& self) {
 
   const std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
   Run run{std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK)};
-  for (std::size_t i = 1; i < words.size() && !output_failed(); ++i) specification_pass(run, words[i], i);
+  for (std::size_t i = 1; i < words.size() && !output_failed(); ++i) specification_pass(run, words[i], typed[i], i);
   return finish_output(run.status, self);
 }
 

@@ -62,8 +62,8 @@ void file_pass(Run& run, const std::string& full_path) {
 
 }  // namespace
 
-void specification_pass(Run& run, const std::string& specification, std::size_t index) {
-  const std::string pattern = specification;
+void specification_pass(Run& run, const std::string& specification, const std::string& typed, std::size_t index) {
+  const std::string pattern = typed;
   DosFindClose(HDIR_SYSTEM);
   HDIR search = HDIR_SYSTEM;
   ULONG count = 1;

@@ -57,13 +57,17 @@ enum class Share {
   compatibility,
 };
 
-// Opens the existing file that path names for reading only: never creating anything and never
-// blocking. Here the directory part is found as open_directory finds it with lookup (and is
-// remembered, so that the matches of one directory do not walk the path again; found once more
-// when the file is not in the directory remembered, which may have been replaced), the last
-// component as it is spelt, else as the first of its alternatives; Windows finds names itself.
-// Anything that is not a regular file once open is refused with Error::access_denied. in_directory
-// tells whether finding the directory failed.
+// Opens the entry of listing for reading only, through the listing's directory and under the name
+// listed: never creating anything and never waiting (a FIFO or a device is not waited on). One that
+// is gone gives Error::not_found; anything that is not a regular file once open is refused with
+// Error::access_denied. On Windows the directory is named by its path, as the Win32 services open
+// files by path only.
+Error open_entry(const Listing& listing, const Entry& entry, Share share, File& out);
+
+// Opens the existing file that path names as open_entry opens an entry. Here the directory part is
+// found as open_directory finds it with lookup, the last component as it is spelt, else as the first
+// of its alternatives; Windows finds names itself. in_directory tells whether finding the directory
+// failed.
 Error open_file(std::string_view path, Share share, File& out, Lookup lookup, bool& in_directory);
 inline Error open_file(std::string_view path, Share share, File& out) {
   bool in_directory = false;

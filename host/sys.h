@@ -26,6 +26,11 @@ int fstat(int fd, struct stat* st);
 int fstatat(int dirfd, const char* name, struct stat* st, int flags);
 int flock(int fd, int operation);
 int fcntl(int fd, int command, struct flock* lock);
+
+// A point at which a test build may change the world: "find" (a search lists a directory), "match"
+// (a search hands out a match), "open" (a file is about to be opened). The programs' own does
+// nothing.
+void pause(const char* point);
 char* getcwd(char* buffer, std::size_t size);
 #endif
 

@@ -11,6 +11,11 @@
 //   resize=s        after the first read that delivers data, the file being read is cut or extended
 //                   to s bytes
 //   fifo            the first file to be opened is replaced by a FIFO just before its open
+//   pause=P[@n]     at the n-th pause point P (every one without @n) the shell command in
+//                   FENSUM_PAUSE_RUN is run, with FENSUM_PAUSE_POINT and FENSUM_PAUSE_COUNT set, in
+//                   the program's current directory; P is find (a search lists its directory),
+//                   match (a search hands out a match) or open (a file is about to be opened). The
+//                   command must succeed, else the process ends with status 125.
 // E is a name: EACCES, EAGAIN, EINTR, EIO, EMFILE, ENFILE, ENOENT, ENOMEM. A fault written E[@n]/once
 // fails one call only, the first that would fail, and lets every later one pass (a read so steered
 // fails once at n bytes, then goes on). A list that cannot be parsed ends the process with status
@@ -23,9 +28,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/sys.h"
 
@@ -39,11 +46,17 @@ struct Fault {
   bool once = false;        // the first failure ends the fault
 };
 
+struct Pause {
+  std::string point;
+  std::uint64_t at = 0;  // 0: every time
+};
+
 struct Faults {
   Fault open, read, fdopendir, readdir, fstat, fstatat;
   bool alloc = false;
   bool fifo = false;
   long long resize = -1;
+  std::vector<Pause> pauses;
 };
 
 struct ErrorName {
@@ -77,6 +90,14 @@ Fault fault(std::string_view value, std::string_view entry) {
   return f;
 }
 
+Pause pause_of(std::string_view value, std::string_view entry) {
+  const std::size_t at = value.find('@');
+  Pause p{std::string(value.substr(0, at))};
+  if (p.point != "find" && p.point != "match" && p.point != "open") bad(entry);
+  if (at != std::string_view::npos) p.at = number(value.substr(at + 1), entry);
+  return p;
+}
+
 Faults parse(const char* text) {
   Faults f;
   std::string_view rest = text != nullptr ? text : "";
@@ -105,6 +126,8 @@ Faults parse(const char* text) {
       f.fifo = true;
     else if (key == "resize")
       f.resize = static_cast<long long>(number(value, entry));
+    else if (key == "pause")
+      f.pauses.push_back(pause_of(value, entry));
     else
       bad(entry);
   }
@@ -137,6 +160,22 @@ int openat(int dirfd, const char* name, int flags) {
     if (fails(faults.open)) return -1;
   }
   return ::openat(dirfd, name, flags);
+}
+
+void pause(const char* point) {
+  static std::map<std::string, std::uint64_t> reached;
+  const std::uint64_t count = ++reached[point];
+  for (const Pause& p : faults.pauses) {
+    if (p.point != point || (p.at != 0 && p.at != count)) continue;
+    const char* command = std::getenv("FENSUM_PAUSE_RUN");
+    if (command == nullptr) bad("pause");
+    ::setenv("FENSUM_PAUSE_POINT", point, 1);
+    ::setenv("FENSUM_PAUSE_COUNT", std::to_string(count).c_str(), 1);
+    if (std::system(command) != 0) {
+      std::fprintf(stderr, "FENSUM_PAUSE_RUN failed at %s@%llu\n", point, static_cast<unsigned long long>(count));
+      std::_Exit(125);
+    }
+  }
 }
 
 int close(int fd) { return ::close(fd); }

@@ -17,26 +17,6 @@ namespace host {
 
 namespace {
 
-// The directory of the latest open: a run opens the matches of one directory one after another.
-struct DirectoryCache {
-  std::string text;
-  Directory directory;
-};
-DirectoryCache last_directory;
-
-// Sets kept when the directory is the one remembered, not found afresh.
-Error directory_for(std::string_view text, Lookup lookup, const Directory*& directory, bool& kept) {
-  kept = last_directory.directory.fd && last_directory.text == text;
-  if (!kept) {
-    Directory found;
-    if (const Error error = open_directory(text, found, lookup); error != Error::none) return error;
-    last_directory.text.assign(text);
-    last_directory.directory = std::move(found);
-  }
-  directory = &last_directory.directory;
-  return Error::none;
-}
-
 constexpr int OPEN_FLAGS = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // A record lock over the whole file, of type, held by this open file description.
@@ -76,7 +56,7 @@ int lock(int fd, Share share) {
   return record_locked(fd, F_WRLCK) ? EWOULDBLOCK : 0;  // any lock of another, read locks too
 }
 
-Error open_entry(const Directory& directory, const std::string& name, Share share, File& out) {
+Error open_name(const Directory& directory, const std::string& name, Share share, File& out) {
   UniqueFd fd(sys::openat(directory.fd.get(), name.c_str(), OPEN_FLAGS));
   if (!fd) return error_of(errno);
   struct stat st;
@@ -91,26 +71,26 @@ Error open_entry(const Directory& directory, const std::string& name, Share shar
 
 Error close_handle(Handle handle) { return sys::close(static_cast<int>(handle)) == 0 ? Error::none : error_of(errno); }
 
+Error open_entry(const Listing& listing, const Entry& entry, Share share, File& out) {
+  sys::pause("open");
+  return open_name(listing.directory, entry.name, share, out);
+}
+
 Error open_file(std::string_view path, Share share, File& out, Lookup lookup, bool& in_directory) {
+  sys::pause("open");
   const PathParts parts = split_path(path);
   const std::string name(parts.name);
   in_directory = false;
   if (name.empty()) return Error::not_found;
-  for (;;) {
-    const Directory* directory = nullptr;
-    bool kept = false;
-    if (const Error error = directory_for(parts.directory, lookup, directory, kept); error != Error::none) {
-      in_directory = true;
-      return error;
-    }
-    Error error = open_entry(*directory, name, share, out);
-    if (error == Error::not_found) {
-      const std::vector<std::string> spelt = lookup(*directory, name);
-      if (!spelt.empty()) error = open_entry(*directory, spelt.front(), share, out);
-    }
-    if (error != Error::not_found || !kept) return error;
-    last_directory = DirectoryCache{};
+  Directory directory;
+  if (const Error error = open_directory(parts.directory, directory, lookup); error != Error::none) {
+    in_directory = true;
+    return error;
   }
+  const Error error = open_name(directory, name, share, out);
+  if (error != Error::not_found) return error;
+  const std::vector<std::string> spelt = lookup(directory, name);
+  return spelt.empty() ? error : open_name(directory, spelt.front(), share, out);
 }
 
 Error file_status(Handle file, Status& status) {
