@@ -67,12 +67,8 @@ std::string full_path(const std::string& directory) {
   // '/' separates as '\' does; Wine would take a path that begins with it for one of its host's.
   std::wstring wide = win32::widen(directory.empty() ? "." : directory);
   std::replace(wide.begin(), wide.end(), L'/', L'\\');
-  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return directory;
-  std::wstring full(needed, L'\0');
-  const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
-  if (length == 0 || length >= needed) return directory;
-  full.resize(length);
+  std::wstring full = win32::full_path_name(wide);
+  if (full.empty()) return directory;
   if (full.back() != L'\\' && full.back() != L'/') full += L'\\';
   return win32::narrow(full);
 }

@@ -79,17 +79,23 @@ std::string narrow(std::wstring_view text) {
   return out;
 }
 
+std::wstring full_path_name(const std::wstring& path) {
+  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return {};
+  std::wstring full(needed, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return {};
+  full.resize(length);
+  return full;
+}
+
 std::wstring service_path(std::string_view path) {
   // Room for the 8.3 name a service may append, as CreateDirectoryW's limit of MAX_PATH - 12 allows.
   constexpr std::size_t LIMIT = MAX_PATH - 12;
   std::wstring wide = widen(path);
   if (wide.size() < LIMIT || wide.starts_with(L"\\\\?\\")) return wide;
-  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return wide;
-  std::wstring full(needed, L'\0');
-  const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
-  if (length == 0 || length >= needed) return wide;
-  full.resize(length);
+  const std::wstring full = full_path_name(wide);
+  if (full.empty()) return wide;
   if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\")) return full;
   if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/record_lock.h"
 #include "tests/support/report.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
@@ -303,14 +304,7 @@ TEST_P(Faults, RecordLocksOfAnotherProcess) {
   file("A.DAT", "alpha");
   const int holder = ::open(path("A.DAT").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(holder, 0);
-  const auto lock = [holder](short type) {
-    struct flock range {};
-    range.l_type = type;
-    range.l_whence = SEEK_SET;
-    range.l_start = 1;
-    range.l_len = 1;
-    return ::fcntl(holder, F_OFD_SETLK, &range);
-  };
+  const auto lock = [holder](short type) { return record_lock(holder, F_OFD_SETLK, type, 1, 1); };
   ASSERT_EQ(lock(F_RDLCK), 0);
   ProgramRun result = run("", {"a.dat"});
   EXPECT_EQ(result.out, echo("A.DAT  ") + (program().dos ? report_block(path("A.DAT"), "alpha")

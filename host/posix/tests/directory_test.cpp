@@ -11,6 +11,7 @@
 
 #include "host/directory.h"
 #include "host/file.h"
+#include "tests/support/record_lock.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
@@ -120,14 +121,7 @@ TEST_F(HostTree, RecordLocksOfOthersCountAsLocks) {
   ASSERT_GE(other, 0);
   // Record locks on one byte in the middle, through another open file description (an OFD lock)
   // and as a traditional lock, which OFD locks of this process conflict with as well.
-  const auto set = [other](int command, short type) {
-    struct flock range {};
-    range.l_type = type;
-    range.l_whence = SEEK_SET;
-    range.l_start = 2;
-    range.l_len = 1;
-    return ::fcntl(other, command, &range);
-  };
+  const auto set = [other](int command, short type) { return record_lock(other, command, type, 2, 1); };
   const struct {
     int command;
     short type;
