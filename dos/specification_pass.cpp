@@ -39,7 +39,7 @@ PassResult failure(dos::Error code, const char* text, const std::string& full_pa
 
 PassResult file_pass(Reader& reader, const std::string& full_path, const dos::FindRecord& found) {
   dos::Stream stream;
-  if (const dos::Error error = dos::stream_open(full_path, "rb", stream)) {
+  if (const dos::Error error = dos::stream_open(full_path, "rb", stream, &found)) {
     PassResult result = failure(error, "Can't open the file... ", full_path);
     // No descriptor left, or a lock: another worker's file may have been the cause.
     result.retry_alone = (error == dos::ERROR_TOO_MANY_OPEN_FILES || error == dos::ERROR_SHARING_VIOLATION) &&
@@ -51,16 +51,19 @@ PassResult file_pass(Reader& reader, const std::string& full_path, const dos::Fi
     return !stream.error;
   });
   dos::stream_close(stream);
-  if (read.failed)
-    return failure(dos::ERROR_READ_FAULT, "Can't read the file... ", full_path);
-  return PassResult{{}, full_path, read.byte_count, StampFields{dos::find_date(found), dos::find_time(found), found.size},
-                    read.crcs};
+  if (read.failed) return failure(dos::ERROR_READ_FAULT, "Can't read the file... ", full_path);
+  return PassResult{{},
+                    full_path,
+                    read.byte_count,
+                    StampFields{dos::find_date(found), dos::find_time(found), found.size},
+                    read.crcs,
+                    found.status_failed ? 2 : 0};  // a failed query shows the cleared stamp and fails the run
 }
 
 }  // namespace
 
-void specification_pass(Run& run, const std::string& specification, std::size_t index) {
-  const std::string pattern = specification;
+void specification_pass(Run& run, const std::string& specification, const std::string& typed, std::size_t index) {
+  const std::string pattern = typed;
   dos::FindRecord found;
   if (dos::find_first(pattern, SEARCH_ATTRIBUTE, found) != 0) {
     std::printf("%s Not found\n\n", shown(specification).c_str());

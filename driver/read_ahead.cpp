@@ -296,8 +296,10 @@ ReadAheadPtr start_read_ahead() {
   ReadAhead& a = *ahead;
   // As many as can be had: a thread or a buffer that cannot be made leaves the run with fewer.
   for (std::size_t i = 0; i < wanted; ++i) {
+    std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
+    if (!buffer) break;
     try {
-      a.buffers.push_back(host::sys::allocate(READ_CHUNK));
+      a.buffers.push_back(std::move(buffer));
       a.threads.emplace_back(work, std::ref(a), std::span<std::uint8_t, READ_CHUNK>(a.buffers.back().get(), READ_CHUNK));
     } catch (const std::bad_alloc&) {
       break;

@@ -45,8 +45,8 @@ PassResult file_pass(Reader& reader, const std::string& full_path) {
         (opened == ERROR_TOO_MANY_OPEN_FILES || opened == ERROR_SHARING_VIOLATION) && reader.ahead != nullptr;
     return result;
   }
-  FILESTATUS3 status{};  // stays cleared when the query fails
-  DosQueryFileInfo(file, FIL_STANDARD, status);
+  FILESTATUS3 status{};  // stays cleared when the query fails; the block shows it, and the run fails
+  const bool queried = DosQueryFileInfo(file, FIL_STANDARD, status) == NO_ERROR;
   const ReadResult read =
       read_file(reader, status.cbFile, [file](std::span<std::uint8_t> buffer, std::size_t& count) {
         ULONG actual = 0;
@@ -56,14 +56,18 @@ PassResult file_pass(Reader& reader, const std::string& full_path) {
       });
   DosClose(file);
   if (read.failed) return failure_line("\nCan't read the file... " + shown(full_path) + "\n\n");
-  return PassResult{{}, full_path, read.byte_count,
-                    StampFields{status.fdateLastWrite, status.ftimeLastWrite, status.cbFile}, read.crcs};
+  return PassResult{{},
+                    full_path,
+                    read.byte_count,
+                    StampFields{status.fdateLastWrite, status.ftimeLastWrite, status.cbFile},
+                    read.crcs,
+                    queried ? 0 : 2};
 }
 
 }  // namespace
 
-void specification_pass(Run& run, const std::string& specification, std::size_t index) {
-  const std::string pattern = specification;
+void specification_pass(Run& run, const std::string& specification, const std::string& typed, std::size_t index) {
+  const std::string pattern = typed;
   DosFindClose(HDIR_SYSTEM);
   HDIR search = HDIR_SYSTEM;
   ULONG count = 1;

@@ -1,4 +1,5 @@
 // DosFindFirst, DosFindNext, DosFindClose over the host's listing.
+#include <algorithm>
 #include <vector>
 
 #include "host/directory.h"
@@ -8,36 +9,32 @@
 
 namespace {
 
-// The one search of HDIR_SYSTEM: the entries that matched the pattern, listed once by DosFindFirst
-// and handed out one per DosFindNext. Only regular files are handed out; each is looked at when its
-// turn comes, so one that vanished since the listing is passed over. One whose status cannot be
-// had is handed out with a cleared record, for its open to say what became of it.
+// The one search of HDIR_SYSTEM, a snapshot: the regular files that matched the pattern, listed
+// once by DosFindFirst with their directory kept open, and handed out one per DosFindNext. A match
+// is handed out whatever became of it since the listing (its open tells); one whose status cannot
+// be had comes with a cleared record.
 struct Search {
   bool open = false;
   host::Listing listing;
-  std::size_t next = 0;
+  std::size_t next = 0;  // the entry after the one handed out last
 };
 Search system_search;
 
 constexpr ULONG KEPT_ATTRIBUTES = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED;
 
 APIRET hand_out_next(Search& search, FILEFINDBUF3& result) {
-  while (search.next < search.listing.entries.size()) {
-    const host::Entry& entry = search.listing.entries[search.next++];
-    host::Status status;
-    const host::Error error = host::entry_status(search.listing, entry, status);
-    if (host::passed_over(error, status)) continue;
-    if (error != host::Error::none) status = host::Status{};
-    result = FILEFINDBUF3{};
-    result.fdateLastWrite = status.stamp.date;
-    result.ftimeLastWrite = status.stamp.time;
-    result.cbFile = status.size;
-    result.cbFileAlloc = status.size;
-    result.attrFile = entry.attributes & KEPT_ATTRIBUTES;
-    result.achName = entry.name;
-    return NO_ERROR;
-  }
-  return ERROR_NO_MORE_FILES;
+  if (search.next == search.listing.entries.size()) return ERROR_NO_MORE_FILES;
+  const host::Entry& entry = search.listing.entries[search.next++];
+  host::Status status;
+  if (host::entry_status(search.listing, entry, status) != host::Error::none) status = host::Status{};
+  result = FILEFINDBUF3{};
+  result.fdateLastWrite = status.stamp.date;
+  result.ftimeLastWrite = status.stamp.time;
+  result.cbFile = status.size;
+  result.cbFileAlloc = status.size;
+  result.attrFile = entry.attributes & KEPT_ATTRIBUTES;
+  result.achName = entry.name;
+  return NO_ERROR;
 }
 
 }  // namespace
@@ -56,9 +53,9 @@ APIRET DosFindFirst(std::string_view pattern, HDIR& hdir, ULONG attribute, FILEF
           host::list_matches(parts.directory, parts.name, false, host::names_ignoring_case, search.listing);
       error != host::Error::none)
     return error == host::Error::not_found ? ERROR_PATH_NOT_FOUND : result_of(error);
-  // Hidden and system files only when the mask names them.
+  // Regular files only; hidden and system files only when the mask names them.
   std::erase_if(search.listing.entries, [attribute](const host::Entry& entry) {
-    return (entry.attributes & (FILE_HIDDEN | FILE_SYSTEM) & ~attribute) != 0;
+    return !entry.regular || (entry.attributes & (FILE_HIDDEN | FILE_SYSTEM) & ~attribute) != 0;
   });
   const APIRET first = hand_out_next(search, result);
   if (first != NO_ERROR) return first;
@@ -73,6 +70,20 @@ APIRET DosFindNext(HDIR hdir, FILEFINDBUF3& result, ULONG& count) {
   const APIRET next = hand_out_next(system_search, result);
   count = next == NO_ERROR ? 1 : 0;
   return next;
+}
+
+const host::Entry* found_entry(std::string_view name, const host::Listing*& listing) {
+  // The listing stays as DosFindFirst made it until the search is closed, so the threads that read
+  // matches ahead look it up while DosFindNext hands out more; its entries are in name order.
+  if (!system_search.open) return nullptr;
+  const std::vector<host::Entry>& entries = system_search.listing.entries;
+  const std::string_view wanted = host::split_path(name).name;
+  const auto at = std::lower_bound(entries.begin(), entries.end(), wanted, [](const host::Entry& entry, std::string_view n) {
+    return host::compare_names(entry.name, n) < 0;
+  });
+  if (at == entries.end() || at->name != wanted) return nullptr;
+  listing = &system_search.listing;
+  return &*at;
 }
 
 APIRET DosFindClose(HDIR hdir) {

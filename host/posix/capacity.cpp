@@ -35,7 +35,7 @@ std::size_t spare_descriptors() {
   const int saved = errno;  // the probes fail for every descriptor not open
   std::size_t open = 0;
   for (rlim_t fd = 0; fd < most; ++fd)
-    if (sys::fcntl(static_cast<int>(fd), F_GETFD, 0) != -1) ++open;
+    if (sys::fcntl(static_cast<int>(fd), F_GETFD, nullptr) != -1) ++open;
   errno = saved;
   return static_cast<std::size_t>(most) - open;
 }

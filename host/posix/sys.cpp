@@ -1,5 +1,7 @@
 #include "host/sys.h"
 
+#include <new>
+
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/file.h>
@@ -18,13 +20,14 @@ int closedir(DIR* dir) { return ::closedir(dir); }
 int fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
 int fstatat(int dirfd, const char* name, struct stat* st, int flags) { return ::fstatat(dirfd, name, st, flags); }
 int flock(int fd, int operation) { return ::flock(fd, operation); }
-int fcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
+int fcntl(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
+void pause(const char* /*point*/) {}
 char* getcwd(char* buffer, std::size_t size) { return ::getcwd(buffer, size); }
 int getrlimit_nofile(struct rlimit* limit) { return ::getrlimit(RLIMIT_NOFILE, limit); }
 #endif
 
 std::unique_ptr<std::uint8_t[]> allocate(std::size_t size) {
-  return std::make_unique_for_overwrite<std::uint8_t[]>(size);
+  return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size]);
 }
 
 void pass_turn(std::uint64_t /*position*/) {}
