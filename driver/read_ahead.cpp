@@ -24,6 +24,10 @@
 namespace {
 
 constexpr std::size_t MOST_WORKERS = 256;
+// Without FENSUM_JOBS: two workers per processor, so that one waits for the disk while the other
+// reads, but no more than DEFAULT_WORKERS, past which cached files come no faster (the main
+// thread's search and printing are the limit) and only the waits for the disk shorten.
+constexpr std::size_t DEFAULT_WORKERS = 8;
 constexpr std::size_t WAITING_PER_WORKER = 8;
 // A worker holds the file it reads and, while it finds the file's directory, two more; the main
 // thread keeps its search's directory and finds directories of its own.
@@ -43,7 +47,7 @@ std::size_t jobs_asked() {
 // or result usually follows that soon, and a sleep and a wake cost more. True when it did.
 template <class Done>
 bool spin_briefly(Done done) {
-  constexpr unsigned SPINS = 256;
+  constexpr unsigned SPINS = 16;
   for (unsigned spins = 0; spins < SPINS; ++spins) {
     if (done()) return true;
     std::this_thread::yield();
@@ -286,7 +290,7 @@ void ReadAheadEnd::operator()(ReadAhead* ahead) const {
 
 ReadAheadPtr start_read_ahead() {
   std::size_t wanted = jobs_asked();
-  if (wanted == 0) wanted = std::min(host::processors(), MOST_WORKERS);
+  if (wanted == 0) wanted = std::min(2 * host::processors(), DEFAULT_WORKERS);
   const std::size_t spare = host::spare_descriptors();
   if (spare != SIZE_MAX)
     wanted = std::min(wanted, spare > DESCRIPTORS_KEPT ? (spare - DESCRIPTORS_KEPT) / DESCRIPTORS_PER_WORKER : 0);

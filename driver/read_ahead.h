@@ -47,8 +47,8 @@ struct ReadAheadEnd {
 };
 using ReadAheadPtr = std::unique_ptr<ReadAhead, ReadAheadEnd>;
 
-// Starts as many workers as FENSUM_JOBS asks for (by default one per processor), no more than the
-// descriptors left allow, and as many as can be made. None when that is one or fewer.
+// Starts as many workers as FENSUM_JOBS asks for (by default two per processor, at most eight), no
+// more than the descriptors left allow, and as many as can be made. None when that is one or fewer.
 ReadAheadPtr start_read_ahead();
 
 // Shows one result; false once nothing more can be shown (standard output failed). The main thread

@@ -28,8 +28,8 @@ std::size_t processors() {
 std::size_t spare_descriptors() {
   struct rlimit limit;
   if (sys::getrlimit_nofile(&limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
-  // A limit this high is not what bounds a run; counting every descriptor up to it would.
-  constexpr rlim_t COUNTED = 1u << 16;
+  // A limit this high is not what bounds a run: count only those below a low limit, one probe each.
+  constexpr rlim_t COUNTED = 4096;
   const rlim_t most = limit.rlim_cur;
   if (most > COUNTED) return static_cast<std::size_t>(most - 256);
   const int saved = errno;  // the probes fail for every descriptor not open
