@@ -42,8 +42,8 @@ PassResult file_pass(Reader& reader, const std::string& full_path, const dos::Fi
   if (const dos::Error error = dos::stream_open(full_path, "rb", stream, &found)) {
     PassResult result = failure(error, "Can't open the file... ", full_path);
     // No descriptor left, or a lock: another worker's file may have been the cause.
-    result.retry_alone = (error == dos::ERROR_TOO_MANY_OPEN_FILES || error == dos::ERROR_SHARING_VIOLATION) &&
-                         reader.ahead != nullptr;
+    result.retry_alone =
+        (error == dos::ERROR_TOO_MANY_OPEN_FILES || error == dos::ERROR_SHARING_VIOLATION) && reader.ahead != nullptr;
     return result;
   }
   const ReadResult read = read_file(reader, found.size, [&stream](std::span<std::uint8_t> buffer, std::size_t& count) {

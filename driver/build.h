@@ -15,7 +15,7 @@
 // The state a run carries from one specification to the next.
 struct Run {
   std::span<std::uint8_t, READ_CHUNK> buffer;
-  int status = 0;  // 2 once a specification matched nothing or a match could not be opened or read
+  int status = 0;              // 2 once a specification matched nothing or a match could not be opened or read
   ReadAhead* ahead = nullptr;  // the workers, or none: one file at a time
 };
 

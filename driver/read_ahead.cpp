@@ -76,38 +76,41 @@ using Lock = std::unique_lock<SpinLock>;
 struct ReadAheadSlot {
   FilePass pass;
   PassResult result;
-  std::exception_ptr error;       // what the pass threw, thrown again in its turn
+  std::exception_ptr error;        // what the pass threw, thrown again in its turn
   std::atomic<bool> sized{false};  // the pass knows whether its file is large, or has ended
   std::atomic<bool> done{false};
   explicit ReadAheadSlot(FilePass p) : pass(std::move(p)) {}
   ReadAheadSlot(ReadAheadSlot&& other) noexcept
-      : pass(std::move(other.pass)), result(std::move(other.result)), error(other.error),
-        sized(other.sized.load()), done(other.done.load()) {}
+      : pass(std::move(other.pass)),
+        result(std::move(other.result)),
+        error(other.error),
+        sized(other.sized.load()),
+        done(other.done.load()) {}
 };
 using Slot = ReadAheadSlot;
 
 struct ReadAhead {
   SpinLock mutex;
-  std::condition_variable_any work;   // to workers: a pass to take, a pause ended, or the end
-  std::condition_variable_any done;   // to the main thread: the front slot is done, or no pass runs
-  std::condition_variable_any large;  // to workers waiting for their turn at a large file
-  std::deque<Slot> slots;         // handed in and not yet printed; slots[0] is pass `first`
-  std::uint64_t first = 0;        // passes before it have been printed
-  std::uint64_t next_take = 0;    // the pass the next free worker takes
+  std::condition_variable_any work;      // to workers: a pass to take, a pause ended, or the end
+  std::condition_variable_any done;      // to the main thread: the front slot is done, or no pass runs
+  std::condition_variable_any large;     // to workers waiting for their turn at a large file
+  std::deque<Slot> slots;                // handed in and not yet printed; slots[0] is pass `first`
+  std::uint64_t first = 0;               // passes before it have been printed
+  std::uint64_t next_take = 0;           // the pass the next free worker takes
   std::atomic<std::uint64_t> handed{0};  // first + slots.size(), read without the mutex
-  std::uint64_t sized = 0;        // passes before it are sized
-  std::uint64_t ended = 0;        // passes before it are done
-  std::size_t running = 0;        // passes taken and not yet done
-  std::size_t idle = 0;           // workers waiting for a pass
-  bool main_waits = false;        // the main thread waits on done
-  std::size_t window = 0;         // most slots at once
-  bool paused = false;            // no pass is taken while the main thread runs one alone
+  std::uint64_t sized = 0;               // passes before it are sized
+  std::uint64_t ended = 0;               // passes before it are done
+  std::size_t running = 0;               // passes taken and not yet done
+  std::size_t idle = 0;                  // workers waiting for a pass
+  bool main_waits = false;               // the main thread waits on done
+  std::size_t window = 0;                // most slots at once
+  bool paused = false;                   // no pass is taken while the main thread runs one alone
   bool stopping = false;
-  bool large_busy = false;           // a large file is being read
-  std::set<std::uint64_t> large_waiting;  // passes waiting to read their large file, in order
+  bool large_busy = false;                    // a large file is being read
+  std::set<std::uint64_t> large_waiting;      // passes waiting to read their large file, in order
   std::atomic<std::size_t> large_waiters{0};  // large_waiting.size(), read without the mutex
   std::vector<Slot> due;                      // the main thread's: slots taken off to be printed
-  std::atomic<bool> stop{false};          // the run ends: passes give up between pieces
+  std::atomic<bool> stop{false};              // the run ends: passes give up between pieces
   std::vector<std::unique_ptr<std::uint8_t[]>> buffers;
   std::vector<std::thread> threads;
 };
@@ -190,8 +193,8 @@ void run_alone(ReadAhead& a, Slot& slot, std::span<std::uint8_t, READ_CHUNK> own
 
 // Prints the slots at the front that are done; with wait, once the front one is. Called with the
 // lock held, which it lets go while it prints. False once nothing more is to be printed.
-bool print_done(ReadAhead& a, Lock& lock, std::span<std::uint8_t, READ_CHUNK> own_buffer,
-                const PrintPass& print, bool wait) {
+bool print_done(ReadAhead& a, Lock& lock, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print,
+                bool wait) {
   if (wait && !a.slots.front().done) {
     const Slot* front = &a.slots.front();
     lock.unlock();
@@ -304,7 +307,8 @@ ReadAheadPtr start_read_ahead() {
     if (!buffer) break;
     try {
       a.buffers.push_back(std::move(buffer));
-      a.threads.emplace_back(work, std::ref(a), std::span<std::uint8_t, READ_CHUNK>(a.buffers.back().get(), READ_CHUNK));
+      a.threads.emplace_back(work, std::ref(a),
+                             std::span<std::uint8_t, READ_CHUNK>(a.buffers.back().get(), READ_CHUNK));
     } catch (const std::bad_alloc&) {
       break;
     } catch (const std::system_error&) {

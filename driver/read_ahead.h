@@ -57,7 +57,8 @@ using PrintPass = std::function<bool(PassResult&)>;
 
 // Hands pass to the workers, then prints the results that are due, waiting only while too many wait
 // to be printed. A pass whose open failed as another pass can make it fail (retry_alone) runs
-// again on the main thread, with own_buffer, once no other pass holds a file. After print gave false, nothing more is read or printed.
+// again on the main thread, with own_buffer, once no other pass holds a file. After print gave false, nothing more is
+// read or printed.
 void read_ahead(ReadAhead& ahead, FilePass pass, std::span<std::uint8_t, READ_CHUNK> own_buffer,
                 const PrintPass& print);
 

@@ -34,8 +34,8 @@ struct PassResult {
   std::uint64_t byte_count = 0;
   StampFields stamp;
   CrcPair crcs;
-  int status = 0;                 // the run's status after this pass, when it is not 0
-  bool retry_alone = false;       // the open failed as another pass of the run can make it fail
+  int status = 0;            // the run's status after this pass, when it is not 0
+  bool retry_alone = false;  // the open failed as another pass of the run can make it fail
 };
 
 // A pass that printed line instead of a block.

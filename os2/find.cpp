@@ -78,9 +78,9 @@ const host::Entry* found_entry(std::string_view name, const host::Listing*& list
   if (!system_search.open) return nullptr;
   const std::vector<host::Entry>& entries = system_search.listing.entries;
   const std::string_view wanted = host::split_path(name).name;
-  const auto at = std::lower_bound(entries.begin(), entries.end(), wanted, [](const host::Entry& entry, std::string_view n) {
-    return host::compare_names(entry.name, n) < 0;
-  });
+  const auto at = std::lower_bound(
+      entries.begin(), entries.end(), wanted,
+      [](const host::Entry& entry, std::string_view n) { return host::compare_names(entry.name, n) < 0; });
   if (at == entries.end() || at->name != wanted) return nullptr;
   listing = &system_search.listing;
   return &*at;

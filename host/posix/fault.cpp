@@ -144,7 +144,7 @@ Faults faults = parse(std::getenv("FENSUM_FAULT"));
 // Guards faults and the turns.
 std::mutex seam;
 std::condition_variable turn_changed;
-std::uint64_t ended = 0;                 // passes 0 to ended-1 have ended
+std::uint64_t ended = 0;                  // passes 0 to ended-1 have ended
 thread_local std::uint64_t position = 0;  // the calling thread's place in the run
 
 // Waits until every pass before the calling thread's has ended.

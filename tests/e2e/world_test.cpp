@@ -159,8 +159,8 @@ TEST_P(World, LargeFilesAmongSmallOnes) {
     const char* name;
     std::size_t size;
   };
-  const File files[] = {{"A.DAT", 10},       {"B.DAT", 5 << 20},     {"C.DAT", 0},      {"D.DAT", (6 << 20) + 1},
-                        {"E.DAT", 4 << 20},  {"F.DAT", 32767 * 300}, {"G.DAT", 32767}};
+  const File files[] = {{"A.DAT", 10},      {"B.DAT", 5 << 20},     {"C.DAT", 0},    {"D.DAT", (6 << 20) + 1},
+                        {"E.DAT", 4 << 20}, {"F.DAT", 32767 * 300}, {"G.DAT", 32767}};
   std::string expected;
   unsigned seed = 1;
   for (const File& f : files) {

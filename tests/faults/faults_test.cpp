@@ -338,7 +338,8 @@ TEST_P(Faults, AFaultListThatCannotBeParsedEndsTheRun) {
   EXPECT_EQ(result.status, 125);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, Faults, ::testing::Combine(::testing::Values(FENSUM, FENSUMD), ::testing::Values(1, 8)),
+INSTANTIATE_TEST_SUITE_P(BothPrograms, Faults,
+                         ::testing::Combine(::testing::Values(FENSUM, FENSUMD), ::testing::Values(1, 8)),
                          [](const ::testing::TestParamInfo<std::tuple<Program, int>>& info) {
                            return std::string(std::get<0>(info.param).name) + "_jobs" +
                                   std::to_string(std::get<1>(info.param));

@@ -109,7 +109,8 @@ ProgramRun run_program(const std::string& path, const std::vector<std::string>& 
     // As a shell starts it: a closed pipe ends the program by SIGPIPE unless the test says otherwise.
     ::signal(SIGPIPE, SIG_DFL);
     if (options.max_address_space > 0) {
-      const rlimit limit{static_cast<rlim_t>(options.max_address_space), static_cast<rlim_t>(options.max_address_space)};
+      const rlimit limit{static_cast<rlim_t>(options.max_address_space),
+                         static_cast<rlim_t>(options.max_address_space)};
       ::setrlimit(RLIMIT_AS, &limit);
     }
     if (options.max_open_files > 0) {

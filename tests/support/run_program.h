@@ -12,12 +12,12 @@ struct ProgramRun {
 };
 
 struct RunOptions {
-  std::string directory;         // current directory of the program (any length); empty: the test's
-  std::string stdout_path;       // send standard output to this file instead of capturing it
-  std::vector<std::string> env;  // extra NAME=VALUE entries; TZ=UTC unless one sets TZ
-  int max_open_files = 0;        // RLIMIT_NOFILE for the program, 0 to leave it
+  std::string directory;            // current directory of the program (any length); empty: the test's
+  std::string stdout_path;          // send standard output to this file instead of capturing it
+  std::vector<std::string> env;     // extra NAME=VALUE entries; TZ=UTC unless one sets TZ
+  int max_open_files = 0;           // RLIMIT_NOFILE for the program, 0 to leave it
   long long max_address_space = 0;  // RLIMIT_AS in bytes, 0 to leave it
-  int drop_to_uid = -1;          // run as this user (when the test runs as root)
+  int drop_to_uid = -1;             // run as this user (when the test runs as root)
 };
 
 // Runs the program file at path with argv as its words (argv[0] the name it is started under).
