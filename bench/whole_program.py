@@ -70,29 +70,41 @@ def peak_memory_kib(argv, cwd):
     return int(run.stderr.strip().splitlines()[-1])
 
 
-def write_plot(rows, runs, out_dir):
-    """Bar chart of (label, mean, stddev) rows; fensum's bars in blue."""
-    data_path = os.path.join(out_dir, "whole_program.dat")
+def write_plot(rows, runs, out_dir, name="whole_program",
+               title="fensum and other tools: 1 GiB file in the page cache, and 1 KiB files"):
+    """Bar chart of (label, mean, stddev) rows into name.png; fensum's bars in blue."""
+    data_path = os.path.join(out_dir, f"{name}.dat")
     with open(data_path, "w") as out:
         for label, mean, stddev in rows:
-            colour = 0x3060C0 if label.startswith("fensum") else 0xA0A0A0
+            colour = 0x3060C0 if label.split(": ")[-1].startswith("fensum") else 0xA0A0A0
             out.write(f"\"{label}\" {mean:.4f} {stddev:.4f} {colour}\n")
-    png = os.path.join(out_dir, "whole_program.png")
+    png = os.path.join(out_dir, f"{name}.png")
     script = f"""
-set terminal pngcairo size 1000,520 font ",10"
+set terminal pngcairo size 1200,560 font ",9"
 set output '{png}'
-set title 'fensum and other tools: 1 GiB file in the page cache, and 1 KiB files'
+set title '{title}'
 set ylabel 'seconds (mean of {runs} runs)'
 set style fill solid 0.8
 set boxwidth 0.6
 set grid ytics
 set yrange [0:*]
-set xtics rotate by -30 left
+set xtics rotate by -35 left
 plot '{data_path}' using 0:2:4:xtic(1) with boxes lc rgb variable notitle, \\
      '' using 0:2:3 with yerrorbars lc rgb 'black' pt 0 notitle
 """
     subprocess.run(["gnuplot"], input=script, text=True, check=True)
     return png
+
+
+def write_results(out_dir, name, lines, checks, data):
+    """Prints the table lines with the targets met or missed, and writes name.md and name.json."""
+    lines = lines + [f"- {'met' if ok else 'MISSED'}: {text}" for text, ok in checks]
+    table = "\n".join(lines)
+    print(table)
+    with open(os.path.join(out_dir, f"{name}.md"), "w") as out:
+        out.write(table + "\n")
+    with open(os.path.join(out_dir, f"{name}.json"), "w") as out:
+        json.dump(data, out, indent=1)
 
 
 def drop_pages(directories):
@@ -208,13 +220,8 @@ def read_ahead_runs(args, fensum):
         out.append("| median (s) [fensum / it] | " + " | ".join(
             f"{v} [{ratios[label]:.2f}]" for v, label in zip(row, labels)) + " |")
         out.append("")
-    out += [f"- {'met' if ok else 'MISSED'}: {text}" for text, ok in checks]
-    table = "\n".join(out)
-    print(table)
-    with open(os.path.join(args.out, "read_ahead.md"), "w") as f:
-        f.write(table + "\n")
-    with open(os.path.join(args.out, "read_ahead.json"), "w") as f:
-        json.dump({"seconds": results, "peak_memory_kib": memory, "workers": workers}, f, indent=1)
+    write_results(args.out, "read_ahead", out, checks,
+                  {"seconds": results, "peak_memory_kib": memory, "workers": workers})
     rows = []
     for key, labels, row, _ in lines:
         if key.endswith("all processors"):
@@ -222,26 +229,9 @@ def read_ahead_runs(args, fensum):
                 t = results[key][label]
                 rows.append((f"{key.split(',')[0]}{', uncached' if 'uncached' in key else ''}: {label}",
                              statistics.mean(t), statistics.stdev(t) if len(t) > 1 else 0.0))
-    data_path = os.path.join(args.out, "read_ahead.dat")
-    with open(data_path, "w") as f:
-        for label, mean, stddev in rows:
-            colour = 0x3060C0 if label.split(": ")[1].startswith("fensum") else 0xA0A0A0
-            f.write(f"\"{label}\" {mean:.4f} {stddev:.4f} {colour}\n")
-    png = os.path.join(args.out, "read_ahead.png")
-    script = f"""
-set terminal pngcairo size 1200,560 font ",9"
-set output '{png}'
-set title 'Reading ahead: 20,000 files of 1 KiB cached and uncached, 1 GiB cached ({processors} processors)'
-set ylabel 'seconds (mean of {args.runs} runs)'
-set style fill solid 0.8
-set boxwidth 0.6
-set grid ytics
-set yrange [0:*]
-set xtics rotate by -40 left
-plot '{data_path}' using 0:2:4:xtic(1) with boxes lc rgb variable notitle, \\
-     '' using 0:2:3 with yerrorbars lc rgb 'black' pt 0 notitle
-"""
-    subprocess.run(["gnuplot"], input=script, text=True, check=True)
+    png = write_plot(rows, args.runs, args.out, "read_ahead",
+                     "Reading ahead: 20,000 files of 1 KiB cached and uncached, 1 GiB cached "
+                     f"({processors} processors)")
     print(f"\nwritten: {png}", file=sys.stderr)
 
 
@@ -329,13 +319,7 @@ def main():
          abs(memory["1 GiB"] - memory["1 MiB"]) <= 1024),
     ]
     lines.append("")
-    lines += [f"- {'met' if ok else 'MISSED'}: {text}" for text, ok in checks]
-    table = "\n".join(lines)
-    print(table)
-    with open(os.path.join(args.out, "whole_program.md"), "w") as out:
-        out.write(table + "\n")
-    with open(os.path.join(args.out, "whole_program.json"), "w") as out:
-        json.dump({"results": results, "peak_memory_kib": memory}, out, indent=1)
+    write_results(args.out, "whole_program", lines, checks, {"results": results, "peak_memory_kib": memory})
 
     rows = [(label, results[label]["mean"], results[label]["stddev"]) for label, _ in big + small]
     png = write_plot(rows, args.runs, args.out)

@@ -101,7 +101,8 @@ struct ReadAhead {
   std::uint64_t sized = 0;               // passes before it are sized
   std::uint64_t ended = 0;               // passes before it are done
   std::size_t running = 0;               // passes taken and not yet done
-  std::size_t idle = 0;                  // workers waiting for a pass
+  std::size_t idle = 0;                  // workers asleep, waiting for a pass
+  std::size_t spinning = 0;              // workers awake and free, about to take the next pass
   bool main_waits = false;               // the main thread waits on done
   std::size_t window = 0;                // most slots at once
   bool paused = false;                   // no pass is taken while the main thread runs one alone
@@ -131,9 +132,11 @@ void work(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer) {
   for (;;) {
     if (!a.stopping && a.next_take == a.first + a.slots.size()) {
       const std::uint64_t taken = a.next_take;
+      ++a.spinning;
       lock.unlock();
       spin_briefly([&a, taken] { return a.handed.load(std::memory_order_acquire) > taken || a.stop.load(); });
       lock.lock();
+      --a.spinning;
     }
     ++a.idle;
     a.work.wait(lock, [&a] { return a.stopping || (!a.paused && a.next_take < a.first + a.slots.size()); });
@@ -327,7 +330,10 @@ void read_ahead(ReadAhead& a, FilePass pass, std::span<std::uint8_t, READ_CHUNK>
     if (!print_done(a, lock, own_buffer, print, true)) return;
   a.slots.emplace_back(std::move(pass));
   a.handed.store(a.first + a.slots.size(), std::memory_order_release);
-  if (a.idle == a.threads.size()) a.work.notify_one();  // else an awake worker takes it, and wakes more
+  // A free worker that is awake takes it, and wakes more when more wait; a busy one takes it when its
+  // pass ends. One is woken when none is awake, or when passes pile up behind long ones.
+  const std::uint64_t waiting = a.first + a.slots.size() - a.next_take;
+  if (a.idle > 0 && a.spinning == 0 && (a.idle == a.threads.size() || waiting >= 2)) a.work.notify_one();
   if (a.slots.front().done && !print_done(a, lock, own_buffer, print, false)) return;
   const std::uint64_t handed = a.first + a.slots.size();
   lock.unlock();
