@@ -23,9 +23,9 @@ struct RunOptions {
 // Runs the program file at path with argv as its words (argv[0] the name it is started under).
 ProgramRun run_program(const std::string& path, const std::vector<std::string>& argv, const RunOptions& options = {});
 
-// Runs the program with FENSUM_JOBS=1 and then with FENSUM_JOBS=8 (unless options.env sets it):
-// reading one file at a time and reading ahead must give the same output and status, which the
-// test's expectations then check. Gives the second run.
+// Runs the program with FENSUM_JOBS=1 and then with FENSUM_JOBS=8: reading one file at a time and
+// reading ahead must give the same output and status, which the test's expectations then check.
+// Gives the second run.
 ProgramRun runs_agree(const std::string& path, const std::vector<std::string>& argv, RunOptions options = {});
 
 // The built programs, as CMake names them to the tests.
