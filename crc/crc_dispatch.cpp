@@ -6,6 +6,9 @@
 #if defined(FENSUM_CRC_X86)
 #include "crc/arch/x86/fold_x86.h"
 #endif
+#if defined(FENSUM_CRC_ARM)
+#include "crc/arch/arm/fold_arm.h"
+#endif
 
 namespace {
 
@@ -16,6 +19,9 @@ KernelFunction selected_function = crc_update_bytewise;
 
 #if defined(FENSUM_CRC_X86)
 X86Features x86{};
+#endif
+#if defined(FENSUM_CRC_ARM)
+ArmFeatures arm{};
 #endif
 
 KernelFunction function_of(CrcKernel kernel) {
@@ -28,9 +34,12 @@ KernelFunction function_of(CrcKernel kernel) {
     case CrcKernel::vpclmul_avx2: return crc_fold_vpclmul_avx2;
     case CrcKernel::vpclmul_avx512_dual: return crc_fold_vpclmul_avx512_dual;
     case CrcKernel::vpclmul_avx512: return crc_fold_vpclmul_avx512;
-#else
-    default: break;
 #endif
+#if defined(FENSUM_CRC_ARM)
+    case CrcKernel::pmull: return crc_fold_pmull;
+    case CrcKernel::pmull_eor3: return crc_fold_pmull_eor3;
+#endif
+    default: break;
   }
   return crc_update_bytewise;
 }
@@ -46,6 +55,8 @@ std::string_view crc_kernel_name(CrcKernel kernel) {
     case CrcKernel::vpclmul_avx2: return "vpclmul_avx2";
     case CrcKernel::vpclmul_avx512_dual: return "vpclmul_avx512_dual";
     case CrcKernel::vpclmul_avx512: return "vpclmul_avx512";
+    case CrcKernel::pmull: return "pmull";
+    case CrcKernel::pmull_eor3: return "pmull_eor3";
   }
   return "unknown";
 }
@@ -60,9 +71,12 @@ bool crc_kernel_supported(CrcKernel kernel) {
     case CrcKernel::vpclmul_avx2: return x86.vpclmul_avx2;
     case CrcKernel::vpclmul_avx512_dual:
     case CrcKernel::vpclmul_avx512: return x86.vpclmul_avx512;
-#else
-    default: return false;
 #endif
+#if defined(FENSUM_CRC_ARM)
+    case CrcKernel::pmull: return arm.pmull;
+    case CrcKernel::pmull_eor3: return arm.pmull_eor3;
+#endif
+    default: return false;
   }
   return false;
 }
@@ -72,10 +86,14 @@ void prepare_crc_kernels(std::span<const std::uint16_t, 256> crc16_row, std::spa
 #if defined(FENSUM_CRC_X86)
   x86 = detect_x86_features();
 #endif
+#if defined(FENSUM_CRC_ARM)
+  arm = detect_arm_features();
+#endif
   // The dual-fold variant does twice the multiplications and measures about half as fast as the
   // single fold modulo P48; it stays for the benchmark and is never chosen.
   constexpr std::array preference = {CrcKernel::vpclmul_avx512, CrcKernel::vpclmul_avx2, CrcKernel::pclmul_avx,
-                                     CrcKernel::pclmul, CrcKernel::slicing};
+                                     CrcKernel::pclmul,         CrcKernel::pmull_eor3,   CrcKernel::pmull,
+                                     CrcKernel::slicing};
   for (CrcKernel kernel : preference) {
     if (select_crc_kernel(kernel)) break;
   }

@@ -18,12 +18,14 @@ enum class CrcKernel : std::uint8_t {
   vpclmul_avx2,         // 256-bit (VPCLMULQDQ, AVX2)
   vpclmul_avx512_dual,  // 512-bit, two interleaved folds, one per polynomial (for comparison)
   vpclmul_avx512,       // 512-bit (VPCLMULQDQ, AVX-512), one fold modulo P16*P32
+  pmull,                // aarch64: 128-bit carry-less multiply (PMULL, PMULL2)
+  pmull_eor3,           // the same, with the SHA3 extension's three-way EOR
 };
 
 inline constexpr CrcKernel ALL_CRC_KERNELS[] = {
     CrcKernel::bytewise,       CrcKernel::slicing,      CrcKernel::pclmul,
     CrcKernel::pclmul_avx,     CrcKernel::vpclmul_avx2, CrcKernel::vpclmul_avx512_dual,
-    CrcKernel::vpclmul_avx512,
+    CrcKernel::vpclmul_avx512, CrcKernel::pmull,        CrcKernel::pmull_eor3,
 };
 
 std::string_view crc_kernel_name(CrcKernel kernel);

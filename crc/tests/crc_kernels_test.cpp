@@ -9,6 +9,12 @@
 #include "crc/crc_engine.h"
 #include "crc/crc_kernels.h"
 
+#if defined(__aarch64__) && defined(__linux__)
+#include <sys/auxv.h>
+
+#include "crc/arch/arm/fold_arm.h"
+#endif
+
 // Names the kernel in gtest's messages instead of dumping its byte.
 void PrintTo(CrcKernel kernel, std::ostream* os) { *os << crc_kernel_name(kernel); }
 
@@ -100,9 +106,36 @@ INSTANTIATE_TEST_SUITE_P(AllKernels, Kernels, testing::ValuesIn(ALL_CRC_KERNELS)
 TEST(KernelChoice, TablesSelectTheFastestSupportedKernel) {
   build_crc_tables();
   CrcKernel fastest = CrcKernel::slicing;
-  for (CrcKernel k : {CrcKernel::pclmul, CrcKernel::pclmul_avx, CrcKernel::vpclmul_avx2, CrcKernel::vpclmul_avx512})
+  for (CrcKernel k : {CrcKernel::pclmul, CrcKernel::pclmul_avx, CrcKernel::vpclmul_avx2, CrcKernel::vpclmul_avx512,
+                      CrcKernel::pmull, CrcKernel::pmull_eor3})
     if (crc_kernel_supported(k)) fastest = k;
   EXPECT_EQ(selected_crc_kernel(), fastest) << crc_kernel_name(selected_crc_kernel());
 }
+
+#if defined(__aarch64__) && defined(__linux__)
+// What the system reports decides: no PMULL leaves the portable kernel, EOR3 needs SHA3 and PMULL.
+TEST(KernelChoice, ArmKernelsFollowTheHardwareCapabilities) {
+  struct Case {
+    std::uint64_t hwcap;
+    bool pmull;
+    bool pmull_eor3;
+  };
+  constexpr std::uint64_t asimd = HWCAP_ASIMD, pmull = HWCAP_PMULL, sha3 = HWCAP_SHA3;
+  const Case cases[] = {
+      {0, false, false},
+      {asimd, false, false},
+      {asimd | sha3, false, false},
+      {pmull, false, false},
+      {asimd | pmull, true, false},
+      {asimd | pmull | sha3, true, true},
+      {~std::uint64_t{0}, true, true},
+  };
+  for (const Case& c : cases) {
+    const ArmFeatures f = arm_features_from_hwcap(c.hwcap);
+    EXPECT_EQ(f.pmull, c.pmull) << std::hex << c.hwcap;
+    EXPECT_EQ(f.pmull_eor3, c.pmull_eor3) << std::hex << c.hwcap;
+  }
+}
+#endif
 
 }  // namespace
