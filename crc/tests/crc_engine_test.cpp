@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <random>
 #include <string_view>
 #include <vector>
 
 #include "crc/crc_engine.h"
+#include "tests/support/report.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ TEST_F(CrcEngine, RandomDataMatchesIndependentReferencesForEverySplit) {
   for (std::size_t size : {1u, 7u, 255u, 32767u, 32768u, 100000u}) {
     std::vector<std::uint8_t> data(size);
     for (auto& b : data) b = static_cast<std::uint8_t>(rng());
-    const auto z = static_cast<std::uint32_t>(crc32(0L, data.data(), static_cast<uInt>(data.size())));
+    const std::uint32_t z = crc32_iso_hdlc({reinterpret_cast<const char*>(data.data()), data.size()});
     const std::uint16_t c16 = crc16_arc_bitwise(data);
     for (std::size_t piece : {1u, 3u, 1000u, 32767u}) {
       const CrcPair pair = fold(data, piece);
