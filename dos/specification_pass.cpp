@@ -12,11 +12,6 @@ const char* const VERSION_TEXT = "Version 1.0,rvk   1/25/91";
 
 std::string program_name(const std::string& word0) { return program_name_in<HOST_SYNTAX>(word0); }
 
-namespace {
-
-// Hidden and system files match like any other.
-constexpr std::uint8_t SEARCH_ATTRIBUTE = dos::ATTRIBUTE_HIDDEN | dos::ATTRIBUTE_SYSTEM;
-
 void qualify_directory(std::string& text) {
   qualify_directory_from<HOST_SYNTAX>(text, []() -> std::optional<std::string> {
     std::string current;
@@ -24,6 +19,11 @@ void qualify_directory(std::string& text) {
     return current;
   });
 }
+
+namespace {
+
+// Hidden and system files match like any other.
+constexpr std::uint8_t SEARCH_ATTRIBUTE = dos::ATTRIBUTE_HIDDEN | dos::ATTRIBUTE_SYSTEM;
 
 void file_pass(Run& run, const std::string& full_path, const dos::FindRecord& found) {
   dos::Stream stream;

@@ -20,6 +20,10 @@ extern const char* const VERSION_TEXT;
 // The name shown in the banner and the syntax line, from word 0 as the echo upper-cased it.
 std::string program_name(const std::string& word0);
 
+// Rewrites text, an upper-cased file specification, into its directory prefix: the directory part
+// qualified with the current drive and directory.
+void qualify_directory(std::string& text);
+
 // One file specification (upper-cased) at argument index (1 for the first): its search, the
 // directory prefix, and a file pass with a report block for every match.
 void specification_pass(Run& run, const std::string& specification, std::size_t index);

@@ -16,7 +16,7 @@
 #endif
 
 // Names the kernel in gtest's messages instead of dumping its byte.
-void PrintTo(CrcKernel kernel, std::ostream* os) { *os << crc_kernel_name(kernel); }
+static void PrintTo(CrcKernel kernel, std::ostream* os) { *os << crc_kernel_name(kernel); }
 
 namespace {
 

@@ -1,33 +1,56 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a finished build tree, checks its fields, unpacks it into a scratch
-# root and runs the fensum and fensumd it installs.
+# Builds the Debian package from a finished build tree twice, checks that both are the same bytes,
+# checks its fields and what lintian says, unpacks it into a scratch root and runs the fensum and
+# fensumd it installs.
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-(cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log") || { cat "$work/cpack.log"; fail "cpack"; }
-deb=$(ls "$work"/out/*.deb)
+for run in 1 2; do
+  (cd "$build" && cpack -G DEB -B "$work/out$run" >"$work/cpack.log") || { cat "$work/cpack.log"; fail "cpack"; }
+  [ $run = 1 ] && sleep 1.1  # a second apart, so that a time stamp taken from the clock would show
+done
+deb=$(ls "$work"/out1/*.deb)
+cmp -s "$deb" "$work"/out2/*.deb || fail "two packages of the same build differ"
+
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = fensum ] || fail "package name $(field Package)"
 [ "$(field Version)" = 2.0 ] || fail "version $(field Version)"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "architecture $(field Architecture)"
-[ -n "$(field Description)" ] || fail "no description"
+# The long description: continuation lines with exactly one leading blank, as Debian shows them.
+dpkg-deb -I "$deb" control | sed -n '/^Description:/,/^[A-Z]/p' | sed '1d;/^[A-Z]/d' >"$work/description"
+[ -s "$work/description" ] || fail "no long description"
+if grep -qv '^ [^ ]' "$work/description"; then fail "description lines: $(cat -A "$work/description")"; fi
 depends=$(field Depends)
 names=$(echo "$depends" | tr ',' '\n' | sed 's/(.*)//; s/ //g' | sort | tr '\n' ' ')
 [ "$names" = "libc6 libstdc++6 " ] || fail "depends: $depends"
 
+if command -v lintian >/dev/null; then
+  lintian --allow-root "$deb" >"$work/lintian" 2>&1 || true
+  if grep -q '^E:' "$work/lintian"; then cat "$work/lintian"; fail "lintian reports errors"; fi
+else
+  echo "lintian not installed: the package's lintian check was not run"
+fi
+
 dpkg -x "$deb" "$work/root"
-for f in usr/bin/fensum usr/bin/fensumd usr/share/man/man1/fensum.1 usr/share/man/man1/fensumd.1 \
-         usr/share/doc/fensum/README.md; do
+doc=usr/share/doc/fensum
+for f in usr/bin/fensum usr/bin/fensumd usr/share/man/man1/fensum.1.gz usr/share/man/man1/fensumd.1.gz \
+         $doc/README.md $doc/reliability.md $doc/copyright $doc/changelog.gz; do
   [ -e "$work/root/$f" ] || fail "missing $f"
 done
-cd "$work/root/usr/share/doc/fensum"
+file "$work/root/usr/bin/fensum" | grep -q ', stripped' || fail "fensum is not stripped"
+# The installed README stands on its own: every relative link it has leads to a file installed beside it.
+grep -o '](\([^)#]*\))' "$work/root/$doc/README.md" | sed 's/^](//; s/)$//' | grep -v '://' | sort -u |
+  while read -r link; do [ -e "$work/root/$doc/$link" ] || fail "installed README links to $link"; done
+grep -q 'installed README ends here' "$work/root/$doc/README.md" && fail "README not cut at its marker"
+
+cd "$work/root/$doc"
 out=$(TZ=UTC "$work/root/usr/bin/fensum" README.md)
 echo "$out" | grep -q "^$PWD/README.md\$" || fail "fensum output: $out"
 echo "$out" | grep -q "Bytes Processed" || fail "fensum output: $out"
 outd=$(TZ=UTC "$work/root/usr/bin/fensumd" README.md)
 echo "$outd" | grep -q "^FENSUMD - Cyclic Redundancy Checker" || fail "fensumd output: $outd"
 echo "$outd" | grep -q "Bytes Processed" || fail "fensumd output: $outd"
-echo "package $(basename "$deb"): Depends: $depends; installed programs ran"
+echo "package $(basename "$deb"): Depends: $depends; lintian: $(grep -c '^W:' "$work/lintian" 2>/dev/null || true) warnings; installed programs ran"
