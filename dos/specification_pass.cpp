@@ -1,6 +1,7 @@
 // fensumd's passes: the search that fills the find record, and for each match the stream opened in
 // compatibility mode and read; size and stamp come from the find record, not from the open file.
 #include <cstdio>
+#include <cstdlib>
 
 #include "dos/paths.h"
 #include "dosapi/dos.h"
@@ -11,6 +12,8 @@
 const char* const VERSION_TEXT = "Version 1.0,rvk   1/25/91";
 
 std::string program_name(const std::string& word0) { return program_name_in<HOST_SYNTAX>(word0); }
+
+void end_program(int status) { std::exit(status); }
 
 void qualify_directory(std::string& text) {
   qualify_directory_from<HOST_SYNTAX>(text, []() -> std::optional<std::string> {

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/unique_fd.h"
+#include "host/directory.h"
 
 namespace dos {
 
@@ -18,22 +18,17 @@ struct DirectoryView {
   std::unordered_map<std::string, std::size_t> by_short_name;
 };
 
-// Makes the view of the open directory dirfd from a fresh listing and keeps it for later lookups.
-// Returns 0 or an errno.
-int refresh_view(int dirfd, std::shared_ptr<const DirectoryView>& view);
+// Makes the view of directory from host_names, all its names as a fresh listing gave them, and keeps
+// it for later lookups.
+host::Error refresh_view(const host::Directory& directory, std::vector<std::string> host_names,
+                         std::shared_ptr<const DirectoryView>& view);
 
-// The kept view of dirfd's directory, made when none is kept. Returns 0 or an errno.
-int view_of(int dirfd, std::shared_ptr<const DirectoryView>& view);
+// The kept view of directory, made from a fresh listing when none is kept for it as it is now.
+host::Error view_of(const host::Directory& directory, std::shared_ptr<const DirectoryView>& view);
 
-// The host names that name may stand for in dirfd's directory, best first: the entry whose 8.3
-// name it is, then those equal to it without regard to case, in the order of compare_names. Empty
-// when there is none, even in a view made afresh.
-std::vector<std::string> host_names_for(int dirfd, std::string_view name);
-
-// Opens the directory that text names, '/' separating its components: from the root when text
-// begins with '/', else from the current directory. Each component is taken as spelt when such a
-// directory exists, else as the first of host_names_for that is a directory. Returns 0, or the errno of the step that
-// failed.
-int open_dos_directory(std::string_view text, host::UniqueFd& out);
+// The host names that name may stand for in directory, best first: the entry whose 8.3 name it is,
+// then those equal to it without regard to case, in the order of compare_names. Empty when there
+// is none, even in a view made afresh.
+std::vector<std::string> host_names_for(const host::Directory& directory, std::string_view name);
 
 }  // namespace dos

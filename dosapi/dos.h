@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/file_handle.h"
+#include "host/file.h"
 
 namespace dos {
 
@@ -69,7 +69,7 @@ Error current_directory(std::string& text);
 
 // A stream opened for reading (3Dh), read (3Fh) and closed (3Eh) without translation.
 struct Stream {
-  host::FileHandle file;
+  host::File file;
   bool error = false;  // a read failed
 };
 

@@ -1,5 +1,5 @@
-// Find first and find next over the host's directory listing: the directory is read once, by find
-// first, and each match is looked at when its turn comes.
+// Find first and find next over the host's listing: the directory is read once, by find first,
+// every entry gets its 8.3 name there, and each match is looked at when its turn comes.
 #include <vector>
 
 #include "dosapi/directory.h"
@@ -8,25 +8,50 @@
 #include "dosapi/find_record.h"
 #include "dosapi/short_names.h"
 #include "host/directory.h"
-#include "host/stamp.h"
+#include "host/names.h"
 
 namespace dos {
 
 namespace {
 
 struct Match {
-  std::string host_name;
+  std::size_t entry = 0;  // in the listing
   std::string short_name;
 };
 
 struct Search {
   std::uint32_t generation = 0;  // 0: the slot is free
-  host::UniqueFd directory;
+  host::Listing listing;
   std::vector<Match> matches;
 };
 SearchTable<Search> searches;
 
-bool hidden(std::string_view host_name) { return host_name.front() == '.'; }
+constexpr std::uint32_t DOS_ATTRIBUTES =
+    host::ATTRIBUTE_READONLY | host::ATTRIBUTE_HIDDEN | host::ATTRIBUTE_SYSTEM | host::ATTRIBUTE_ARCHIVE;
+
+// The 8.3 names DOS shows for the entries of listing. Where the host keeps them: the one kept, else
+// the entry's own name where that is 8.3, upper-cased; empty when it has neither (8.3 names are not
+// made on that volume). Elsewhere they are made from all the directory's names, and the view is
+// kept for the opens that name them.
+host::Error short_names_of(const host::Listing& listing, std::vector<std::string>& names) {
+  names.clear();
+  if constexpr (host::KEEPS_SHORT_NAMES) {
+    for (const host::Entry& entry : listing.entries) {
+      std::string name = !entry.short_name.empty() ? entry.short_name : is_short_name(entry.name) ? entry.name : "";
+      host::ascii_upper_in_place(name);
+      names.push_back(std::move(name));
+    }
+    return host::Error::none;
+  }
+  std::vector<std::string> host_names;
+  for (const host::Entry& entry : listing.entries) host_names.push_back(entry.name);
+  std::shared_ptr<const DirectoryView> view;
+  if (const host::Error error = refresh_view(listing.directory, std::move(host_names), view);
+      error != host::Error::none)
+    return error;
+  names = view->short_names;
+  return host::Error::none;
+}
 
 // Fills record with the next match that is still a regular file; one whose status cannot be had
 // gets a cleared stamp and size, for its open to say what became of it.
@@ -34,11 +59,13 @@ Error hand_out_next(Search& search, FindRecord& record) {
   std::uint32_t next = SearchTable<Search>::next_match(record);
   while (next < search.matches.size()) {
     const Match& match = search.matches[next++];
-    host::FileInfo info;
-    const int error = host::entry_info(search.directory.get(), match.host_name, info);
-    if (host::passed_over(error, info)) continue;
-    const host::PackedStamp stamp = error == 0 ? host::pack_local_time(info.last_write) : host::PackedStamp{};
-    write_match(record, hidden(match.host_name) ? ATTRIBUTE_HIDDEN : 0, stamp, info.size, match.short_name);
+    const host::Entry& entry = search.listing.entries[match.entry];
+    host::Status status;
+    const host::Error error = host::entry_status(search.listing, entry, status);
+    if (host::passed_over(error, status)) continue;
+    if (error != host::Error::none) status = host::Status{};
+    write_match(record, static_cast<std::uint8_t>(entry.attributes & DOS_ATTRIBUTES), status.stamp, status.size,
+                match.short_name);
     SearchTable<Search>::set_next_match(record, next);
     return 0;
   }
@@ -50,19 +77,20 @@ Error hand_out_next(Search& search, FindRecord& record) {
 
 Error find_first(std::string_view pattern, std::uint8_t attribute, FindRecord& record) {
   searches.restart(record);
-  const std::size_t cut = pattern.rfind('/');
-  const std::string_view directory = cut == std::string_view::npos ? std::string_view() : pattern.substr(0, cut + 1);
-  const std::string_view name_pattern = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);
-  if (name_pattern.empty()) return ERROR_FILE_NOT_FOUND;
+  const host::PathParts parts = host::split_path(pattern);
+  if (parts.name.empty()) return ERROR_FILE_NOT_FOUND;
 
   Search search;
-  if (const int error = open_dos_directory(directory, search.directory)) return directory_error(error);
-  std::shared_ptr<const DirectoryView> view;
-  if (const int error = refresh_view(search.directory.get(), view)) return directory_error(error);
-  for (std::size_t i = 0; i < view->host_names.size(); ++i) {
-    const std::string& short_name = view->short_names[i];
-    if (short_name.empty() || ((attribute & ATTRIBUTE_HIDDEN) == 0 && hidden(view->host_names[i]))) continue;
-    if (short_name_match(name_pattern, short_name)) search.matches.push_back(Match{view->host_names[i], short_name});
+  if (const host::Error error = host::list_matches(parts.directory, "*", true, host_names_for, search.listing);
+      error != host::Error::none)
+    return directory_error(error);
+  std::vector<std::string> names;
+  if (const host::Error error = short_names_of(search.listing, names); error != host::Error::none)
+    return directory_error(error);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::uint32_t special = search.listing.entries[i].attributes & (ATTRIBUTE_HIDDEN | ATTRIBUTE_SYSTEM);
+    if (names[i].empty() || (special & ~attribute) != 0) continue;
+    if (short_name_match(parts.name, names[i])) search.matches.push_back(Match{i, std::move(names[i])});
   }
   if (search.matches.empty()) return ERROR_NO_MORE_FILES;
 

@@ -20,6 +20,10 @@ extern const char* const VERSION_TEXT;
 // The name shown in the banner and the syntax line, from word 0 as the echo upper-cased it.
 std::string program_name(const std::string& word0);
 
+// Ends the process with status, all output written out: fensum through DosExit, fensumd through
+// the standard exit.
+[[noreturn]] void end_program(int status);
+
 // Rewrites text, an upper-cased file specification, into its directory prefix: the directory part
 // qualified with the current drive and directory.
 void qualify_directory(std::string& text);

@@ -26,7 +26,7 @@ std::string own_name(const std::string& word0) {
   return word0.substr(cut);
 }
 
-[[noreturn]] void end_process(int status, const std::string& name) { std::exit(finish_output(status, name)); }
+[[noreturn]] void end_process(int status, const std::string& name) { end_program(finish_output(status, name)); }
 
 }  // namespace
 

@@ -12,6 +12,8 @@ const char* const VERSION_TEXT = "Version 2.0,rvk   7/25/92";
 
 std::string program_name(const std::string& word0) { return word0; }
 
+void end_program(int status) { DosExit(EXIT_PROCESS, static_cast<ULONG>(status)); }
+
 void qualify_directory(std::string& text) {
   ULONG disk = 0, map = 0;
   if (DosQueryCurrentDisk(disk, map) != NO_ERROR) {

@@ -2,52 +2,95 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "host/unique_fd.h"
+#include "host/error.h"
+#include "host/stamp.h"
+
+#if defined(_WIN32)
+#include "host/win32/directory_handle.h"
+#else
+#include "host/posix/directory_handle.h"
+#endif
 
 namespace host {
 
-// Opens the directory that text names, '/' separating its components: from the root when text
-// begins with '/', else from the current directory; an empty text is the current directory. Each
-// component is taken as it is spelt when such an entry exists, else the first directory whose name
-// equals it without regard to ASCII case, in the order of compare_names. "." and ".." stay what the
-// host makes of them; nothing is normalised. Returns 0, or the errno of the step that failed.
-int open_directory(std::string_view text, UniqueFd& out);
+// Attribute bits of an entry, DOS's, OS/2's and Win32's alike.
+inline constexpr std::uint32_t ATTRIBUTE_READONLY = 0x01;
+inline constexpr std::uint32_t ATTRIBUTE_HIDDEN = 0x02;
+inline constexpr std::uint32_t ATTRIBUTE_SYSTEM = 0x04;
+inline constexpr std::uint32_t ATTRIBUTE_ARCHIVE = 0x20;
 
-// The names to try, best first, for a component that is not spelt as an existing directory.
-using Alternatives = std::vector<std::string> (*)(int dirfd, std::string_view name);
+// Whether the host keeps an 8.3 name for each file (Windows does); elsewhere they must be made.
+#if defined(_WIN32)
+inline constexpr bool KEEPS_SHORT_NAMES = true;
+#else
+inline constexpr bool KEEPS_SHORT_NAMES = false;
+#endif
 
-// Opens the directory that text names as open_directory does, but with the names alternatives gives
-// in place of those equal without regard to case. "." and ".." have no alternatives.
-int open_directory_with(std::string_view text, UniqueFd& out, Alternatives alternatives);
+// The names to try, best first, for a path component that is not spelt as an existing entry of
+// directory. A host that finds names itself (Windows) never asks.
+using Lookup = std::vector<std::string> (*)(const Directory& directory, std::string_view name);
 
-// All names in the directory (without "." and ".."), sorted by name_before. Returns 0 or an errno.
-int list_names(int dirfd, std::vector<std::string>& names);
-
-// The names of the directory equal to name without regard to case, in the order of compare_names.
-std::vector<std::string> names_ignoring_case(int dirfd, std::string_view name);
-
-// What the checker needs to know of one entry, links followed.
-struct FileInfo {
+// What the checker needs to know of a file, links followed.
+struct Status {
   bool regular = false;
   std::uint64_t size = 0;
-  std::time_t last_write = 0;
+  PackedStamp stamp;  // last write, local time
 };
 
-// Status of the entry name in dirfd, following links. Returns 0 or an errno (a dangling link gives
-// ENOENT).
-int entry_info(int dirfd, const std::string& name, FileInfo& info);
+struct Entry {
+  std::string name;              // as the file system keeps it
+  std::string short_name;        // the 8.3 name the host keeps, where it keeps one and it was asked for
+  std::uint32_t attributes = 0;  // here ATTRIBUTE_HIDDEN for a name that begins with a dot
+  Status listed;                 // the status where the listing gives it (Windows), else cleared
+};
 
-// Whether a search passes over an entry whose status query gave error and info: one that is not a
+// One look at a directory: the directory itself, kept open where the host can, and its entries.
+struct Listing {
+  Directory directory;
+  std::vector<Entry> entries;
+};
+
+// Lists the entries of directory (a path's directory part, empty for the current directory; found
+// as open_directory finds it) whose names match name_pattern as this host matches names: here as
+// wildcard_match does, on Windows as FindFirstFileExW does. short_names asks for Entry::short_name.
+// Entries come in the order of compare_names; entries that are not regular files may be among them
+// (entry_status tells). The directory is read once, here. Gives a cleared list when nothing matches;
+// an error tells of the directory.
+Error list_matches(std::string_view directory, std::string_view name_pattern, bool short_names, Lookup lookup,
+                   Listing& out);
+
+// The status of one entry of listing. Here it is queried now; on Windows it is what the listing gave.
+Error entry_status(const Listing& listing, const Entry& entry, Status& status);
+
+// Whether a search passes over an entry whose status query gave error and status: one that is not a
 // regular file, gone since the listing, or a link that leads nowhere. Any other failure leaves the
 // entry a match, since it may be a file that only its open can tell about.
-bool passed_over(int error, const FileInfo& info);
+bool passed_over(Error error, const Status& status);
 
-// Status of an open descriptor.
-int descriptor_info(int fd, FileInfo& info);
+// Opens the directory that text names, each separator (PATH_SEPARATORS) ending a component: from
+// the root when text begins with one, else from the current directory; an empty text is the current
+// directory. Each component is taken as it is spelt when such an entry exists, else as the first of
+// the alternatives lookup gives that is a directory. "." and ".." stay what the host makes of them;
+// nothing is normalised.
+Error open_directory(std::string_view text, Directory& out, Lookup lookup);
+
+// All names in the directory (without "." and ".."), sorted by name_before.
+Error list_names(const Directory& directory, std::vector<std::string>& names);
+
+// The names of the directory equal to name without regard to case, in the order of compare_names.
+std::vector<std::string> names_ignoring_case(const Directory& directory, std::string_view name);
+
+// What tells one directory from another, and one state of it from a later one: a directory
+// replaced, or one changed since, has another identity.
+struct Identity {
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t modified = 0, changed = 0;  // nanoseconds
+  bool operator==(const Identity&) const = default;
+};
+Error directory_identity(const Directory& directory, Identity& identity);
 
 }  // namespace host

@@ -4,39 +4,75 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
+#include <utility>
 
 #include "host/directory.h"
-#include "host/unique_fd.h"
+#include "host/error.h"
 
 namespace host {
 
-// How an open treats other processes that hold the file.
+// An open file: a descriptor here, a HANDLE on Windows.
+using Handle = std::intptr_t;
+inline constexpr Handle NO_HANDLE = -1;
+
+Error close_handle(Handle handle);
+
+// An open file that is closed when it goes out of scope.
+class File {
+ public:
+  File() = default;
+  explicit File(Handle handle) : handle_(handle) {}
+  File(File&& other) noexcept : handle_(std::exchange(other.handle_, NO_HANDLE)) {}
+  File& operator=(File&& other) noexcept {
+    if (this != &other) reset(std::exchange(other.handle_, NO_HANDLE));
+    return *this;
+  }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File() { reset(); }
+
+  Handle get() const { return handle_; }
+  explicit operator bool() const { return handle_ != NO_HANDLE; }
+  Handle release() { return std::exchange(handle_, NO_HANDLE); }
+  void reset(Handle handle = NO_HANDLE) {
+    if (handle_ != NO_HANDLE) close_handle(handle_);
+    handle_ = handle;
+  }
+
+ private:
+  Handle handle_ = NO_HANDLE;
+};
+
+// What an open lets other processes do with the file while it is open.
 enum class Share {
-  // Take a non-blocking exclusive advisory lock for as long as the file is open; fail with
-  // EWOULDBLOCK when another process holds any lock on it. Where the file system cannot lock, the
-  // file is opened without one.
+  // Nothing. Here: a non-blocking exclusive advisory lock for as long as the file is open, which
+  // fails with Error::sharing_violation when another process holds any lock on it (where the file
+  // system cannot lock, the file is opened without one). On Windows: no sharing at all.
   deny_read_write,
-  // Take no lock, but fail with EWOULDBLOCK when another process holds an exclusive lock.
+  // Reading and writing, as DOS's compatibility mode. Here: no lock, but Error::sharing_violation
+  // while another process holds an exclusive lock. On Windows: FILE_SHARE_READ | FILE_SHARE_WRITE.
   compatibility,
 };
 
-// Opens the file that path names for reading only: never creating anything and never blocking. The
-// directory part is found as open_directory_with finds it with alternatives (and is remembered, so
-// that the matches of one directory do not walk the path again; found once more when the file is
-// not in the directory remembered, which may have been replaced); the last component as it is
-// spelt, else as the first of its alternatives. Anything that is not a regular file once open is
-// refused with EACCES. Returns 0 or an errno; in_directory tells whether finding the directory failed.
-int open_file(std::string_view path, Share share, UniqueFd& out, Alternatives alternatives, bool& in_directory);
-inline int open_file(std::string_view path, Share share, UniqueFd& out) {
+// Opens the existing file that path names for reading only: never creating anything and never
+// blocking. Here the directory part is found as open_directory finds it with lookup (and is
+// remembered, so that the matches of one directory do not walk the path again; found once more
+// when the file is not in the directory remembered, which may have been replaced), the last
+// component as it is spelt, else as the first of its alternatives; Windows finds names itself.
+// Anything that is not a regular file once open is refused with Error::access_denied. in_directory
+// tells whether finding the directory failed.
+Error open_file(std::string_view path, Share share, File& out, Lookup lookup, bool& in_directory);
+inline Error open_file(std::string_view path, Share share, File& out) {
   bool in_directory = false;
   return open_file(path, share, out, names_ignoring_case, in_directory);
 }
 
 // Reads until buffer is full or the file ends, retrying interrupted and partial reads. count is what
-// was delivered; fewer than buffer.size() bytes with result 0 means the end of the file. Returns 0 or
-// the errno of the read that failed.
-int read_full(int fd, std::span<std::uint8_t> buffer, std::size_t& count);
+// was delivered; fewer than buffer.size() bytes with Error::none means the end of the file.
+Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count);
+
+// The status of an open file.
+Error file_status(Handle file, Status& status);
 
 }  // namespace host

@@ -57,4 +57,10 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
   return false;
 }
 
+PathParts split_path(std::string_view path) {
+  const std::size_t cut = path.find_last_of(PATH_SEPARATORS);
+  if (cut == std::string_view::npos) return PathParts{{}, path};
+  return PathParts{path.substr(0, cut + 1), path.substr(cut + 1)};
+}
+
 }  // namespace host

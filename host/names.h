@@ -22,4 +22,20 @@ inline bool name_before(std::string_view a, std::string_view b) { return compare
 // name with no dot that the rest of the pattern matches, so "*.*" matches every name.
 bool wildcard_match(std::string_view pattern, std::string_view name);
 
+// The characters after the last of which a path's name begins: '/' here; on Windows '\', '/' and
+// the colon of a drive.
+#if defined(_WIN32)
+inline constexpr std::string_view PATH_SEPARATORS = "\\/:";
+#else
+inline constexpr std::string_view PATH_SEPARATORS = "/";
+#endif
+
+// A path cut after its last separator: the directory part (empty when there is no separator) and
+// the name.
+struct PathParts {
+  std::string_view directory;
+  std::string_view name;
+};
+PathParts split_path(std::string_view path);
+
 }  // namespace host

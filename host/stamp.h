@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 
 namespace host {
 
@@ -16,9 +15,5 @@ struct PackedStamp {
 // The first and the last moment the packed form can hold.
 inline constexpr PackedStamp EARLIEST_STAMP{(0 << 9) | (1 << 5) | 1, 0};
 inline constexpr PackedStamp LATEST_STAMP{(127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29};
-
-// Converts to local time and packs it; an odd second becomes the even one below it. A time before
-// 1980 gives EARLIEST_STAMP, one after 2107 (or one the host cannot convert) LATEST_STAMP.
-PackedStamp pack_local_time(std::time_t t);
 
 }  // namespace host

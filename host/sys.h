@@ -1,5 +1,5 @@
-// The host calls the POSIX file layer makes, and the read buffer's allocation. The programs link the
-// host's own (sys.cpp); the test builds link fault.cpp, which can make each of them fail.
+// The host calls the POSIX host layer makes, and the read buffer's allocation. The programs link the
+// host's own (posix/sys.cpp); the test builds link posix/fault.cpp, which can make each of them fail.
 #pragma once
 
 #include <cstddef>
@@ -16,10 +16,16 @@ namespace host::sys {
 
 #if !defined(_WIN32)
 int openat(int dirfd, const char* name, int flags);
+int close(int fd);
 ssize_t read(int fd, void* buffer, std::size_t size);
+DIR* fdopendir(int fd);
 dirent* readdir(DIR* dir);
+int closedir(DIR* dir);
 int fstat(int fd, struct stat* st);
 int fstatat(int dirfd, const char* name, struct stat* st, int flags);
+int flock(int fd, int operation);
+int fcntl(int fd, int command, int argument);
+char* getcwd(char* buffer, std::size_t size);
 #endif
 
 // Throws std::bad_alloc when the buffer cannot be had.

@@ -1,6 +1,6 @@
 // The Control Program services that fensum calls, as this host offers them: the names, arguments
-// and results of the 32-bit system fensum was designed for, built over the host file layer (on
-// Windows over Win32, whose error numbers are these results).
+// and results of the 32-bit system fensum was designed for, built once over the host layer
+// (host/), whose errors each service maps onto these results.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,7 @@ inline constexpr APIRET ERROR_TOO_MANY_OPEN_FILES = 4;
 inline constexpr APIRET ERROR_ACCESS_DENIED = 5;
 inline constexpr APIRET ERROR_INVALID_HANDLE = 6;
 inline constexpr APIRET ERROR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr APIRET ERROR_INVALID_DRIVE = 15;
 inline constexpr APIRET ERROR_NO_MORE_FILES = 18;
 inline constexpr APIRET ERROR_READ_FAULT = 30;
 inline constexpr APIRET ERROR_SHARING_VIOLATION = 32;
@@ -32,14 +33,12 @@ inline constexpr ULONG FILE_NORMAL = 0x0000;
 inline constexpr ULONG FILE_READONLY = 0x0001;
 inline constexpr ULONG FILE_HIDDEN = 0x0002;
 inline constexpr ULONG FILE_SYSTEM = 0x0004;
-inline constexpr ULONG FILE_DIRECTORY = 0x0010;
 inline constexpr ULONG FILE_ARCHIVED = 0x0020;
 
 inline constexpr HDIR HDIR_SYSTEM = 1;    // the one search every process has
 inline constexpr ULONG FIL_STANDARD = 1;  // information level of the records below
 
 // DosOpen: open flags and open mode.
-inline constexpr ULONG OPEN_ACTION_FAIL_IF_NEW = 0x0000;
 inline constexpr ULONG OPEN_ACTION_OPEN_IF_EXISTS = 0x0001;
 inline constexpr ULONG OPEN_ACCESS_READONLY = 0x0000;
 inline constexpr ULONG OPEN_SHARE_DENYREADWRITE = 0x0010;
@@ -73,7 +72,8 @@ struct FILESTATUS3 {
 // Searches. Only HDIR_SYSTEM is offered, and one match per call (count must be 1). A pattern may
 // hold * and ? in its last component. Directories never match; hidden and system files match when
 // the mask has FILE_HIDDEN and FILE_SYSTEM. Matches come in the order of host::compare_names; the
-// directory is read once, by DosFindFirst. On POSIX hosts a pattern names its directory with '/',
+// directory is read once, by DosFindFirst; a pattern that matches nothing gives ERROR_NO_MORE_FILES,
+// one whose directory does not exist ERROR_PATH_NOT_FOUND. On POSIX hosts a pattern names its directory with '/',
 // hidden files are those whose names begin with a dot, and there are no system files; on Windows
 // the pattern is matched as FindFirstFileExW matches it, and the attributes are the file's own.
 APIRET DosFindFirst(std::string_view pattern, HDIR& hdir, ULONG attribute, FILEFINDBUF3& result, ULONG& count,

@@ -1,7 +1,7 @@
 // Host errors as the results the services give for them.
 #pragma once
 
+#include "host/error.h"
 #include "os2/doscalls.h"
 
-// Maps a host errno onto the result a service gives for it.
-APIRET result_of_errno(int error);
+APIRET result_of(host::Error error);

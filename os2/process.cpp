@@ -1,5 +1,4 @@
 // The current disk and directory, the end of the process, and the host's errors as results.
-#include <cerrno>
 #include <cstdlib>
 
 #include "host/current_directory.h"
@@ -7,31 +6,43 @@
 #include "os2/errors.h"
 
 APIRET DosQueryCurrentDisk(ULONG& disk, ULONG& logical_map) {
-  disk = 3;
+  unsigned drive = 0;
+  if (const host::Error error = host::current_drive(drive); error != host::Error::none) return result_of(error);
+  disk = drive;
   logical_map = 1u << (disk - 1);
   return NO_ERROR;
 }
 
-APIRET DosQueryCurrentDir(ULONG /*disk*/, std::string& directory) {
-  std::string path;
-  if (const int error = host::current_directory(path)) return result_of_errno(error);
-  directory = path.substr(1);
+APIRET DosQueryCurrentDir(ULONG disk, std::string& directory) {
+  if (const host::Error error = host::current_directory_of(disk, directory); error != host::Error::none)
+    return result_of(error);
   return NO_ERROR;
 }
 
 void DosExit(ULONG /*action*/, ULONG result) { std::exit(static_cast<int>(result)); }
 
-APIRET result_of_errno(int error) {
-  switch (error) {
-    case 0: return NO_ERROR;
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EMFILE:
-    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-    case EWOULDBLOCK: return ERROR_SHARING_VIOLATION;
-    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    case EIO: return ERROR_READ_FAULT;
-    default: return ERROR_ACCESS_DENIED;
-  }
+namespace {
+
+struct Row {
+  host::Error error;
+  APIRET result;
+};
+constexpr Row RESULTS[] = {
+    {host::Error::none, NO_ERROR},
+    {host::Error::not_found, ERROR_FILE_NOT_FOUND},
+    {host::Error::path_not_found, ERROR_PATH_NOT_FOUND},
+    {host::Error::name_too_long, ERROR_FILENAME_EXCED_RANGE},
+    {host::Error::too_many_open_files, ERROR_TOO_MANY_OPEN_FILES},
+    {host::Error::sharing_violation, ERROR_SHARING_VIOLATION},
+    {host::Error::no_memory, ERROR_NOT_ENOUGH_MEMORY},
+    {host::Error::read_fault, ERROR_READ_FAULT},
+    {host::Error::invalid_drive, ERROR_INVALID_DRIVE},
+};
+
+}  // namespace
+
+APIRET result_of(host::Error error) {
+  for (const Row& row : RESULTS)
+    if (row.error == error) return row.result;
+  return ERROR_ACCESS_DENIED;
 }

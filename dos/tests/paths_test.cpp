@@ -22,28 +22,47 @@ std::string prefix_of(const char* typed, std::optional<std::string> current) {
   return text;
 }
 
-TEST(DosQualifyDirectory, DriveSyntaxGivesThePrefixesOfTheDriveTable) {
-  const Row rows[] = {
-      {"rep.txt", "E:\\WORK\\SUB\\"},
-      {"r*.txt", "E:\\WORK\\SUB\\"},
-      {"data\\r*.txt", "E:\\WORK\\SUB\\DATA\\"},
-      {"..\\r*.txt", "E:\\WORK\\SUB\\..\\"},
-      {"\\data\\r*.txt", "E:\\DATA\\"},
-      {"d:r*.txt", "D:"},
-      {"d:data\\r*.txt", "D:DATA\\"},
-      {"d:\\data\\r*.txt", "D:\\DATA\\"},
-      // '/' separates as it does for fensum's services.
-      {"data/r*.txt", "E:\\WORK\\SUB\\DATA/"},
-      {"/data/r*.txt", "E:/DATA/"},
-  };
-  for (const Row& row : rows)
-    EXPECT_EQ(prefix_of<DRIVE_SYNTAX>(row.specification, "E:\\WORK\\SUB"), row.prefix) << row.specification;
+// fensum's prefix from the current drive (E:) and its directory.
+std::string fensum_prefix_of(const char* typed, const std::string& current_dir) {
+  std::string text = typed;
+  host::ascii_upper_in_place(text);
+  qualify_directory_with<DRIVE_SYNTAX>(
+      text, [] { return 5; }, [&]() -> std::optional<std::string> { return current_dir; });
+  return text;
 }
 
-TEST(DosQualifyDirectory, DriveSyntaxAtTheRoot) {
-  EXPECT_EQ(prefix_of<DRIVE_SYNTAX>("rep.txt", "E:\\"), "E:\\");
-  EXPECT_EQ(prefix_of<DRIVE_SYNTAX>("data\\r*.txt", "E:\\"), "E:\\DATA\\");
-  EXPECT_EQ(prefix_of<DRIVE_SYNTAX>("\\data\\r*.txt", "E:\\"), "E:\\DATA\\");
+// The rows of both programs' prefixes in the drive syntax: fensum asks for the drive and its
+// directory, fensumd for one current directory text.
+TEST(DosQualifyDirectory, DriveSyntaxForBothPrograms) {
+  const struct {
+    const char* specification;  // as typed
+    const char* current_dir;    // fensum's, without drive and leading separator
+    const char* current_text;   // fensumd's
+    const char* fensum;
+    const char* fensumd;
+  } rows[] = {
+      {"rep.txt", "WORK\\SUB", "E:\\WORK\\SUB", "E:\\WORK\\SUB\\", "E:\\WORK\\SUB\\"},
+      {"r*.txt", "WORK\\SUB", "E:\\WORK\\SUB", "E:\\WORK\\SUB\\", "E:\\WORK\\SUB\\"},
+      {"data\\r*.txt", "WORK\\SUB", "E:\\WORK\\SUB", "E:\\WORK\\SUB\\DATA\\", "E:\\WORK\\SUB\\DATA\\"},
+      {"..\\r*.txt", "WORK\\SUB", "E:\\WORK\\SUB", "E:\\WORK\\SUB\\..\\", "E:\\WORK\\SUB\\..\\"},
+      {"\\data\\r*.txt", "WORK\\SUB", "E:\\WORK\\SUB", "E:\\DATA\\", "E:\\DATA\\"},
+      {"d:r*.txt", "WORK\\SUB", "E:\\WORK\\SUB", "D:", "D:"},
+      {"d:data\\r*.txt", "WORK\\SUB", "E:\\WORK\\SUB", "D:DATA\\", "D:DATA\\"},
+      {"d:\\data\\r*.txt", "WORK\\SUB", "E:\\WORK\\SUB", "D:\\DATA\\", "D:\\DATA\\"},
+      {"", "WORK\\SUB", "E:\\WORK\\SUB", "E:\\WORK\\SUB\\", "E:\\WORK\\SUB\\"},
+      // The services take '/' as a separator too, so the prefix must end where the search looks.
+      {"data/r*.txt", "WORK\\SUB", "E:\\WORK\\SUB", "E:\\WORK\\SUB\\DATA/", "E:\\WORK\\SUB\\DATA/"},
+      {"/data/r*.txt", "WORK\\SUB", "E:\\WORK\\SUB", "E:/DATA/", "E:/DATA/"},
+      {"d:data/r*.txt", "WORK\\SUB", "E:\\WORK\\SUB", "D:DATA/", "D:DATA/"},
+      // At the root of E:.
+      {"rep.txt", "", "E:\\", "E:\\", "E:\\"},
+      {"data\\r*.txt", "", "E:\\", "E:\\DATA\\", "E:\\DATA\\"},
+      {"\\data\\r*.txt", "", "E:\\", "E:\\DATA\\", "E:\\DATA\\"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(fensum_prefix_of(row.specification, row.current_dir), row.fensum) << row.specification;
+    EXPECT_EQ(prefix_of<DRIVE_SYNTAX>(row.specification, row.current_text), row.fensumd) << row.specification;
+  }
 }
 
 TEST(DosQualifyDirectory, HostSyntax) {

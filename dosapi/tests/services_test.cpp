@@ -154,6 +154,16 @@ TEST_F(DosServices, AKeptViewIsRemadeWhenTheDirectoryChanged) {
   EXPECT_EQ(read_through_stream(tree / "SUB/INNERD~1/F"), "inner");
 }
 
+TEST_F(DosServices, AKeptViewIsNotUsedOnceItsDirectoryChanged) {
+  // A new name that sorts first takes the alias the old one had: a view kept from before the change
+  // would open the old file under it.
+  tree.write("long name two.txt", "two");
+  EXPECT_EQ(read_through_stream(tree / "LONGNA~1.TXT"), "two");
+  tree.write("long name one.txt", "one");
+  EXPECT_EQ(read_through_stream(tree / "LONGNA~1.TXT"), "one");
+  EXPECT_EQ(read_through_stream(tree / "LONGNA~2.TXT"), "two");
+}
+
 TEST_F(DosServices, FailedOpensGiveTheDosErrorCode) {
   tree.make_directory("sub");
   tree.write("file", "x");

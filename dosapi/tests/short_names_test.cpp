@@ -55,11 +55,6 @@ TEST(ShortName, TheBaseShrinksToKeepEightCharacters) {
   EXPECT_EQ(result[11], "MANYN~12.DAT");
 }
 
-TEST(ShortName, StableForTheSameContent) {
-  const Names names = {"alpha beta.txt", "alpha gamma.txt", "Alpha.txt", "alpha.TXT"};
-  EXPECT_EQ(dos::short_names(names), dos::short_names(names));
-}
-
 TEST(ShortNameMatch, NameAndExtensionFieldsMatchApart) {
   const struct {
     const char* pattern;

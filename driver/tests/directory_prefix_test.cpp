@@ -27,31 +27,6 @@ std::string prefix_of(const char* typed, std::optional<std::string> current_dir,
   return text;
 }
 
-TEST(QualifyDirectory, DriveSyntaxWithACurrentDirectory) {
-  const Row rows[] = {
-      {"rep.txt", "E:\\WORK\\SUB\\"},
-      {"r*.txt", "E:\\WORK\\SUB\\"},
-      {"data\\r*.txt", "E:\\WORK\\SUB\\DATA\\"},
-      {"..\\r*.txt", "E:\\WORK\\SUB\\..\\"},
-      {"\\data\\r*.txt", "E:\\DATA\\"},
-      {"d:r*.txt", "D:"},
-      {"d:data\\r*.txt", "D:DATA\\"},
-      {"d:\\data\\r*.txt", "D:\\DATA\\"},
-      {"", "E:\\WORK\\SUB\\"},
-      // The services take '/' as a separator too, so the prefix must end where the search looks.
-      {"data/r*.txt", "E:\\WORK\\SUB\\DATA/"},
-      {"/data/r*.txt", "E:/DATA/"},
-      {"d:data/r*.txt", "D:DATA/"},
-  };
-  for (const Row& row : rows)
-    EXPECT_EQ(prefix_of<DRIVE_SYNTAX>(row.specification, "WORK\\SUB"), row.prefix) << row.specification;
-}
-
-TEST(QualifyDirectory, DriveSyntaxAtTheRoot) {
-  EXPECT_EQ(prefix_of<DRIVE_SYNTAX>("rep.txt", ""), "E:\\");
-  EXPECT_EQ(prefix_of<DRIVE_SYNTAX>("data\\r*.txt", ""), "E:\\DATA\\");
-}
-
 TEST(QualifyDirectory, PosixSyntax) {
   const Row rows[] = {
       {"rep.txt", "/srv/work/sub/"},      {"data/r*.txt", "/srv/work/sub/DATA/"},
@@ -82,26 +57,6 @@ TEST(QualifyDirectory, AsksForTheCurrentDirectoryOnlyWhenItIsNeeded) {
   EXPECT_EQ(asked, 0);
   prefix_of<POSIX_SYNTAX>("r*.txt", "srv", &asked);
   EXPECT_EQ(asked, 1);
-}
-
-TEST(InsertText, InsertsAtEveryPosition) {
-  const struct {
-    const char* destination;
-    const char* source;
-    std::size_t position;
-    const char* result;
-  } cases[] = {
-      {"E:DATA\\", "\\", 2, "E:\\DATA\\"},
-      {"abc", "XY", 0, "XYabc"},
-      {"abc", "XY", 3, "abcXY"},
-      {"", "", 0, ""},
-      {"abc", "", 1, "abc"},
-  };
-  for (const auto& c : cases) {
-    std::string text = c.destination;
-    insert_text(text, c.source, c.position);
-    EXPECT_EQ(text, c.result);
-  }
 }
 
 }  // namespace

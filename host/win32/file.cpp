@@ -1,42 +1,57 @@
-#include "host/win32/file.h"
+#include "host/file.h"
 
 #include <windows.h>
 
 #include <algorithm>
 
+#include "host/win32/errors.h"
+#include "host/win32/stamp.h"
 #include "host/win32/wide.h"
 
-namespace host::win32 {
+namespace host {
 
-std::uint32_t open_file(std::string_view path, Share share, UniqueHandle& out) {
-  const DWORD share_mode = share == Share::deny_read_write ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
-  UniqueHandle file(CreateFileW(service_path(path).c_str(), GENERIC_READ, share_mode, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!file) return GetLastError();
-  if (GetFileType(file.get()) != FILE_TYPE_DISK) return ERROR_ACCESS_DENIED;
-  out = std::move(file);
-  return 0;
+namespace {
+HANDLE handle_of(Handle file) { return reinterpret_cast<HANDLE>(file); }
+}  // namespace
+
+Error close_handle(Handle handle) {
+  return CloseHandle(handle_of(handle)) ? Error::none : win32::error_of(GetLastError());
 }
 
-std::uint32_t read_full(void* file, std::span<std::uint8_t> buffer, std::size_t& count) {
+Error open_file(std::string_view path, Share share, File& out, Lookup /*lookup*/, bool& in_directory) {
+  in_directory = false;
+  const DWORD share_mode = share == Share::deny_read_write ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
+  File file(
+      reinterpret_cast<Handle>(CreateFileW(win32::service_path(path).c_str(), GENERIC_READ, share_mode, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr)));
+  if (!file) return win32::error_of(GetLastError());
+  // Anything but a file on a disk (a device, a pipe) is refused.
+  if (GetFileType(handle_of(file.get())) != FILE_TYPE_DISK) return Error::access_denied;
+  out = std::move(file);
+  return Error::none;
+}
+
+Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count) {
   count = 0;
   while (count < buffer.size()) {
     const auto request = static_cast<DWORD>(std::min<std::size_t>(buffer.size() - count, 1u << 30));
     DWORD delivered = 0;
-    if (!ReadFile(file, buffer.data() + count, request, &delivered, nullptr)) return GetLastError();
+    if (!ReadFile(handle_of(file), buffer.data() + count, request, &delivered, nullptr))
+      return win32::error_of(GetLastError());
     if (delivered == 0) break;
     count += delivered;
   }
-  return 0;
+  return Error::none;
 }
 
-std::uint32_t file_info(void* file, FileInfo& info) {
-  BY_HANDLE_FILE_INFORMATION status;
-  if (!GetFileInformationByHandle(file, &status)) return GetLastError();
-  info.size = (static_cast<std::uint64_t>(status.nFileSizeHigh) << 32) | status.nFileSizeLow;
-  info.last_write =
-      (static_cast<std::uint64_t>(status.ftLastWriteTime.dwHighDateTime) << 32) | status.ftLastWriteTime.dwLowDateTime;
-  return 0;
+Error file_status(Handle file, Status& status) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle_of(file), &info)) return win32::error_of(GetLastError());
+  status.regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  status.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  status.stamp = win32::pack_local_time((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                        info.ftLastWriteTime.dwLowDateTime);
+  return Error::none;
 }
 
-}  // namespace host::win32
+}  // namespace host

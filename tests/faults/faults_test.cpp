@@ -97,6 +97,17 @@ TEST_P(Faults, AReadThatFailsGivesNoBlockForThePartRead) {
   EXPECT_EQ(result.status, 2);
 }
 
+TEST_P(Faults, AnInterruptedOrWouldBlockReadIsRetried) {
+  // A read fails once, 1000 bytes into the file; the next read goes on from there.
+  const std::string data = pattern(40000);
+  file("BIG.DAT", data);
+  for (const char* error : {"EINTR", "EAGAIN"}) {
+    const ProgramRun result = run(std::string("read=") + error + "@1000/once", {"big.dat"});
+    EXPECT_EQ(result.out, echo("BIG.DAT  ") + report_block(path("BIG.DAT"), data)) << error;
+    EXPECT_EQ(result.status, 0) << error;
+  }
+}
+
 TEST_P(Faults, ADirectoryReadThatFailsMidwayFindsNothing) {
   // A listing cut short cannot say which names the directory holds: none is handed out.
   for (char c = 'A'; c <= 'J'; ++c) file(std::string(1, c) + ".DAT", "x");

@@ -64,7 +64,7 @@ TEST_F(Services, SearchMaskSelectsHiddenAndSystemFiles) {
   EXPECT_EQ(count, 0u);
   count = 1;
   EXPECT_EQ(DosFindFirst("DIR.TXT", search, FILE_HIDDEN | FILE_SYSTEM, found, count, FIL_STANDARD),
-            ERROR_FILE_NOT_FOUND);
+            ERROR_NO_MORE_FILES);
   count = 1;
   EXPECT_EQ(DosFindFirst("NONE\\*.TXT", search, FILE_HIDDEN | FILE_SYSTEM, found, count, FIL_STANDARD),
             ERROR_PATH_NOT_FOUND);

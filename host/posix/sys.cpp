@@ -2,6 +2,7 @@
 
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -9,10 +10,16 @@ namespace host::sys {
 
 #if !defined(_WIN32)
 int openat(int dirfd, const char* name, int flags) { return ::openat(dirfd, name, flags); }
+int close(int fd) { return ::close(fd); }
 ssize_t read(int fd, void* buffer, std::size_t size) { return ::read(fd, buffer, size); }
+DIR* fdopendir(int fd) { return ::fdopendir(fd); }
 dirent* readdir(DIR* dir) { return ::readdir(dir); }
+int closedir(DIR* dir) { return ::closedir(dir); }
 int fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
 int fstatat(int dirfd, const char* name, struct stat* st, int flags) { return ::fstatat(dirfd, name, st, flags); }
+int flock(int fd, int operation) { return ::flock(fd, operation); }
+int fcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
+char* getcwd(char* buffer, std::size_t size) { return ::getcwd(buffer, size); }
 #endif
 
 std::unique_ptr<std::uint8_t[]> allocate(std::size_t size) {

@@ -15,19 +15,19 @@
 
 namespace {
 
-std::string errno_text(int error) { return "errno " + std::to_string(error); }
+std::string error_text(host::Error error) { return "error " + std::to_string(static_cast<int>(error)); }
 
-std::string read_all(int fd) {
+std::string read_all(host::Handle file) {
   std::vector<std::uint8_t> buffer(1 << 16);
   std::size_t count = 0;
-  EXPECT_EQ(host::read_full(fd, buffer, count), 0);
+  EXPECT_EQ(host::read_full(file, buffer, count), host::Error::none);
   return std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 std::string open_and_read(const std::string& path, host::Share share = host::Share::deny_read_write) {
-  host::UniqueFd fd;
-  const int error = host::open_file(path, share, fd);
-  return error == 0 ? read_all(fd.get()) : errno_text(error);
+  host::File file;
+  const host::Error error = host::open_file(path, share, file);
+  return error == host::Error::none ? read_all(file.get()) : error_text(error);
 }
 
 class HostTree : public ::testing::Test {
@@ -38,10 +38,10 @@ class HostTree : public ::testing::Test {
 TEST_F(HostTree, ListsNamesOnceInTheCaseInsensitiveOrder) {
   for (const char* name : {"b.txt", "A.txt", "a.TXT", ".hidden"}) tree.write(name, "x");
   tree.make_directory("Sub");
-  host::UniqueFd dir;
-  ASSERT_EQ(host::open_directory(tree.path(), dir), 0);
+  host::Directory dir;
+  ASSERT_EQ(host::open_directory(tree.path(), dir, host::names_ignoring_case), host::Error::none);
   std::vector<std::string> names;
-  ASSERT_EQ(host::list_names(dir.get(), names), 0);
+  ASSERT_EQ(host::list_names(dir, names), host::Error::none);
   EXPECT_EQ(names, (std::vector<std::string>{".hidden", "A.txt", "a.TXT", "b.txt", "Sub"}));
 }
 
@@ -60,7 +60,7 @@ TEST_F(HostTree, FindsDirectoriesWithoutCaseAndPrefersTheExactSpelling) {
       {tree / "DATA/INNER/f", "lower"}, {tree / "data/./inner/../inner/f", "lower"},
       {tree / "MIXED/f", "upper"},      {tree / "Mixed/f", "mixed"},
       {tree / "mixed/f", "upper"},  // "MIXED" comes first in the order
-      {tree / "DATA/INNER/F", "lower"}, {tree / "nothing/f", errno_text(ENOENT)},
+      {tree / "DATA/INNER/F", "lower"}, {tree / "nothing/f", error_text(host::Error::not_found)},
   };
   for (const Case& c : cases) EXPECT_EQ(open_and_read(c.path), c.content) << c.path;
 }
@@ -82,14 +82,16 @@ TEST_F(HostTree, RefusesWhatIsNotARegularFileWithoutBlocking) {
   tree.make_directory("dir");
   ASSERT_EQ(::symlink("/dev/null", (tree / "null").c_str()), 0);
   ASSERT_EQ(::symlink("missing", (tree / "dangling").c_str()), 0);
-  for (const char* name : {"fifo", "dir", "null"}) EXPECT_EQ(open_and_read(tree / name), errno_text(EACCES)) << name;
-  EXPECT_EQ(open_and_read(tree / "dangling"), errno_text(ENOENT));
-  host::UniqueFd dir;
-  ASSERT_EQ(host::open_directory(tree.path(), dir), 0);
-  host::FileInfo info;
-  EXPECT_EQ(host::entry_info(dir.get(), "dangling", info), ENOENT);
-  ASSERT_EQ(host::entry_info(dir.get(), "null", info), 0);
-  EXPECT_FALSE(info.regular);
+  for (const char* name : {"fifo", "dir", "null"})
+    EXPECT_EQ(open_and_read(tree / name), error_text(host::Error::access_denied)) << name;
+  EXPECT_EQ(open_and_read(tree / "dangling"), error_text(host::Error::not_found));
+  host::Listing listing;
+  ASSERT_EQ(host::list_matches(tree.path() + "/", "*", false, host::names_ignoring_case, listing), host::Error::none);
+  ASSERT_EQ(listing.entries.size(), 4u);
+  host::Status status;
+  EXPECT_EQ(host::entry_status(listing, listing.entries[0], status), host::Error::not_found);  // dangling
+  ASSERT_EQ(host::entry_status(listing, listing.entries[3], status), host::Error::none);       // null
+  EXPECT_FALSE(status.regular);
 }
 
 TEST_F(HostTree, LocksFollowTheShareMode) {
@@ -98,14 +100,14 @@ TEST_F(HostTree, LocksFollowTheShareMode) {
   const int other = ::open((tree / "held").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_SH), 0);
-  EXPECT_EQ(open_and_read(tree / "held", host::Share::deny_read_write), errno_text(EWOULDBLOCK));
+  EXPECT_EQ(open_and_read(tree / "held", host::Share::deny_read_write), error_text(host::Error::sharing_violation));
   EXPECT_EQ(open_and_read(tree / "held", host::Share::compatibility), "data");
   ASSERT_EQ(::flock(other, LOCK_EX), 0);
-  EXPECT_EQ(open_and_read(tree / "held", host::Share::compatibility), errno_text(EWOULDBLOCK));
+  EXPECT_EQ(open_and_read(tree / "held", host::Share::compatibility), error_text(host::Error::sharing_violation));
   ASSERT_EQ(::flock(other, LOCK_UN), 0);
   {
-    host::UniqueFd mine;
-    ASSERT_EQ(host::open_file(tree / "held", host::Share::deny_read_write, mine), 0);
+    host::File mine;
+    ASSERT_EQ(host::open_file(tree / "held", host::Share::deny_read_write, mine), host::Error::none);
     EXPECT_NE(::flock(other, LOCK_SH | LOCK_NB), 0) << "the open holds its lock while the file is open";
   }
   EXPECT_EQ(::flock(other, LOCK_SH | LOCK_NB), 0) << "the close gives it up";
@@ -115,12 +117,12 @@ TEST_F(HostTree, LocksFollowTheShareMode) {
 TEST_F(HostTree, ReadFullFillsTheBufferUntilTheEnd) {
   const std::string content(100000, 'q');
   tree.write("big", content);
-  host::UniqueFd fd;
-  ASSERT_EQ(host::open_file(tree / "big", host::Share::deny_read_write, fd), 0);
+  host::File file;
+  ASSERT_EQ(host::open_file(tree / "big", host::Share::deny_read_write, file), host::Error::none);
   std::vector<std::uint8_t> buffer(32767);
   std::vector<std::size_t> counts;
   for (std::size_t count = buffer.size(); count == buffer.size();) {
-    ASSERT_EQ(host::read_full(fd.get(), buffer, count), 0);
+    ASSERT_EQ(host::read_full(file.get(), buffer, count), host::Error::none);
     counts.push_back(count);
   }
   EXPECT_EQ(counts, (std::vector<std::size_t>{32767, 32767, 32767, 1699}));

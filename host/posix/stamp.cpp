@@ -1,4 +1,4 @@
-#include "host/stamp.h"
+#include "host/posix/stamp.h"
 
 namespace host {
 
@@ -14,6 +14,10 @@ PackedStamp pack_local_time(std::time_t t) {
   const int seconds = tm.tm_sec > 59 ? 59 : tm.tm_sec;
   stamp.time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (seconds / 2));
   return stamp;
+}
+
+Status status_of(const struct stat& st) {
+  return Status{S_ISREG(st.st_mode), static_cast<std::uint64_t>(st.st_size), pack_local_time(st.st_mtime)};
 }
 
 }  // namespace host

@@ -10,9 +10,12 @@
 //   resize=s        after the first read that delivers data, the file being read is cut or extended
 //                   to s bytes
 //   fifo            the first file to be opened is replaced by a FIFO just before its open
-// E is a name: EACCES, EIO, EMFILE, ENFILE, ENOENT, ENOMEM. A list that cannot be parsed ends the
-// process with status 125, so that a test cannot pass on a fault it never made.
+// E is a name: EACCES, EAGAIN, EINTR, EIO, EMFILE, ENFILE, ENOENT, ENOMEM. A fault written E[@n]/once
+// fails one call only, the first that would fail, and lets every later one pass (a read so steered
+// fails once at n bytes, then goes on). A list that cannot be parsed ends the process with status
+// 125, so that a test cannot pass on a fault it never made.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,6 +35,7 @@ namespace {
 struct Fault {
   int error = 0;            // 0: the call is not steered
   std::uint64_t after = 0;  // calls, entries or bytes that still succeed
+  bool once = false;        // the first failure ends the fault
 };
 
 struct Faults {
@@ -45,8 +49,8 @@ struct ErrorName {
   const char* name;
   int value;
 };
-constexpr ErrorName ERROR_NAMES[] = {{"EACCES", EACCES}, {"EIO", EIO},       {"EMFILE", EMFILE},
-                                     {"ENFILE", ENFILE}, {"ENOENT", ENOENT}, {"ENOMEM", ENOMEM}};
+constexpr ErrorName ERROR_NAMES[] = {{"EACCES", EACCES}, {"EAGAIN", EAGAIN}, {"EINTR", EINTR},   {"EIO", EIO},
+                                     {"EMFILE", EMFILE}, {"ENFILE", ENFILE}, {"ENOENT", ENOENT}, {"ENOMEM", ENOMEM}};
 
 [[noreturn]] void bad(std::string_view entry) {
   std::fprintf(stderr, "FENSUM_FAULT: cannot use \"%.*s\"\n", static_cast<int>(entry.size()), entry.data());
@@ -59,8 +63,12 @@ std::uint64_t number(std::string_view text, std::string_view entry) {
 }
 
 Fault fault(std::string_view value, std::string_view entry) {
-  const std::size_t at = value.find('@');
   Fault f;
+  if (value.ends_with("/once")) {
+    f.once = true;
+    value.remove_suffix(5);
+  }
+  const std::size_t at = value.find('@');
   for (const ErrorName& e : ERROR_NAMES)
     if (value.substr(0, at) == e.name) f.error = e.value;
   if (f.error == 0) bad(entry);
@@ -110,6 +118,7 @@ bool fails(Fault& f) {
     return false;
   }
   errno = f.error;
+  if (f.once) f.error = 0;
   return true;
 }
 
@@ -127,10 +136,13 @@ int openat(int dirfd, const char* name, int flags) {
   return ::openat(dirfd, name, flags);
 }
 
+int close(int fd) { return ::close(fd); }
+
 ssize_t read(int fd, void* buffer, std::size_t size) {
   if (faults.read.error != 0) {
     if (faults.read.after == 0) {
       errno = faults.read.error;
+      if (faults.read.once) faults.read.error = 0;
       return -1;
     }
     if (size > faults.read.after) size = static_cast<std::size_t>(faults.read.after);
@@ -148,13 +160,23 @@ ssize_t read(int fd, void* buffer, std::size_t size) {
   return n;
 }
 
+DIR* fdopendir(int fd) { return ::fdopendir(fd); }
+
 dirent* readdir(DIR* dir) { return fails(faults.readdir) ? nullptr : ::readdir(dir); }
+
+int closedir(DIR* dir) { return ::closedir(dir); }
 
 int fstat(int fd, struct stat* st) { return fails(faults.fstat) ? -1 : ::fstat(fd, st); }
 
 int fstatat(int dirfd, const char* name, struct stat* st, int flags) {
   return fails(faults.fstatat) ? -1 : ::fstatat(dirfd, name, st, flags);
 }
+
+int flock(int fd, int operation) { return ::flock(fd, operation); }
+
+int fcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
+
+char* getcwd(char* buffer, std::size_t size) { return ::getcwd(buffer, size); }
 
 std::unique_ptr<std::uint8_t[]> allocate(std::size_t size) {
   if (faults.alloc) throw std::bad_alloc();

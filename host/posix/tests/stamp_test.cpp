@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "host/stamp.h"
+#include "host/posix/stamp.h"
 #include "tests/support/temp_tree.h"
 
 namespace {

@@ -1,0 +1,126 @@
+#include "host/directory.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "host/names.h"
+#include "host/posix/errors.h"
+#include "host/posix/stamp.h"
+#include "host/sys.h"
+
+namespace host {
+
+namespace {
+
+#ifdef O_PATH
+constexpr int WALK_FLAGS = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int WALK_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// Opens one component below directory as spelt, else the first of its alternatives that is a
+// directory.
+Error open_component(const Directory& directory, const std::string& name, Directory& out, Lookup lookup) {
+  const int fd = sys::openat(directory.fd.get(), name.c_str(), WALK_FLAGS);
+  if (fd >= 0) {
+    out.fd.reset(fd);
+    return Error::none;
+  }
+  const int error = errno;
+  if ((error != ENOENT && error != ENOTDIR) || name == "." || name == "..") return error_of(error);
+  for (const std::string& candidate : lookup(directory, name)) {
+    const int alt = sys::openat(directory.fd.get(), candidate.c_str(), WALK_FLAGS);
+    if (alt >= 0) {
+      out.fd.reset(alt);
+      return Error::none;
+    }
+  }
+  return error_of(error);
+}
+}  // namespace
+
+Error open_directory(std::string_view text, Directory& out, Lookup lookup) {
+  Directory current{UniqueFd(sys::openat(AT_FDCWD, !text.empty() && text.front() == '/' ? "/" : ".", WALK_FLAGS))};
+  if (!current.fd) return error_of(errno);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find('/', at), text.size());
+    if (end > at) {
+      Directory next;
+      if (const Error error = open_component(current, std::string(text.substr(at, end - at)), next, lookup);
+          error != Error::none)
+        return error;
+      current = std::move(next);
+    }
+    at = end + 1;
+  }
+  out = std::move(current);
+  return Error::none;
+}
+
+Error list_names(const Directory& directory, std::vector<std::string>& names) {
+  names.clear();
+  const int fd = sys::openat(directory.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return error_of(errno);
+  DIR* dir = sys::fdopendir(fd);
+  if (dir == nullptr) {
+    const int error = errno;
+    sys::close(fd);
+    return error_of(error);
+  }
+  int error = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = sys::readdir(dir);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    names.emplace_back(entry->d_name);
+  }
+  sys::closedir(dir);
+  if (error != 0) {
+    names.clear();
+    return error_of(error);
+  }
+  std::sort(names.begin(), names.end(), name_before);
+  return Error::none;
+}
+
+Error list_matches(std::string_view directory, std::string_view name_pattern, bool /*short_names*/, Lookup lookup,
+                   Listing& out) {
+  Listing listing;
+  if (const Error error = open_directory(directory, listing.directory, lookup); error != Error::none) return error;
+  std::vector<std::string> names;
+  if (const Error error = list_names(listing.directory, names); error != Error::none) return error;
+  for (std::string& name : names) {
+    if (!wildcard_match(name_pattern, name)) continue;
+    const std::uint32_t attributes = name.front() == '.' ? ATTRIBUTE_HIDDEN : 0;
+    listing.entries.push_back(Entry{std::move(name), {}, attributes, {}});
+  }
+  out = std::move(listing);
+  return Error::none;
+}
+
+Error entry_status(const Listing& listing, const Entry& entry, Status& status) {
+  struct stat st;
+  if (sys::fstatat(listing.directory.fd.get(), entry.name.c_str(), &st, 0) != 0) return error_of(errno);
+  status = status_of(st);
+  return Error::none;
+}
+
+Error directory_identity(const Directory& directory, Identity& identity) {
+  struct stat st;
+  if (sys::fstat(directory.fd.get(), &st) != 0) return error_of(errno);
+  const auto nanoseconds = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
+  identity = Identity{st.st_dev, st.st_ino, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+  return Error::none;
+}
+
+}  // namespace host

@@ -1,0 +1,116 @@
+// Listings through the Win32 search: the system matches the pattern, and each entry comes with its
+// status and attributes.
+#include "host/directory.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "host/names.h"
+#include "host/win32/errors.h"
+#include "host/win32/stamp.h"
+#include "host/win32/wide.h"
+
+namespace host {
+
+namespace {
+
+struct Search {
+  HANDLE handle;
+  ~Search() {
+    if (handle != INVALID_HANDLE_VALUE) FindClose(handle);
+  }
+};
+
+std::uint64_t join(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
+
+constexpr std::uint32_t KEPT_ATTRIBUTES = ATTRIBUTE_READONLY | ATTRIBUTE_HIDDEN | ATTRIBUTE_SYSTEM | ATTRIBUTE_ARCHIVE;
+
+// Every entry that pattern matches as FindFirstFileExW matches it, in the order of compare_names;
+// directories only when with_directories, "." and ".." never. Gives ERROR_FILE_NOT_FOUND when
+// nothing else matched.
+DWORD find_entries(const std::string& pattern, bool short_names, bool with_directories, std::vector<Entry>& out) {
+  out.clear();
+  WIN32_FIND_DATAW data;
+  const Search search{FindFirstFileExW(win32::service_path(pattern).c_str(),
+                                       short_names ? FindExInfoStandard : FindExInfoBasic, &data, FindExSearchNameMatch,
+                                       nullptr, FIND_FIRST_EX_LARGE_FETCH)};
+  if (search.handle == INVALID_HANDLE_VALUE) return GetLastError();
+  do {
+    const std::wstring_view name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !with_directories) continue;
+    Entry entry;
+    entry.name = win32::narrow(name);
+    if (short_names) entry.short_name = win32::narrow(data.cAlternateFileName);
+    entry.attributes = data.dwFileAttributes & KEPT_ATTRIBUTES;
+    entry.listed.regular = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    entry.listed.size = join(data.nFileSizeHigh, data.nFileSizeLow);
+    entry.listed.stamp =
+        win32::pack_local_time(join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime));
+    out.push_back(std::move(entry));
+  } while (FindNextFileW(search.handle, &data));
+  const DWORD ended = GetLastError();
+  if (ended != ERROR_NO_MORE_FILES) {
+    out.clear();
+    return ended;
+  }
+  if (out.empty()) return ERROR_FILE_NOT_FOUND;
+  std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return name_before(a.name, b.name); });
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+Error list_matches(std::string_view directory, std::string_view name_pattern, bool short_names, Lookup /*lookup*/,
+                   Listing& out) {
+  Listing listing;
+  listing.directory.path = std::string(directory);
+  const DWORD error =
+      find_entries(listing.directory.path + std::string(name_pattern), short_names, false, listing.entries);
+  if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) return win32::error_of(error);
+  out = std::move(listing);
+  return Error::none;
+}
+
+Error entry_status(const Listing& /*listing*/, const Entry& entry, Status& status) {
+  status = entry.listed;
+  return Error::none;
+}
+
+Error open_directory(std::string_view text, Directory& out, Lookup /*lookup*/) {
+  std::string path(text);
+  const DWORD attributes = GetFileAttributesW(win32::service_path(path.empty() ? "." : path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return win32::error_of(GetLastError());
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return Error::path_not_found;
+  if (!path.empty() && PATH_SEPARATORS.find(path.back()) == std::string_view::npos) path += '\\';
+  out.path = std::move(path);
+  return Error::none;
+}
+
+Error list_names(const Directory& directory, std::vector<std::string>& names) {
+  names.clear();
+  std::vector<Entry> entries;
+  const DWORD error = find_entries(directory.path + "*", false, true, entries);
+  if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) return win32::error_of(error);
+  for (Entry& entry : entries) names.push_back(std::move(entry.name));
+  return Error::none;
+}
+
+Error directory_identity(const Directory& directory, Identity& identity) {
+  const HANDLE handle = CreateFileW(win32::service_path(directory.path.empty() ? "." : directory.path).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return win32::error_of(GetLastError());
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(handle, &info);
+  const DWORD error = GetLastError();
+  CloseHandle(handle);
+  if (!known) return win32::error_of(error);
+  identity = Identity{
+      info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
+      static_cast<std::int64_t>(join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)), 0};
+  return Error::none;
+}
+
+}  // namespace host

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "os2/doscalls.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+class Search : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+  }
+  std::vector<std::string> names(const std::string& pattern, ULONG attribute) {
+    std::vector<std::string> found;
+    HDIR search = HDIR_SYSTEM;
+    ULONG count = 1;
+    FILEFINDBUF3 record;
+    for (APIRET result = DosFindFirst(pattern, search, attribute, record, count, FIL_STANDARD); result == NO_ERROR;
+         result = DosFindNext(search, record, count))
+      found.push_back(record.achName);
+    DosFindClose(search);
+    return found;
+  }
+  TempTree tree;
+};
+
+TEST_F(Search, TheMaskLetsHiddenFilesThroughOnlyWhenItNamesThem) {
+  for (const char* name : {"b.txt", ".hidden.txt", "A.TXT"}) tree.write(name, "x");
+  tree.make_directory("dir.txt");
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(names(tree / "*.txt", FILE_NORMAL), (Names{"A.TXT", "b.txt"}));
+  EXPECT_EQ(names(tree / "*.txt", FILE_SYSTEM), (Names{"A.TXT", "b.txt"}));
+  EXPECT_EQ(names(tree / "*.txt", FILE_HIDDEN), (Names{".hidden.txt", "A.TXT", "b.txt"}));
+  EXPECT_EQ(names(tree / "*.txt", FILE_HIDDEN | FILE_SYSTEM), (Names{".hidden.txt", "A.TXT", "b.txt"}));
+}
+
+TEST_F(Search, TheRecordHoldsTheMatchAndItsAttributes) {
+  tree.write(".h", "hidden");
+  tree.set_mtime(".h", utc_time(1992, 7, 25, 14, 5, 37));
+  HDIR search = HDIR_SYSTEM;
+  ULONG count = 1;
+  FILEFINDBUF3 record;
+  ASSERT_EQ(DosFindFirst(tree / ".H", search, FILE_HIDDEN, record, count, FIL_STANDARD), NO_ERROR);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(record.achName, ".h");
+  EXPECT_EQ(record.attrFile, FILE_HIDDEN);
+  EXPECT_EQ(record.cbFile, 6u);
+  EXPECT_EQ(record.fdateLastWrite, (12 << 9) | (7 << 5) | 25);
+  EXPECT_EQ(record.ftimeLastWrite, (14 << 11) | (5 << 5) | 18);
+  EXPECT_EQ(DosFindNext(search, record, count), ERROR_NO_MORE_FILES);
+  EXPECT_EQ(count, 0u);
+}
+
+TEST_F(Search, WhatMatchesNothing) {
+  tree.make_directory("dir");
+  tree.write("file", "x");
+  HDIR search = HDIR_SYSTEM;
+  ULONG count = 1;
+  FILEFINDBUF3 record;
+  const struct {
+    std::string pattern;
+    APIRET result;
+  } cases[] = {
+      {tree / "*.none", ERROR_NO_MORE_FILES},   {tree / "dir", ERROR_NO_MORE_FILES},  // directories never match
+      {tree / "nodir/*", ERROR_PATH_NOT_FOUND}, {tree / "file/*", ERROR_PATH_NOT_FOUND},
+      {tree / "", ERROR_FILE_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    count = 1;
+    EXPECT_EQ(DosFindFirst(c.pattern, search, FILE_HIDDEN | FILE_SYSTEM, record, count, FIL_STANDARD), c.result)
+        << c.pattern;
+    EXPECT_EQ(count, 0u) << c.pattern;
+  }
+  EXPECT_EQ(DosFindNext(search, record, count), ERROR_INVALID_HANDLE);
+}
+
+}  // namespace
