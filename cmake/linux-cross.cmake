@@ -13,6 +13,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 find_program(FENSUM_QEMU_PROGRAM ${FENSUM_QEMU})
+if(FENSUM_TESTS AND NOT FENSUM_QEMU_PROGRAM)
+  message(FATAL_ERROR "The tests of this build run under ${FENSUM_QEMU}, which is missing (apt-get install qemu-user)")
+endif()
 
 if(FENSUM_TARGET_PACKAGES)
   # Debian's libraries for the target unpacked under this root (cmake/target-packages.sh), for the
