@@ -10,7 +10,7 @@ set(FENSUM_MAINTAINER "The fensum developers <fensum@fensum.invalid>"
 # with its links to the reliability notes installed beside it.
 set(fensum_doc_dir ${PROJECT_BINARY_DIR}/doc)
 set(fensum_gzipped)
-foreach(source man/fensum.1 man/fensumd.1 cmake/debian/changelog)
+foreach(source man/fensum.1 man/fensumd.1 man/fensum-compare.1 cmake/debian/changelog)
   get_filename_component(name ${source} NAME)
   set(target ${fensum_doc_dir}/${name}.gz)
   add_custom_command(OUTPUT ${target}
@@ -25,8 +25,9 @@ add_custom_command(OUTPUT ${fensum_doc_dir}/README.md
                    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/installed_readme.cmake VERBATIM)
 add_custom_target(fensum_docs ALL DEPENDS ${fensum_gzipped} ${fensum_doc_dir}/README.md)
 
-install(TARGETS fensum fensumd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${fensum_doc_dir}/fensum.1.gz ${fensum_doc_dir}/fensumd.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(TARGETS fensum fensumd fensum-compare RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${fensum_doc_dir}/fensum.1.gz ${fensum_doc_dir}/fensumd.1.gz ${fensum_doc_dir}/fensum-compare.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${fensum_doc_dir}/README.md docs/reliability.md cmake/debian/copyright ${fensum_doc_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -69,6 +70,6 @@ endif()
 include(CPack)
 
 # The programs need libc and libstdc++ at run time and nothing else: libgcc's few routines are linked in.
-foreach(program fensum fensumd)
+foreach(program fensum fensumd fensum-compare)
   target_link_options(${program} PRIVATE -static-libgcc)
 endforeach()

@@ -4,14 +4,15 @@
 # when any target finds a crash, a sanitizer report or a failed check; the input that did it is
 # left in the scratch folder, whose path is printed.
 #
-#   fuzz/run.sh [seconds] [target...]      targets: qualify_directory wildcard short_names report_block crc_kernels
+#   fuzz/run.sh [seconds] [target...]
+#   targets: qualify_directory wildcard short_names report_block crc_kernels compare_reader
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${1:-30}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(qualify_directory wildcard short_names report_block crc_kernels)
+[ ${#targets[@]} -gt 0 ] || targets=(qualify_directory wildcard short_names report_block crc_kernels compare_reader)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz

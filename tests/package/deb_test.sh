@@ -36,8 +36,8 @@ fi
 
 dpkg -x "$deb" "$work/root"
 doc=usr/share/doc/fensum
-for f in usr/bin/fensum usr/bin/fensumd usr/share/man/man1/fensum.1.gz usr/share/man/man1/fensumd.1.gz \
-         $doc/README.md $doc/reliability.md $doc/copyright $doc/changelog.gz; do
+for f in usr/bin/fensum usr/bin/fensumd usr/bin/fensum-compare usr/share/man/man1/fensum.1.gz \
+         usr/share/man/man1/fensumd.1.gz usr/share/man/man1/fensum-compare.1.gz $doc/README.md $doc/reliability.md $doc/copyright $doc/changelog.gz; do
   [ -e "$work/root/$f" ] || fail "missing $f"
 done
 file "$work/root/usr/bin/fensum" | grep -q ', stripped' || fail "fensum is not stripped"
@@ -53,4 +53,8 @@ echo "$out" | grep -q "Bytes Processed" || fail "fensum output: $out"
 outd=$(TZ=UTC "$work/root/usr/bin/fensumd" README.md)
 echo "$outd" | grep -q "^FENSUMD - Cyclic Redundancy Checker" || fail "fensumd output: $outd"
 echo "$outd" | grep -q "Bytes Processed" || fail "fensumd output: $outd"
+TZ=UTC "$work/root/usr/bin/fensum" README.md > "$work/a.txt" || true
+TZ=UTC "$work/root/usr/bin/fensumd" README.md > "$work/b.txt" || true
+outc=$("$work/root/usr/bin/fensum-compare" "$work/a.txt" "$work/b.txt") || fail "fensum-compare: $outc"
+echo "$outc" | grep -q "^1 same, 0 contents differ" || fail "fensum-compare output: $outc"
 echo "package $(basename "$deb"): Depends: $depends; lintian: $(grep -c '^W:' "$work/lintian" 2>/dev/null || true) warnings; installed programs ran"

@@ -1,0 +1,182 @@
+// fensum-compare: what differs between two reports of fensum or fensumd, and nothing else.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "compare/output.h"
+#include "compare/pairing.h"
+#include "compare/reader.h"
+
+namespace {
+
+constexpr std::string_view PROGRAM = "fensum-compare";
+
+constexpr std::string_view HELP =
+    "Usage: fensum-compare [OPTIONS] REPORT_A REPORT_B\n"
+    "List what differs between two reports of fensum or fensumd, one line per file, then a summary.\n"
+    "Either report may be - for standard input.\n"
+    "\n"
+    "  --stamps              a last-write stamp that differs makes the reports differ\n"
+    "  --ignore-stamps       leave out files whose stamps alone differ\n"
+    "  --stamp-offset=HOURS  B's clock is HOURS ahead of A's (behind when negative)\n"
+    "  --root-a=DIR          the directory that A's files pair below (default: the longest one\n"
+    "                        that all of A's paths share)\n"
+    "  --root-b=DIR          the same for B\n"
+    "  --help                show this help and exit\n"
+    "  --version             show the version and exit\n"
+    "  --                    end of the options\n"
+    "\n"
+    "Exit status: 0 when every file pairs with the same contents, 1 when anything differs,\n"
+    "2 for trouble (a report that cannot be read or is not a report, a bad option).\n";
+
+constexpr int TROUBLE = 2;
+
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", PROGRAM.data(), message.c_str(),
+               PROGRAM.data());
+  return TROUBLE;
+}
+
+struct Arguments {
+  CompareOptions options;
+  std::optional<std::string> root_a, root_b;
+  std::vector<std::string> reports;
+};
+
+bool parse_hours(std::string_view text, int& hours) {
+  const bool negative = text.starts_with('-');
+  if (negative || text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || text.size() > 2) return false;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  // Clocks of the world lie at most 26 hours apart.
+  if (value > 26) return false;
+  hours = negative ? -value : value;
+  return true;
+}
+
+// Parses the words; a message when they are wrong, an empty one for --help or --version, done.
+std::optional<std::string> parse_arguments(int argc, char** argv, Arguments& args, bool& done) {
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (options_ended || word == "-" || !word.starts_with('-')) {
+      args.reports.emplace_back(word);
+      continue;
+    }
+    if (word == "--") {
+      options_ended = true;
+      continue;
+    }
+    const std::size_t equals = word.find('=');
+    const std::string_view name = word.substr(0, equals);
+    auto value = [&]() -> std::optional<std::string_view> {
+      if (equals != std::string_view::npos) return word.substr(equals + 1);
+      if (i + 1 < argc) return std::string_view(argv[++i]);
+      return std::nullopt;
+    };
+    if (name == "--help" && equals == std::string_view::npos) {
+      std::fwrite(HELP.data(), 1, HELP.size(), stdout);
+      done = true;
+      return std::nullopt;
+    } else if (name == "--version" && equals == std::string_view::npos) {
+      std::printf("%s %s\n", PROGRAM.data(), FENSUM_VERSION);
+      done = true;
+      return std::nullopt;
+    } else if (name == "--stamps" && equals == std::string_view::npos) {
+      args.options.stamps_count = true;
+    } else if (name == "--ignore-stamps" && equals == std::string_view::npos) {
+      args.options.ignore_stamps = true;
+    } else if (name == "--stamp-offset") {
+      const auto hours = value();
+      if (!hours) return "option '--stamp-offset' needs a number of hours";
+      if (!parse_hours(*hours, args.options.stamp_offset_hours))
+        return "invalid number of hours '" + std::string(*hours) + "': a whole number from -26 to 26";
+    } else if (name == "--root-a" || name == "--root-b") {
+      const auto directory = value();
+      if (!directory) return "option '" + std::string(name) + "' needs a directory";
+      (name == "--root-a" ? args.root_a : args.root_b) = std::string(*directory);
+    } else {
+      return "unknown option '" + std::string(word) + "'";
+    }
+  }
+  if (args.options.stamps_count && args.options.ignore_stamps) return "--stamps and --ignore-stamps exclude each other";
+  if (args.reports.size() != 2) return "expected two reports, REPORT_A and REPORT_B";
+  if (args.reports[0] == "-" && args.reports[1] == "-") return "only one report can be standard input";
+  return std::nullopt;
+}
+
+// Reads one report: an empty text, or the message that names the file (and the line) when it cannot.
+std::string load(const std::string& name, Report& report) {
+  const bool from_stdin = name == "-";
+  const std::string shown = from_stdin ? "(standard input)" : name;
+  std::FILE* stream = stdin;
+  if (!from_stdin && !(stream = std::fopen(name.c_str(), "rb"))) return shown + ": " + std::strerror(errno);
+  report.name = shown;
+  const std::optional<ReadFailure> failure = read_report_stream(stream, report);
+  if (!from_stdin) std::fclose(stream);
+  if (!failure) return {};
+  if (failure->line == 0) return shown + ": " + failure->message;
+  return shown + ":" + std::to_string(failure->line) + ": " + failure->message;
+}
+
+bool root_of(const Report& report, const std::optional<std::string>& given, std::size_t& length) {
+  const std::optional<std::string> problem = find_root(report, given, length);
+  if (!problem) return true;
+  std::fprintf(stderr, "%s: %s:%s\n", PROGRAM.data(), report.name.c_str(), problem->c_str());
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Reports are read as bytes: a CR before each LF is dropped by the reader, and 0x1A is no end.
+  _setmode(_fileno(stdin), _O_BINARY);
+#endif
+  Arguments args;
+  bool done = false;
+  if (const auto problem = parse_arguments(argc, argv, args, done)) return usage_error(*problem);
+  if (done) return std::fflush(stdout) == 0 ? 0 : TROUBLE;
+
+  Report a, b;
+  std::size_t root_a = 0, root_b = 0;
+  // The two reports are read at once, each on a thread of its own.
+  std::string problem_b;
+  std::thread reading_b([&] { problem_b = load(args.reports[1], b); });
+  const std::string problem_a = load(args.reports[0], a);
+  reading_b.join();
+  for (const std::string& problem : {problem_a, problem_b})
+    if (!problem.empty()) std::fprintf(stderr, "%s: %s\n", PROGRAM.data(), problem.c_str());
+  if (!problem_a.empty() || !problem_b.empty()) return TROUBLE;
+  if (!root_of(a, args.root_a, root_a) || !root_of(b, args.root_b, root_b)) return TROUBLE;
+
+  const Comparison comparison = compare_reports(a, root_a, b, root_b, args.options);
+  static char buffer[1 << 16];
+  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  for (const Difference& d : comparison.differences) {
+    const std::string line = difference_line(d, a, b, comparison);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+  }
+  std::printf("%s\n", summary_line(comparison.counts).c_str());
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "%s: can't write standard output: %s\n", PROGRAM.data(), std::strerror(errno));
+    return TROUBLE;
+  }
+  return comparison_status(comparison, args.options);
+}

@@ -1,0 +1,351 @@
+#include "compare/pairing.h"
+
+#include <algorithm>
+#include <thread>
+#include <unordered_map>
+
+#include "compare/key_table.h"
+
+namespace {
+
+constexpr std::uint32_t NONE = NO_ENTRY;
+
+// Length of the directory part of a normalised path: up to its last '/', or its drive "X:".
+std::size_t directory_length(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string_view::npos) return slash + 1;
+  return path.size() >= 2 && path[1] == ':' ? 2 : 0;
+}
+
+bool equal_prefix(std::string_view a, std::string_view b, bool insensitive) {
+  if (a.size() != b.size()) return false;
+  if (!insensitive) return a == b;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
+}
+
+std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
+  year -= month <= 2;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const unsigned year_of_era = static_cast<unsigned>(year - era * 400);
+  const unsigned day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const unsigned day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + static_cast<std::int64_t>(day_of_era) - 719468;
+}
+
+std::optional<std::int64_t> stamp_seconds(const Stamp& s) {
+  if (s.month < 1 || s.month > 12 || s.day < 1 || s.day > 31 || s.hour > 23 || s.minute > 59 || s.second > 59)
+    return std::nullopt;
+  return days_from_civil(1900 + s.year, s.month, s.day) * 86400 + s.hour * 3600 + s.minute * 60 + s.second;
+}
+
+// One side of the comparison: its report, and each live entry's key below the root.
+struct Side {
+  const Report* report = nullptr;
+  std::string folded_text;             // the keys, where they are folded
+  std::vector<std::string_view> keys;  // per entry, folded where either side is case-insensitive
+  std::vector<std::uint32_t> partner;  // the paired entry of the other side, or NONE
+  std::vector<bool> live;              // false for an entry that a later one supersedes
+};
+
+void make_keys(Side& side, std::size_t root, bool fold_keys) {
+  const Report& report = *side.report;
+  const std::size_t count = report.entries.size();
+  side.keys.resize(count);
+  side.partner.assign(count, NONE);
+  side.live.assign(count, true);
+  if (fold_keys) {
+    std::size_t total = 0;
+    for (const Entry& entry : report.entries) total += entry.path_length - root;
+    side.folded_text.reserve(total);
+    for (const Entry& entry : report.entries)
+      for (char c : entry_path(report, entry).substr(root)) side.folded_text += fold(c);
+  }
+  std::size_t offset = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view path = entry_path(report, report.entries[i]).substr(root);
+    side.keys[i] = fold_keys ? std::string_view(side.folded_text).substr(offset, path.size()) : path;
+    offset += path.size();
+  }
+  // A file reported again, by a later run appended to the report, is as the later run saw it.
+  KeyTable seen;
+  reserve_keys(seen, count);
+  const bool own_keys = report.case_insensitive || !fold_keys;
+  auto own_key = [&](std::uint32_t i) {
+    return own_keys ? side.keys[i] : entry_path(report, report.entries[i]).substr(root);
+  };
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::string_view key = own_key(i);
+    const std::uint32_t hash = key_hash(key);
+    std::uint64_t& slot = key_slot(seen, key, hash, own_key);
+    if (slot != 0) side.live[slot_entry(slot)] = false;
+    slot = slot_value(hash, i);
+  }
+}
+
+bool readable(const Side& side, std::uint32_t i) { return side.report->entries[i].outcome == Outcome::read; }
+
+// The name as its report spelt it has the form of an alias.
+bool alias_named(const Side& side, std::uint32_t i) {
+  const std::string_view path = entry_path(*side.report, side.report->entries[i]);
+  return looks_like_alias(path.substr(path.rfind('/') + 1));
+}
+
+std::string_view last_component(std::string_view key) { return key.substr(key.rfind('/') + 1); }
+
+// The extension as an 8.3 alias keeps it: its first three characters other than blanks, folded.
+std::string alias_extension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  std::string out;
+  if (dot == std::string_view::npos) return out;
+  for (char c : name.substr(dot + 1)) {
+    if (c == ' ') continue;
+    if (out.size() == 3) break;
+    out += fold(c);
+  }
+  return out;
+}
+
+// Where fensumd showed an alias, its file pairs with a long name of the other side in the same
+// directory whose extension the alias keeps and whose size and CRCs are the same.
+std::string alias_key(const Side& side, std::uint32_t i, bool fold_keys) {
+  const Entry& entry = side.report->entries[i];
+  const std::string_view key = side.keys[i];
+  const std::string_view name = last_component(key);
+  std::string out = fold_keys ? std::string(key.substr(0, key.size() - name.size()))
+                              : folded(key.substr(0, key.size() - name.size()));
+  out += '\0';
+  out += alias_extension(name);
+  out += '\0';
+  out += std::to_string(entry.size) + ' ' + std::to_string(entry.crc16) + ' ' + std::to_string(entry.crc32);
+  return out;
+}
+
+void pair_aliases(Side& alias_side, Side& long_side, bool fold_keys) {
+  if (!alias_side.report->fensumd) return;
+  std::unordered_map<std::string, std::vector<std::uint32_t>> longs;
+  bool any = false;
+  for (std::uint32_t i = 0; i < alias_side.keys.size(); ++i)
+    any = any || (alias_side.live[i] && alias_side.partner[i] == NONE && readable(alias_side, i) &&
+                  alias_named(alias_side, i));
+  if (!any) return;
+  for (std::uint32_t i = static_cast<std::uint32_t>(long_side.keys.size()); i-- > 0;)
+    if (long_side.live[i] && long_side.partner[i] == NONE && readable(long_side, i) && !alias_named(long_side, i))
+      longs[alias_key(long_side, i, fold_keys)].push_back(i);
+  for (std::uint32_t i = 0; i < alias_side.keys.size(); ++i) {
+    if (!alias_side.live[i] || alias_side.partner[i] != NONE || !readable(alias_side, i) || !alias_named(alias_side, i))
+      continue;
+    const auto it = longs.find(alias_key(alias_side, i, fold_keys));
+    if (it == longs.end() || it->second.empty()) continue;
+    const std::uint32_t j = it->second.back();
+    it->second.pop_back();
+    alias_side.partner[i] = j;
+    long_side.partner[j] = i;
+  }
+}
+
+struct Contents {
+  std::uint64_t size;
+  std::uint32_t crc32;
+  std::uint16_t crc16;
+  friend bool operator==(const Contents&, const Contents&) = default;
+};
+struct ContentsHash {
+  std::size_t operator()(const Contents& c) const {
+    return std::hash<std::uint64_t>{}(c.size * 0x9E3779B97F4A7C15u ^ (std::uint64_t{c.crc32} << 16 | c.crc16));
+  }
+};
+struct Candidates {
+  std::uint32_t a = NONE, b = NONE;
+  std::uint32_t count_a = 0, count_b = 0;
+};
+
+Contents contents_of(const Entry& e) { return Contents{e.size, e.crc32, e.crc16}; }
+
+// A file left unpaired on both sides with the same size and CRCs as exactly one file left on the
+// other side is renamed. Empty files all look alike, so they are never taken for renames.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> find_renames(const Side& a, const Side& b) {
+  std::unordered_map<Contents, Candidates, ContentsHash> by_contents;
+  auto unpaired = [](const Side& side, std::uint32_t i) {
+    return side.live[i] && side.partner[i] == NONE && readable(side, i) && side.report->entries[i].size > 0;
+  };
+  for (std::uint32_t i = 0; i < a.keys.size(); ++i)
+    if (unpaired(a, i)) {
+      Candidates& c = by_contents[contents_of(a.report->entries[i])];
+      c.a = i;
+      ++c.count_a;
+    }
+  if (by_contents.empty()) return {};
+  for (std::uint32_t i = 0; i < b.keys.size(); ++i)
+    if (unpaired(b, i)) {
+      const auto it = by_contents.find(contents_of(b.report->entries[i]));
+      if (it == by_contents.end()) continue;
+      it->second.b = i;
+      ++it->second.count_b;
+    }
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> renames;
+  for (const auto& [contents, c] : by_contents)
+    if (c.count_a == 1 && c.count_b == 1) renames.emplace_back(c.a, c.b);
+  return renames;
+}
+
+bool same_contents(const Entry& a, const Entry& b) {
+  return a.size == b.size && a.crc16 == b.crc16 && a.crc32 == b.crc32;
+}
+
+}  // namespace
+
+std::optional<std::string> find_root(const Report& report, std::optional<std::string_view> given, std::size_t& length) {
+  const bool insensitive = report.case_insensitive;
+  if (given) {
+    bool drive_syntax = false;
+    std::string root = normalised_path(*given, drive_syntax);
+    if (!root.empty() && root.back() != '/' && !(root.size() == 2 && root[1] == ':')) root += '/';
+    for (const Entry& entry : report.entries) {
+      const std::string_view path = entry_path(report, entry);
+      if (path.size() <= root.size() || !equal_prefix(path.substr(0, root.size()), root, insensitive))
+        return std::to_string(entry.line) + ": " + std::string(path) + " is not below " + std::string(*given);
+    }
+    length = root.size();
+    return std::nullopt;
+  }
+  length = 0;
+  if (report.entries.empty()) return std::nullopt;
+  const std::string_view first = entry_path(report, report.entries[0]);
+  length = directory_length(first);
+  for (const Entry& entry : report.entries) {
+    const std::string_view path = entry_path(report, entry);
+    std::size_t n = std::min(length, directory_length(path));
+    if (n == length && path.compare(0, n, first.substr(0, n)) == 0) continue;  // the common case: a whole match
+    std::size_t same = 0;
+    while (same < n && (insensitive ? fold(path[same]) == fold(first[same]) : path[same] == first[same])) ++same;
+    length = same;
+  }
+  // Back to a whole directory.
+  while (length > 0 && first[length - 1] != '/' && !(length == 2 && first[1] == ':')) --length;
+  return std::nullopt;
+}
+
+bool same_stamp(const Stamp& a, const Stamp& b, int offset_hours) {
+  if (offset_hours == 0) return a == b;
+  const auto x = stamp_seconds(a), y = stamp_seconds(b);
+  return x && y && *y - *x == std::int64_t{offset_hours} * 3600;
+}
+
+bool looks_like_alias(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || extension.size() > 3 || base.find('~') == std::string_view::npos) return false;
+  return std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+Comparison compare_reports(const Report& a, std::size_t root_a, const Report& b, std::size_t root_b,
+                           const CompareOptions& options) {
+  const bool fold_keys = a.case_insensitive || b.case_insensitive;
+  Side side_a{&a, {}, {}, {}, {}}, side_b{&b, {}, {}, {}, {}};
+  std::thread keys_b([&] { make_keys(side_b, root_b, fold_keys); });
+  make_keys(side_a, root_a, fold_keys);
+  keys_b.join();
+
+  // By key. Where keys are folded, two files of a case-sensitive side may share one: files spelt
+  // alike pair first, then the rest by folded key.
+  KeyTable by_key;                                            // the first entry of B with each key
+  std::vector<std::uint32_t> next_b(b.entries.size(), NONE);  // the next entry of B with the same key
+  reserve_keys(by_key, b.entries.size());
+  auto key_b = [&](std::uint32_t j) { return side_b.keys[j]; };
+  for (std::uint32_t j = static_cast<std::uint32_t>(b.entries.size()); j-- > 0;) {
+    if (!side_b.live[j]) continue;
+    const std::uint32_t hash = key_hash(side_b.keys[j]);
+    std::uint64_t& slot = key_slot(by_key, side_b.keys[j], hash, key_b);
+    if (slot != 0) next_b[j] = slot_entry(slot);
+    slot = slot_value(hash, j);
+  }
+  for (const bool exact : {true, false}) {
+    if (exact && !fold_keys) continue;  // unfolded keys are the spelling
+    for (std::uint32_t i = 0; i < a.entries.size(); ++i) {
+      if (!side_a.live[i] || side_a.partner[i] != NONE) continue;
+      const std::uint64_t head = key_slot(by_key, side_a.keys[i], key_hash(side_a.keys[i]), key_b);
+      if (head == 0) continue;
+      const std::string_view spelling = entry_path(a, a.entries[i]).substr(root_a);
+      for (std::uint32_t j = slot_entry(head); j != NONE; j = next_b[j]) {
+        if (side_b.partner[j] != NONE || (exact && entry_path(b, b.entries[j]).substr(root_b) != spelling)) continue;
+        side_a.partner[i] = j;
+        side_b.partner[j] = i;
+        break;
+      }
+    }
+  }
+  by_key = {};
+  next_b = {};
+
+  pair_aliases(side_a, side_b, fold_keys);
+  pair_aliases(side_b, side_a, fold_keys);
+
+  Comparison result;
+  result.root_a = root_a;
+  result.root_b = root_b;
+  Counts& counts = result.counts;
+  std::vector<std::pair<std::string_view, Difference>> found;
+  for (const auto& [i, j] : find_renames(side_a, side_b)) {
+    side_a.partner[i] = j;
+    side_b.partner[j] = i;
+    const bool stamp_differs = !same_stamp(a.entries[i].stamp, b.entries[j].stamp, options.stamp_offset_hours);
+    found.push_back({side_a.keys[i], Difference{Verdict::renamed, i, j, stamp_differs && !options.ignore_stamps}});
+    ++counts.renamed;
+  }
+  // Renames were found above: the pairs made by key or alias are judged here.
+  std::vector<bool> renamed_a(a.entries.size(), false);
+  for (const auto& [key, d] : found) renamed_a[d.a] = true;
+
+  for (std::uint32_t i = 0; i < a.entries.size(); ++i) {
+    if (!side_a.live[i] || renamed_a[i]) continue;
+    const std::uint32_t j = side_a.partner[i];
+    const Entry& x = a.entries[i];
+    if (j == NONE) {
+      found.push_back({side_a.keys[i], Difference{Verdict::only_a, i, NONE}});
+      ++counts.only_a;
+      continue;
+    }
+    const Entry& y = b.entries[j];
+    if (x.outcome != Outcome::read || y.outcome != Outcome::read) {
+      found.push_back({side_a.keys[i], Difference{Verdict::unreadable, i, j}});
+      ++counts.unreadable;
+    } else if (!same_contents(x, y)) {
+      found.push_back({side_a.keys[i], Difference{Verdict::contents, i, j}});
+      ++counts.contents;
+    } else if (!options.ignore_stamps && !same_stamp(x.stamp, y.stamp, options.stamp_offset_hours)) {
+      found.push_back({side_a.keys[i], Difference{Verdict::stamp, i, j, true}});
+      ++counts.stamp;
+    } else {
+      ++counts.same;
+    }
+  }
+  for (std::uint32_t j = 0; j < b.entries.size(); ++j)
+    if (side_b.live[j] && side_b.partner[j] == NONE) {
+      found.push_back({side_b.keys[j], Difference{Verdict::only_b, NONE, j}});
+      ++counts.only_b;
+    }
+
+  // As the programs list names: without regard to case, ties in byte order.
+  std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) {
+    const std::string_view p = x.first, q = y.first;
+    const std::size_t n = std::min(p.size(), q.size());
+    for (std::size_t k = 0; k < n; ++k)
+      if (fold(p[k]) != fold(q[k])) return fold(p[k]) < fold(q[k]);
+    if (p.size() != q.size()) return p.size() < q.size();
+    if (p != q) return p < q;
+    return x.second.verdict < y.second.verdict;
+  });
+  result.differences.reserve(found.size());
+  for (const auto& [key, d] : found) result.differences.push_back(d);
+  return result;
+}
+
+int comparison_status(const Comparison& comparison, const CompareOptions& options) {
+  const Counts& c = comparison.counts;
+  const bool differ =
+      c.contents || c.only_a || c.only_b || c.renamed || c.unreadable || (options.stamps_count && c.stamp);
+  return differ ? 1 : 0;
+}

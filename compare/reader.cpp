@@ -1,0 +1,409 @@
+#include "compare/reader.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr std::string_view TITLE = " - Cyclic Redundancy Checker     ";
+constexpr std::string_view FENSUM_VERSION = "Version 2.0,rvk   7/25/92";
+constexpr std::string_view FENSUMD_VERSION = "Version 1.0,rvk   1/25/91";
+constexpr std::string_view ECHO_HEADING = "Command line entered:";
+constexpr std::string_view USAGE = "Displays 16-bit and 32-bit CRC's for the file(s) specified.";
+constexpr std::string_view USAGE_SYNTAX = "Syntax:  ";
+constexpr std::string_view USAGE_SYNTAX_END = " filename [filename...]";
+constexpr std::string_view USAGE_WILDCARDS = "Filename(s) can contain wildcards * and ?";
+constexpr std::string_view BYTES_PROCESSED = " Bytes Processed";
+constexpr std::string_view NOT_FOUND = " Not found";
+constexpr std::string_view CANT_OPEN = "Can't open the file... ";
+constexpr std::string_view CANT_READ = "Can't read the file... ";
+constexpr std::string_view MEMORY_ERROR = "Memory allocation error";
+constexpr std::string_view CRC16_LABEL = "     16-bit CRC = ";
+constexpr std::string_view CRC32_LABEL = "   32-bit CRC = ";
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// 0 when line is no banner, else the version it names: 1 for fensumd's, 2 for fensum's.
+int banner_version(std::string_view line) {
+  for (const auto& [version, number] : {std::pair{FENSUM_VERSION, 2}, std::pair{FENSUMD_VERSION, 1}}) {
+    if (line.size() >= TITLE.size() + version.size() && line.ends_with(version) &&
+        line.substr(line.size() - version.size() - TITLE.size(), TITLE.size()) == TITLE)
+      return number;
+  }
+  return 0;
+}
+
+enum class Number { ok, malformed, too_large };
+
+// A decimal count as the programs print it; a minus sign is how a 32-bit build printed a count of
+// 2^31 or more, which is taken back to that count.
+Number parse_count(std::string_view text, std::uint64_t& value) {
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) text.remove_prefix(1);
+  if (text.empty()) return Number::malformed;
+  value = 0;
+  for (char c : text) {
+    if (!is_digit(c)) return Number::malformed;
+    const unsigned digit = static_cast<unsigned>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return Number::too_large;
+    value = value * 10 + digit;
+  }
+  if (negative) {
+    if (value == 0 || value > 0x80000000u) return Number::malformed;
+    value = 0x100000000u - value;
+  }
+  return Number::ok;
+}
+
+bool parse_hex(std::string_view text, std::uint32_t& value) {
+  value = 0;
+  for (char c : text) {
+    if (is_digit(c))
+      value = value << 4 | static_cast<std::uint32_t>(c - '0');
+    else if (c >= 'A' && c <= 'F')
+      value = value << 4 | static_cast<std::uint32_t>(c - 'A' + 10);
+    else
+      return false;
+  }
+  return true;
+}
+
+// Two characters of a number that is at least two digits wide; first may be a blank where the
+// programs blank a leading zero.
+bool parse_two(std::string_view text, bool blank_first, std::uint8_t& value) {
+  if (text.size() != 2 || !is_digit(text[1])) return false;
+  if (!is_digit(text[0]) && !(blank_first && text[0] == ' ')) return false;
+  value = static_cast<std::uint8_t>((text[0] == ' ' ? 0 : (text[0] - '0') * 10) + (text[1] - '0'));
+  return true;
+}
+
+// "      SIZE MM-DD-YY HH:MM:SSa     16-bit CRC = XXXX   32-bit CRC = XXXXXXXX": the size
+// right-aligned in 10 columns or wider, the year two digits or three, each blank where the
+// programs put it.
+const char* parse_stamp_line(std::string_view line, Entry& entry) {
+  const char* const malformed = "malformed stamp line";
+  const std::size_t size_end = line.find(' ', line.find_first_not_of(' '));
+  if (size_end == std::string_view::npos) return malformed;
+  const std::size_t size_start = line.find_first_not_of(' ');
+  const std::size_t width = size_end - size_start;
+  if (size_end != (width < 10 ? 10 : width)) return malformed;
+  switch (parse_count(line.substr(size_start, width), entry.size)) {
+    case Number::ok: break;
+    case Number::malformed: return malformed;
+    case Number::too_large: return "size too large";
+  }
+  std::string_view rest = line.substr(size_end + 1);
+  const std::size_t year_end = rest.find(' ', 6);
+  if (rest.size() < 6 || rest[2] != '-' || rest[5] != '-' || year_end == std::string_view::npos) return malformed;
+  std::string_view year = rest.substr(6, year_end - 6);
+  std::uint8_t month = 0, day = 0;
+  if (year.size() < 2 || year.size() > 3 || !parse_two(rest.substr(0, 2), true, month) ||
+      !parse_two(rest.substr(3, 2), false, day))
+    return malformed;
+  unsigned year_value = 0;
+  for (char c : year) {
+    if (!is_digit(c)) return malformed;
+    year_value = year_value * 10 + static_cast<unsigned>(c - '0');
+  }
+  rest.remove_prefix(year_end + 1);
+  std::uint8_t hour = 0, minute = 0, second = 0;
+  if (rest.size() < 9 || rest[2] != ':' || rest[5] != ':' || (rest[8] != 'a' && rest[8] != 'p') ||
+      !parse_two(rest.substr(0, 2), true, hour) || !parse_two(rest.substr(3, 2), false, minute) ||
+      !parse_two(rest.substr(6, 2), false, second) || hour == 0 || hour > 12)
+    return malformed;
+  // 12 on the clock is hour 0 in the morning and hour 12 in the afternoon.
+  const std::uint8_t hour24 = static_cast<std::uint8_t>(hour % 12 + (rest[8] == 'p' ? 12 : 0));
+  rest.remove_prefix(9);
+  std::uint32_t crc16 = 0;
+  if (!rest.starts_with(CRC16_LABEL)) return malformed;
+  rest.remove_prefix(CRC16_LABEL.size());
+  if (rest.size() < 4 || !parse_hex(rest.substr(0, 4), crc16)) return malformed;
+  rest.remove_prefix(4);
+  if (!rest.starts_with(CRC32_LABEL)) return malformed;
+  rest.remove_prefix(CRC32_LABEL.size());
+  if (rest.size() != 8 || !parse_hex(rest, entry.crc32)) return malformed;
+  entry.crc16 = static_cast<std::uint16_t>(crc16);
+  entry.stamp = Stamp{static_cast<std::uint16_t>(year_value), month, day, hour24, minute, second};
+  return nullptr;
+}
+
+// A POSIX path with no empty, "." or ".." component, which normalising leaves as it is.
+bool already_normal(std::string_view path) {
+  if (path.empty()) return true;
+  for (std::size_t k = 0; k < path.size(); ++k) {
+    if (k > 0 && path[k] != '/') continue;
+    const std::size_t from = path[k] == '/' ? k + 1 : k;  // where the component begins
+    const std::string_view rest = path.substr(from);
+    if ((path[k] == '/' && (rest.empty() || rest[0] == '/')) || rest == "." || rest.starts_with("./") || rest == ".." ||
+        rest.starts_with("../"))
+      return false;
+  }
+  return true;
+}
+
+void fail(ReportReader& reader, std::uint64_t line, std::string message) {
+  reader.failure = ReadFailure{line, std::move(message)};
+  reader.state = ReaderState::done;
+}
+
+std::size_t keep(Report& report, std::string_view text) {
+  const std::size_t offset = report.text.size();
+  report.text.append(text);
+  return offset;
+}
+
+void add_entry(ReportReader& reader, Entry entry, std::string_view path) {
+  // Entries are numbered in 32 bits, with one number kept for none.
+  if (reader.report.entries.size() >= UINT32_MAX - 1) return fail(reader, entry.line, "too many files in one report");
+  entry.path = reader.report.text.size();
+  append_normalised_path(reader.report.text, path, entry.drive_syntax);
+  entry.path_length = static_cast<std::uint32_t>(reader.report.text.size() - entry.path);
+  if (entry.drive_syntax) reader.report.case_insensitive = true;
+  reader.report.entries.push_back(entry);
+  ++reader.run_items;
+}
+
+// The pending line as an item of one line: "Not found", a file that could not be opened or read,
+// or the end of a run that could not allocate its buffer. False when it is none of these.
+bool take_one_line_item(ReportReader& reader) {
+  const std::string_view line = reader.pending;
+  if (line.ends_with(NOT_FOUND)) {
+    ++reader.run_items;
+    return true;
+  }
+  std::string_view rest = line;
+  // fensumd puts the DOS error number in front.
+  const std::size_t digits = rest.find_first_not_of("0123456789");
+  if (digits != 0 && digits != std::string_view::npos && rest[digits] == ' ') rest.remove_prefix(digits + 1);
+  Entry entry;
+  if (rest.starts_with(CANT_OPEN))
+    entry.outcome = Outcome::cant_open;
+  else if (rest.starts_with(CANT_READ))
+    entry.outcome = Outcome::cant_read;
+  else
+    return false;
+  const std::string_view path = rest.substr(CANT_OPEN.size());
+  if (path.empty()) return false;
+  entry.line = reader.item_line;
+  entry.message = keep(reader.report, line);
+  entry.message_length = static_cast<std::uint32_t>(line.size());
+  add_entry(reader, entry, path);
+  return true;
+}
+
+void start_run(ReportReader& reader, int version) {
+  if (version == 1) reader.report.fensumd = reader.report.case_insensitive = true;
+  reader.run_items = 0;
+  ++reader.runs;
+  reader.state = ReaderState::banner;
+}
+
+}  // namespace
+
+std::string folded(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = fold(c);
+  return out;
+}
+
+void append_normalised_path(std::string& out, std::string_view path, bool& drive_syntax) {
+  const bool drive =
+      path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  drive_syntax = drive || (!path.starts_with('/') && path.find('\\') != std::string_view::npos);
+  if (!drive_syntax && already_normal(path)) {
+    out.append(path);
+    return;
+  }
+  auto separator = [&](char c) { return c == '/' || (drive_syntax && c == '\\'); };
+  if (drive) {
+    out += static_cast<char>(path[0] & ~0x20);
+    out += ':';
+    path.remove_prefix(2);
+  }
+  if (!path.empty() && separator(path[0])) {
+    out += '/';
+    // "\\server\share": a second separator names a network share.
+    if (drive_syntax && !drive && path.size() > 1 && separator(path[1])) out += '/';
+  }
+  const std::size_t anchor = out.size();
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !separator(path[end])) ++end;
+    const std::string_view component = path.substr(start, end - start);
+    start = end + 1;
+    if (component.empty() || component == ".") continue;
+    if (component == "..") {
+      const std::size_t last = out.rfind('/');
+      const std::size_t begin = last == std::string::npos || last < anchor ? anchor : last + 1;
+      if (out.size() > anchor && std::string_view(out).substr(begin) != "..") {
+        out.resize(begin > anchor ? begin - 1 : anchor);
+        continue;
+      }
+    }
+    if (out.size() > anchor) out += '/';
+    out += component;
+  }
+}
+
+std::string normalised_path(std::string_view path, bool& drive_syntax) {
+  std::string out;
+  append_normalised_path(out, path, drive_syntax);
+  return out;
+}
+
+void read_line(ReportReader& reader, std::string_view line) {
+  if (reader.state == ReaderState::done) return;
+  ++reader.line;
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  const std::uint64_t at = reader.line;
+  if (line.size() > UINT32_MAX) return fail(reader, at, "line too long for a report");
+  switch (reader.state) {
+    case ReaderState::before_banner:
+      if (line.empty()) return;
+      if (const int version = banner_version(line)) return start_run(reader, version);
+      return fail(reader, at, "not a report: no banner of fensum or fensumd before this line");
+    case ReaderState::banner:
+      if (line == ECHO_HEADING) {
+        reader.state = ReaderState::echo;
+      } else if (line == USAGE) {
+        reader.state = ReaderState::usage_syntax;
+      } else {
+        fail(reader, at, "expected \"Command line entered:\" or the usage text after the banner");
+      }
+      return;
+    case ReaderState::usage_syntax:
+      if (line.starts_with(USAGE_SYNTAX) && line.ends_with(USAGE_SYNTAX_END)) {
+        reader.state = ReaderState::usage_wildcards;
+        return;
+      }
+      return fail(reader, at, "expected the syntax line of the usage text");
+    case ReaderState::usage_wildcards:
+      if (line == USAGE_WILDCARDS) {
+        reader.state = ReaderState::before_banner;
+        return;
+      }
+      return fail(reader, at, "expected the last line of the usage text");
+    case ReaderState::echo: reader.state = ReaderState::echo_end; return;
+    case ReaderState::echo_end:
+      if (!line.empty()) return fail(reader, at, "expected an empty line after the command line");
+      reader.state = ReaderState::items;
+      return;
+    case ReaderState::items:
+      if (line.empty()) return;
+      // The run ends here without an empty line: the programs stop when they have no buffer.
+      if (line == MEMORY_ERROR)
+        return fail(reader, at, "the run ended in \"Memory allocation error\" and read no file");
+      reader.pending.assign(line);
+      reader.item_line = at;
+      reader.state = ReaderState::item;
+      return;
+    case ReaderState::item: {
+      if (line.ends_with(BYTES_PROCESSED)) {
+        reader.block = Entry{};
+        reader.block.line = reader.item_line;
+        switch (parse_count(line.substr(0, line.size() - BYTES_PROCESSED.size()), reader.block.bytes)) {
+          case Number::ok: reader.state = ReaderState::stamp; return;
+          case Number::too_large: return fail(reader, at, "count of bytes processed too large");
+          case Number::malformed: break;
+        }
+      }
+      if (const int version = banner_version(reader.pending); version && (line == ECHO_HEADING || line == USAGE)) {
+        if (reader.run_items == 0) return fail(reader, reader.item_line, "run cut off before its first file");
+        start_run(reader, version);
+        --reader.line;  // the line is taken again, as the new run's
+        return read_line(reader, line);
+      }
+      if (!take_one_line_item(reader))
+        return fail(reader, reader.item_line, "not a line of a report of fensum or fensumd");
+      if (reader.state == ReaderState::done) return;
+      if (!line.empty()) return fail(reader, at, "expected an empty line after the line before");
+      reader.state = ReaderState::items;
+      return;
+    }
+    case ReaderState::stamp:
+      if (const char* problem = parse_stamp_line(line, reader.block)) return fail(reader, at, problem);
+      reader.state = ReaderState::item_end;
+      return;
+    case ReaderState::item_end: {
+      if (!line.empty()) return fail(reader, at, "expected the empty line that ends a block");
+      Entry& block = reader.block;
+      if (block.bytes != block.size) {
+        block.outcome = Outcome::short_read;
+        const std::string note =
+            std::to_string(block.bytes) + " Bytes Processed of a size of " + std::to_string(block.size);
+        block.message = keep(reader.report, note);
+        block.message_length = static_cast<std::uint32_t>(note.size());
+      }
+      const std::string path = std::move(reader.pending);
+      reader.state = ReaderState::items;
+      add_entry(reader, block, path);
+      return;
+    }
+    case ReaderState::done: return;
+  }
+}
+
+void feed_report(ReportReader& reader, std::string_view bytes) {
+  while (!bytes.empty() && reader.state != ReaderState::done) {
+    const std::size_t end = bytes.find('\n');
+    if (end == std::string_view::npos) {
+      reader.carry.append(bytes);
+      return;
+    }
+    if (reader.carry.empty()) {
+      read_line(reader, bytes.substr(0, end));
+    } else {
+      reader.carry.append(bytes.substr(0, end));
+      read_line(reader, reader.carry);
+      reader.carry.clear();
+    }
+    bytes.remove_prefix(end + 1);
+  }
+}
+
+bool finish_report(ReportReader& reader) {
+  if (reader.state == ReaderState::done) return false;
+  const std::uint64_t next = reader.line + 1;
+  if (!reader.carry.empty()) {
+    fail(reader, next, "report cut off in the middle of a line");
+    return false;
+  }
+  switch (reader.state) {
+    case ReaderState::before_banner:
+      if (reader.runs > 0) return true;
+      fail(reader, next, "not a report: no banner of fensum or fensumd");
+      return false;
+    case ReaderState::items:
+      if (reader.run_items > 0) return true;
+      fail(reader, next, "report cut off before the first file of its run");
+      return false;
+    default: fail(reader, next, "report cut off in the middle of a block"); return false;
+  }
+}
+
+std::optional<ReadFailure> read_report_text(std::string_view text, Report& report) {
+  ReportReader reader;
+  reader.report.name = std::move(report.name);
+  feed_report(reader, text);
+  finish_report(reader);
+  report = std::move(reader.report);
+  return reader.failure;
+}
+
+std::optional<ReadFailure> read_report_stream(std::FILE* stream, Report& report) {
+  ReportReader reader;
+  reader.report.name = std::move(report.name);
+  std::array<char, 1 << 16> buffer;
+  std::size_t count = 0;
+  while (reader.state != ReaderState::done && (count = std::fread(buffer.data(), 1, buffer.size(), stream)) > 0)
+    feed_report(reader, std::string_view(buffer.data(), count));
+  if (reader.state != ReaderState::done && std::ferror(stream)) {
+    reader.failure = ReadFailure{0, std::strerror(errno)};
+  } else {
+    finish_report(reader);
+  }
+  report = std::move(reader.report);
+  return reader.failure;
+}

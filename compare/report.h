@@ -1,0 +1,63 @@
+// A report as fensum-compare holds it: one entry per file that a run named, with what the report
+// said about it. Paths are kept normalised, in one text per report, with '/' between components.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The last-write stamp as the stamp line shows it: years since 1900, the hour on a 24-hour clock.
+struct Stamp {
+  std::uint16_t year = 0;
+  std::uint8_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  friend bool operator==(const Stamp&, const Stamp&) = default;
+};
+
+enum class Outcome : std::uint8_t {
+  read,        // a report block whose bytes processed match its size
+  cant_open,   // "Can't open the file... PATH", with or without fensumd's number
+  cant_read,   // "Can't read the file... PATH", likewise
+  short_read,  // a block whose bytes processed differ from its size: the file changed while read
+};
+
+struct Entry {
+  std::size_t path = 0;     // offset of the normalised path in Report::text
+  std::size_t message = 0;  // for an unreadable file, the line the report gave, in Report::text
+  std::uint32_t path_length = 0, message_length = 0;
+  std::uint64_t line = 0;  // where the entry begins in the report
+  std::uint64_t size = 0;
+  std::uint64_t bytes = 0;  // bytes processed
+  std::uint32_t crc32 = 0;
+  std::uint16_t crc16 = 0;
+  Stamp stamp;
+  Outcome outcome = Outcome::read;
+  bool drive_syntax = false;  // the path was printed with a drive or backslashes
+};
+
+struct Report {
+  std::string name;  // as the command line gave it, for messages
+  std::string text;  // every entry's path and message
+  std::vector<Entry> entries;
+  bool fensumd = false;           // some run in it was fensumd's
+  bool case_insensitive = false;  // fensumd's, or paths with drive syntax
+};
+
+inline std::string_view entry_path(const Report& report, const Entry& entry) {
+  return std::string_view(report.text).substr(entry.path, entry.path_length);
+}
+inline std::string_view entry_message(const Report& report, const Entry& entry) {
+  return std::string_view(report.text).substr(entry.message, entry.message_length);
+}
+
+// ASCII case folding, the only folding that pairing and roots use.
+inline char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+std::string folded(std::string_view text);
+
+// The path with '/' between its components, '.' and empty components left out and "name/.."
+// taken away. A path that begins with a drive letter and a colon, or that holds a backslash
+// without beginning with '/', is in drive syntax: '\' separates as '/' does, and the drive letter
+// is upper-cased. What precedes the first component stays as an anchor: "/", "X:/", "X:", "//".
+std::string normalised_path(std::string_view path, bool& drive_syntax);
+void append_normalised_path(std::string& out, std::string_view path, bool& drive_syntax);

@@ -1,0 +1,195 @@
+// fensum-compare on reports that the built fensum and fensumd print of small trees made here, with
+// TZ=UTC and last-write times set by the test.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compare/tests/fragments.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+const std::time_t STAMP = utc_time(1992, 7, 25, 14, 5, 36);
+
+class Compare : public ::testing::Test {
+ protected:
+  // The tree the copies start from: names that fensumd shows as they are, upper-cased and as
+  // aliases, in two directories.
+  void make_tree(const TempTree& tree, const std::string& top) const {
+    tree.make_directory(top);
+    tree.make_directory(top + "/sub");
+    for (const auto& [name, bytes] :
+         std::vector<std::pair<std::string, std::string>>{{"CHECK.TXT", "123456789"},
+                                                          {"notes.md", "some notes\n"},
+                                                          {"Summer Holiday.jpeg", "not really a picture"},
+                                                          {"sub/a.dat", std::string(40000, 'a')},
+                                                          {"sub/b.dat", "bravo"},
+                                                          {"sub/empty", ""}}) {
+      tree.write(top + "/" + name, bytes);
+      tree.set_mtime(top + "/" + name, STAMP);
+    }
+  }
+  // A report of the tree at top, as the program at binary prints it run in that directory.
+  std::string report(const std::string& binary, const std::string& top, const std::string& name,
+                     std::vector<std::string> env = {}) const {
+    const std::string out = tree / name;
+    RunOptions options;
+    options.directory = tree / top;
+    options.stdout_path = out;
+    options.env = std::move(env);
+    const bool dos = binary == FENSUMD_BINARY;
+    const ProgramRun run =
+        run_program(binary, {dos ? "fensumd" : "fensum", dos ? "*.*" : "*", dos ? "sub/*.*" : "sub/*"}, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return out;
+  }
+  ProgramRun compare(std::vector<std::string> words) const {
+    words.insert(words.begin(), "fensum-compare");
+    RunOptions options;
+    options.directory = tree.path();
+    return run_program(FENSUM_COMPARE_BINARY, words, options);
+  }
+  std::string slurp(const std::string& path) const {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void spit(const std::string& path, const std::string& text) const { std::ofstream(path, std::ios::binary) << text; }
+
+  TempTree tree;
+};
+
+const std::string ALL_SAME =
+    " same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable\n";
+
+TEST_F(Compare, CopyWithEveryKindOfChange) {
+  make_tree(tree, "data");
+  const std::string here = report(fensum_path(), "data", "here.txt");
+  std::filesystem::create_directories(tree / "copy/of");
+  std::filesystem::copy(tree / "data", tree / "copy/of/data", std::filesystem::copy_options::recursive);
+  for (const std::string name : {"CHECK.TXT", "notes.md", "Summer Holiday.jpeg", "sub/a.dat", "sub/b.dat", "sub/empty"})
+    tree.set_mtime("copy/of/data/" + name, STAMP);
+  tree.write("copy/of/data/sub/a.dat", std::string(39999, 'a') + "b");  // changed in place, same size
+  tree.set_mtime("copy/of/data/sub/a.dat", STAMP);
+  tree.set_mtime("copy/of/data/notes.md", STAMP + 3600);  // touched
+  std::filesystem::remove(tree / "copy/of/data/sub/b.dat");
+  tree.write("copy/of/data/added", "new");
+  tree.set_mtime("copy/of/data/added", STAMP);
+  std::filesystem::rename(tree / "copy/of/data/CHECK.TXT", tree / "copy/of/data/sub/check.txt");
+  const std::string there = report(fensum_path(), "copy/of/data", "there.txt");
+
+  const ProgramRun run = compare({"here.txt", "there.txt"});
+  EXPECT_EQ(run.out,
+            "added: only in B\n"
+            "CHECK.TXT: renamed in B to SUB/check.txt\n"
+            "notes.md: stamp only: 7-25-92 2:05:36p -> 7-25-92 3:05:36p\n"
+            "SUB/a.dat: contents differ: 16-bit CRC AD4F -> AC0F, 32-bit CRC F3DDB8F7 -> 6AD4E94D\n"
+            "SUB/b.dat: only in A\n"
+            "2 same, 1 contents differ, 1 stamp only, 1 only in A, 1 only in B, 1 renamed, 0 unreadable\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 1);
+
+  const ProgramRun stamps_ignored = compare({"--ignore-stamps", "here.txt", "there.txt"});
+  EXPECT_EQ(stamps_ignored.out.find("notes.md"), std::string::npos);
+  EXPECT_NE(stamps_ignored.out.find("\n3 same, 1 contents differ, 0 stamp only,"), std::string::npos);
+}
+
+TEST_F(Compare, SameTreeIsStatusZeroWhateverReportedIt) {
+  make_tree(tree, "data");
+  make_tree(tree, "Mirror");
+  const std::string a = report(fensum_path(), "data", "a.txt");
+  const std::string table[][2] = {
+      {a, report(fensum_path(), "data", "again.txt")},
+      {a, report(FENSUMD_BINARY, "Mirror", "dos.txt")},
+      {report(FENSUMD_BINARY, "data", "dos_here.txt"), report(fensum_path(), "Mirror", "long_there.txt")},
+  };
+  std::string crlf_report = tree / "crlf.txt";
+  spit(crlf_report, crlf(slurp(a)));
+  std::string appended = tree / "appended.txt";
+  spit(appended, slurp(report(fensum_path(), "data", "first.txt")) + slurp(a));
+  for (const auto& [x, y] : table) {
+    for (const auto& pair : {std::pair{x, y}, std::pair{y, x}, std::pair{crlf_report, y}, std::pair{x, appended}}) {
+      const ProgramRun run = compare({"--stamps", pair.first, pair.second});
+      EXPECT_EQ(run.out, "6" + ALL_SAME) << pair.first << " against " << pair.second;
+      EXPECT_EQ(run.status, 0) << run.err;
+    }
+  }
+}
+
+TEST_F(Compare, StampsOfClocksHoursApart) {
+  make_tree(tree, "data");
+  const std::string utc = report(fensum_path(), "data", "utc.txt");
+  const std::string east = report(fensum_path(), "data", "east.txt", {"TZ=UTC-3"});
+  EXPECT_EQ(compare({"--stamps", utc, east}).status, 1);
+  const ProgramRun offset = compare({"--stamps", "--stamp-offset=3", utc, east});
+  EXPECT_EQ(offset.out, "6" + ALL_SAME);
+  EXPECT_EQ(offset.status, 0);
+  EXPECT_EQ(compare({"--stamps", "--stamp-offset", "-3", east, utc}).status, 0);
+}
+
+TEST_F(Compare, ReportOnStandardInput) {
+  make_tree(tree, "data");
+  const std::string saved = report(fensum_path(), "data", "saved.txt");
+  auto quoted = [](const std::string& program) {
+    std::string words;
+    for (const std::string& w : program_words(program)) words += "'" + w + "' ";
+    return words;
+  };
+  const std::string command = "cd '" + (tree / "data") + "' && " + quoted(fensum_path()) + "'*' 'sub/*' | " +
+                              quoted(FENSUM_COMPARE_BINARY) + "'" + saved + "' -";
+  const ProgramRun run = run_program("/bin/sh", {"sh", "-c", command});
+  EXPECT_EQ(run.out, "6" + ALL_SAME);
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(Compare, TroubleIsStatusTwo) {
+  make_tree(tree, "data");
+  const std::string good = report(fensum_path(), "data", "good.txt");
+  spit(tree / "notes.txt", "\nFENSUM - Cyclic Redundancy Checker     Version 2.0,rvk   7/25/92\nhello\n");
+  const std::string cut = slurp(good);
+  spit(tree / "cut.txt", cut.substr(0, cut.find("Bytes Processed")));
+  const struct {
+    std::vector<std::string> words;
+    std::string err;
+  } cases[] = {
+      {{"good.txt", "notes.txt"},
+       "fensum-compare: notes.txt:3: expected \"Command line entered:\" or the usage text after the banner\n"},
+      {{"cut.txt", "good.txt"}, "fensum-compare: cut.txt:7: report cut off in the middle of a line\n"},
+      {{"good.txt", "missing.txt"}, "fensum-compare: missing.txt: No such file or directory\n"},
+      {{"good.txt", "data"}, "fensum-compare: data: Is a directory\n"},
+      {{"--root-a=/elsewhere", "good.txt", "good.txt"},
+       "fensum-compare: good.txt:6: " + (tree / "data") + "/CHECK.TXT is not below /elsewhere\n"},
+      {{"good.txt"}, "fensum-compare: expected two reports, REPORT_A and REPORT_B\n"},
+      {{"--frobnicate", "good.txt", "good.txt"}, "fensum-compare: unknown option '--frobnicate'\n"},
+      {{"--stamp-offset=1.5", "good.txt", "good.txt"},
+       "fensum-compare: invalid number of hours '1.5': a whole number from -26 to 26\n"},
+      {{"--stamps", "--ignore-stamps", "good.txt", "good.txt"},
+       "fensum-compare: --stamps and --ignore-stamps exclude each other\n"},
+      {{"-", "-"}, "fensum-compare: only one report can be standard input\n"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = compare(c.words);
+    EXPECT_EQ(run.status, 2) << c.words[0];
+    EXPECT_EQ(run.out, "") << c.words[0];
+    EXPECT_EQ(run.err.substr(0, run.err.find("Try '")), c.err) << c.words[0];
+  }
+  // After "--" a word that begins with a dash is a report.
+  EXPECT_EQ(compare({"--", "--stamps", "good.txt"}).err, "fensum-compare: --stamps: No such file or directory\n");
+}
+
+TEST_F(Compare, HelpAndVersion) {
+  const ProgramRun help = compare({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: fensum-compare [OPTIONS] REPORT_A REPORT_B\n", 0), 0u);
+  const ProgramRun version = compare({"--version"});
+  EXPECT_EQ(version.out, "fensum-compare " FENSUM_VERSION "\n");
+  EXPECT_EQ(version.status, 0);
+}
+
+}  // namespace

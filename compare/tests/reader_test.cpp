@@ -1,0 +1,219 @@
+// The reader on fragments of reports: every line shape the programs print, on each host's line
+// ends and paths, and the ways a text fails to be a report.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "compare/reader.h"
+#include "compare/tests/fragments.h"
+
+namespace {
+
+const char* outcome_name(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::read: return "read";
+    case Outcome::cant_open: return "cant_open";
+    case Outcome::cant_read: return "cant_read";
+    case Outcome::short_read: return "short_read";
+  }
+  return "?";
+}
+
+// The report in one line per entry, or the failure: "error LINE: message".
+std::string described(std::string_view text) {
+  Report report;
+  if (const auto failure = read_report_text(text, report))
+    return "error " + std::to_string(failure->line) + ": " + failure->message;
+  std::string out = report.fensumd ? "fensumd " : "";
+  out += report.case_insensitive ? "any-case\n" : "\n";
+  for (const Entry& e : report.entries) {
+    char line[200];
+    std::snprintf(line, sizeof line, "%s %llu/%llu %04X %08X %u-%u-%u %u:%02u:%02u", outcome_name(e.outcome),
+                  static_cast<unsigned long long>(e.bytes), static_cast<unsigned long long>(e.size), e.crc16, e.crc32,
+                  e.stamp.year, e.stamp.month, e.stamp.day, e.stamp.hour, e.stamp.minute, e.stamp.second);
+    out += std::string(entry_path(report, e)) + (e.drive_syntax ? " (drive) " : " ") + line;
+    if (e.message_length) out += " [" + std::string(entry_message(report, e)) + "]";
+    out += " @" + std::to_string(e.line) + "\n";
+  }
+  return out;
+}
+
+struct Case {
+  const char* name;
+  std::string text;
+  std::string expected;
+};
+
+const std::string CHECK = block("/data/check.txt", 9, 0xBB3D, 0xCBF43926);
+const std::string CHECK_READ = "read 9/9 BB3D CBF43926 92-7-25 14:05:36";
+
+TEST(Reader, ReadsEveryShapeOfReport) {
+  const std::vector<Case> cases = {
+      {"fensum block", run_head() + CHECK, "\n/data/check.txt " + CHECK_READ + " @6\n"},
+      {"CR LF", crlf(run_head() + CHECK), "\n/data/check.txt " + CHECK_READ + " @6\n"},
+      {"several blocks, Not found and the extra empty line of a second specification",
+       run_head(FENSUM_BANNER, "*  NONE  SUB/*") + CHECK + "NONE Not found\n\n\n" +
+           block("/data/SUB/a", 1, 0x2200, 0x8CDC1683, "12-31-99 11:59:58p"),
+       "\n/data/check.txt " + CHECK_READ + " @6\n/data/SUB/a read 1/1 2200 8CDC1683 99-12-31 23:59:58 @13\n"},
+      {"fensum's can't-open and can't-read lines",
+       run_head() + "\nCan't open the file... /data/locked\n\n\nCan't read the file... /data/bad\n\n",
+       "\n/data/locked cant_open 0/0 0000 00000000 0-0-0 0:00:00 [Can't open the file... /data/locked] @7\n"
+       "/data/bad cant_read 0/0 0000 00000000 0-0-0 0:00:00 [Can't read the file... /data/bad] @10\n"},
+      {"fensumd's numbered lines and 8.3 names",
+       run_head(FENSUMD_BANNER) +
+           "\n5 Can't open the file... /data/SUB/A.TXT\n\n\n30 Can't read the file... /data/B\n\n" +
+           block("/data/SUMMER~1.JPE", 3, 0x9738, 0x352441C2, " 1-01-100 12:00:00p"),
+       "fensumd any-case\n/data/SUB/A.TXT cant_open 0/0 0000 00000000 0-0-0 0:00:00 "
+       "[5 Can't open the file... /data/SUB/A.TXT] @7\n"
+       "/data/B cant_read 0/0 0000 00000000 0-0-0 0:00:00 [30 Can't read the file... /data/B] @10\n"
+       "/data/SUMMER~1.JPE read 3/3 9738 352441C2 100-1-1 12:00:00 @12\n"},
+      {"drive paths, normalised", crlf(run_head() + block("E:\\WORK\\SUB\\..\\REP.TXT", 9, 0xBB3D, 0xCBF43926)),
+       "any-case\nE:/WORK/REP.TXT (drive) " + CHECK_READ + " @6\n"},
+      {"runs appended, one of them the usage text",
+       FENSUM_BANNER +
+           "Displays 16-bit and 32-bit CRC's for the file(s) specified.\nSyntax:  FENSUM filename "
+           "[filename...]\nFilename(s) can contain wildcards * and ?\n" +
+           run_head() + CHECK + run_head(FENSUMD_BANNER) + block("/data/CHECK.TXT", 9, 0xBB3D, 0xCBF43926),
+       "fensumd any-case\n/data/check.txt " + CHECK_READ + " @11\n/data/CHECK.TXT " + CHECK_READ + " @20\n"},
+      {"a run of Not found alone", run_head() + "X Not found\n\n", "\n"},
+      {"sizes wider than the field, and sizes of 32-bit builds printed negative",
+       run_head() + "/a\n12345678901 Bytes Processed\n12345678901  7-25-92  2:05:36p     16-bit CRC = 0001   "
+                    "32-bit CRC = 00000002\n\n/b\n-2147483648 Bytes Processed\n-2147483648  7-25-92  2:05:36p     "
+                    "16-bit CRC = 0001   32-bit CRC = 00000002\n\n",
+       "\n/a read 12345678901/12345678901 0001 00000002 92-7-25 14:05:36 @6\n"
+       "/b read 2147483648/2147483648 0001 00000002 92-7-25 14:05:36 @10\n"},
+      {"clock edges and a cleared record",
+       run_head() + block("/m", 0, 0, 0, "10-10-90 12:07:02a") + block("/n", 0, 0, 0, " 0-00-80 12:00:00p") +
+           block("/y", 0, 0, 0, "12-31-207 11:59:58a"),
+       "\n/m read 0/0 0000 00000000 90-10-10 0:07:02 @6\n/n read 0/0 0000 00000000 80-0-0 12:00:00 @10\n"
+       "/y read 0/0 0000 00000000 207-12-31 11:59:58 @14\n"},
+      {"bytes processed other than the size: changed while read",
+       run_head() + block("/grew", 9, 0xBB3D, 0xCBF43926, " 7-25-92  2:05:36p", 12),
+       "\n/grew short_read 12/9 BB3D CBF43926 92-7-25 14:05:36 [12 Bytes Processed of a size of 9] @6\n"},
+      {"a path line that reads like a message is still the block's path", run_head() + block("/x Not found", 0, 0, 0),
+       "\n/x Not found read 0/0 0000 00000000 92-7-25 14:05:36 @6\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(described(c.text), c.expected) << c.name;
+}
+
+TEST(Reader, FailsAtTheLineThatIsNoReport) {
+  const std::string head = run_head();  // lines 1 to 5
+  const std::vector<Case> cases = {
+      {"empty file", "", "error 1: not a report: no banner of fensum or fensumd"},
+      {"only empty lines", "\n\n", "error 3: not a report: no banner of fensum or fensumd"},
+      {"other text", "hello\n", "error 1: not a report: no banner of fensum or fensumd before this line"},
+      {"banner alone", FENSUM_BANNER, "error 3: report cut off in the middle of a block"},
+      {"banner of another program", "\nCHECK - Cyclic Redundancy Checker     Version 3.0\n",
+       "error 2: not a report: no banner of fensum or fensumd before this line"},
+      {"banner without echo", FENSUM_BANNER + "*\n",
+       "error 3: expected \"Command line entered:\" or the usage text after the banner"},
+      {"echo without empty line", FENSUM_BANNER + "Command line entered:\n*  \nx\n",
+       "error 5: expected an empty line after the command line"},
+      {"run with no file", head, "error 6: report cut off before the first file of its run"},
+      {"second run with no file", head + CHECK + head + run_head(), "error 16: run cut off before its first file"},
+      {"cut after the path", head + "/data/check.txt\n", "error 7: report cut off in the middle of a block"},
+      {"cut after the count", head + "/data/check.txt\n9 Bytes Processed\n",
+       "error 8: report cut off in the middle of a block"},
+      {"cut before the block's empty line", head + CHECK.substr(0, CHECK.size() - 1),
+       "error 9: report cut off in the middle of a block"},
+      {"cut in a line", head + CHECK.substr(0, CHECK.size() - 10), "error 8: report cut off in the middle of a line"},
+      {"Not found without its empty line", head + "X Not found\n", "error 7: report cut off in the middle of a block"},
+      {"two messages on adjacent lines", head + "X Not found\nY Not found\n\n",
+       "error 7: expected an empty line after the line before"},
+      {"lower-case CRC",
+       head + "/a\n1 Bytes Processed\n         1  7-25-92  2:05:36p     16-bit CRC = 22aa   32-bit "
+              "CRC = 8CDC1683\n\n",
+       "error 8: malformed stamp line"},
+      {"size misaligned",
+       head + "/a\n1 Bytes Processed\n        1  7-25-92  2:05:36p     16-bit CRC = 2200   32-bit "
+              "CRC = 8CDC1683\n\n",
+       "error 8: malformed stamp line"},
+      {"hour 13 on a 12-hour clock", head + block("/a", 1, 1, 1, " 7-25-92 13:05:36p"),
+       "error 8: malformed stamp line"},
+      {"size beyond 64 bits",
+       head + "/a\n1 Bytes Processed\n18446744073709551616  7-25-92  2:05:36p     16-bit CRC = "
+              "2200   32-bit CRC = 8CDC1683\n\n",
+       "error 8: size too large"},
+      {"count beyond 64 bits", head + "/a\n99999999999999999999 Bytes Processed\n",
+       "error 7: count of bytes processed too large"},
+      {"trailing text after the CRCs",
+       head + "/a\n1 Bytes Processed\n         1  7-25-92  2:05:36p     16-bit CRC = "
+              "2200   32-bit CRC = 8CDC16830\n\n",
+       "error 8: malformed stamp line"},
+      {"a line no program prints", head + CHECK + "garbage\n\n",
+       "error 10: not a line of a report of fensum or fensumd"},
+      {"can't-open line without a path", head + "\nCan't open the file... \n\n",
+       "error 7: not a line of a report of fensum or fensumd"},
+      {"out of memory", head + "Memory allocation error\n",
+       "error 6: the run ended in \"Memory allocation error\" and read no file"},
+      {"NUL bytes in a line", head + std::string("/a\0b\n", 5) + "x\n",
+       "error 6: not a line of a report of fensum or fensumd"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(described(c.text), c.expected) << c.name;
+}
+
+// A report cut after any of its lines is either whole up to an item's end, and then holds the
+// entries read so far, or a failure at a line of it or just past its end.
+TEST(Reader, ReportCutAfterEveryLine) {
+  const std::string full = run_head(FENSUMD_BANNER, "*  SUB/*") + CHECK + "\n5 Can't open the file... /data/X\n\n\n" +
+                           block("/data/SUB/B", 2, 0x72E2, 0x96FD19D8) + "NONE Not found\n\n";
+  // Lines after which every item is complete: the empty line that ends each item, and the empty
+  // lines that may follow it.
+  const std::vector<std::size_t> whole = {9, 10, 12, 13, 17, 19};
+  Report all;
+  ASSERT_FALSE(read_report_text(full, all));
+  std::size_t lines = 0;
+  for (std::size_t end = full.find('\n'); end != std::string::npos; end = full.find('\n', end + 1)) {
+    ++lines;
+    Report report;
+    const auto failure = read_report_text(full.substr(0, end + 1), report);
+    const bool expected_whole = std::find(whole.begin(), whole.end(), lines) != whole.end();
+    EXPECT_EQ(!failure, expected_whole) << "cut after line " << lines;
+    if (failure) {
+      EXPECT_LE(failure->line, lines + 1) << "cut after line " << lines;
+    } else {
+      ASSERT_LE(report.entries.size(), all.entries.size());
+      for (std::size_t i = 0; i < report.entries.size(); ++i)
+        EXPECT_EQ(entry_path(report, report.entries[i]), entry_path(all, all.entries[i]));
+    }
+  }
+  EXPECT_EQ(lines, 19u);
+}
+
+// Bytes fed in pieces of every size give the report fed whole, with lines of megabytes too.
+TEST(Reader, PiecesOfAnySize) {
+  const std::string long_path = "/" + std::string(3 << 20, 'n');
+  const std::string text = crlf(run_head() + CHECK + block(long_path, 1, 0x2200, 0x8CDC1683));
+  for (std::size_t piece : {1u, 2u, 7u, 4096u}) {
+    ReportReader reader;
+    for (std::size_t at = 0; at < text.size(); at += piece)
+      feed_report(reader, std::string_view(text).substr(at, piece));
+    ASSERT_TRUE(finish_report(reader)) << piece << ": " << reader.failure->message;
+    ASSERT_EQ(reader.report.entries.size(), 2u);
+    EXPECT_EQ(entry_path(reader.report, reader.report.entries[1]), long_path);
+    EXPECT_EQ(reader.report.entries[1].line, 10u);
+  }
+}
+
+TEST(Reader, NormalisesPaths) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/data/./sub//a.txt", "/data/sub/a.txt"},
+      {"/data/sub/../a.txt", "/data/a.txt"},
+      {"/../a", "/../a"},
+      {"x/../../a", "../a"},
+      {"/dir/a\\b.txt", "/dir/a\\b.txt"},  // a POSIX name may hold a backslash
+      {"e:\\WORK\\SUB\\..\\REP.TXT", "E:/WORK/REP.TXT"},
+      {"D:REP.TXT", "D:REP.TXT"},
+      {"D:..\\REP.TXT", "D:../REP.TXT"},
+      {"\\\\server\\share\\a", "//server/share/a"},
+      {"DATA\\REP.TXT", "DATA/REP.TXT"},
+  };
+  for (const auto& [path, expected] : cases) {
+    bool drive_syntax = false;
+    EXPECT_EQ(normalised_path(path, drive_syntax), expected) << path;
+  }
+}
+
+}  // namespace

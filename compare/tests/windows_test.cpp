@@ -1,0 +1,58 @@
+// fensum-compare on Windows (under Wine here): reports of fensum and fensumd with drive paths and
+// CR LF line ends, of a tree on test drive E: and its copy on D:.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/windows/drive.h"
+
+namespace {
+
+std::wstring compare_program() {
+  std::wstring path = fensum_program();
+  return path.substr(0, path.find_last_of(L'\\') + 1) + L"fensum-compare.exe";
+}
+
+class WindowsCompare : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    e_ = prepare_test_drive(L'E');
+    d_ = prepare_test_drive(L'D');
+    if (e_.empty() || d_.empty()) GTEST_SKIP() << "D: and E: are not test drives (see cmake/wine-run.sh)";
+    for (const std::wstring& top : {e_ + L"DATA\\", d_ + L"COPY\\DATA\\"}) {
+      write_file(top + L"check.txt", "123456789");
+      write_file(top + L"Summer Holiday.jpeg", "not really a picture");
+      write_file(top + L"SUB\\a.dat", top[0] == L'E' ? "alpha" : "alphA");
+    }
+  }
+  // Runs a program in directory and keeps what it printed in a file of that name on D:.
+  void report(const std::wstring& program, const std::wstring& words, const std::wstring& directory,
+              const std::wstring& name) {
+    const Ran ran = run_program(program, words, directory);
+    ASSERT_EQ(ran.status, 0u) << ran.output;
+    write_file(d_ + name, ran.output);
+  }
+  Ran compare(const std::wstring& words) { return run_program(compare_program(), L"fensum-compare " + words, d_); }
+
+  std::wstring e_, d_;
+};
+
+TEST_F(WindowsCompare, ReportsOfBothProgramsOnDrives) {
+  report(fensum_program(), L"fensum * sub\\*", e_ + L"DATA", L"here.txt");
+  report(fensumd_program(), L"fensumd *.* sub\\*.*", d_ + L"COPY\\DATA", L"there.txt");
+  const Ran differs = compare(L"here.txt there.txt");
+  EXPECT_EQ(differs.output,
+            crlf("SUB\\a.dat: contents differ: 16-bit CRC 6B4F -> B34E, 32-bit CRC D0E0396A -> EB8E19A2\n"
+                 "2 same, 1 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable\n"));
+  EXPECT_EQ(differs.status, 1u);
+
+  report(fensumd_program(), L"fensumd *.* sub\\*.*", e_ + L"DATA", L"dos_here.txt");
+  const Ran same = compare(L"--stamps D:\\here.txt dos_here.txt");
+  EXPECT_EQ(same.output,
+            crlf("3 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable\n"));
+  EXPECT_EQ(same.status, 0u);
+
+  EXPECT_EQ(compare(L"here.txt missing.txt").status, 2u);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// The report reader of fensum-compare on any bytes: the same verdict whether the bytes come whole
+// or in two pieces, and a report that reads compares with itself without a difference.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "compare/output.h"
+#include "compare/pairing.h"
+#include "compare/reader.h"
+#include "fuzz/check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  Report whole;
+  const auto failure = read_report_text(text, whole);
+
+  ReportReader pieces;
+  const std::size_t cut = size == 0 ? 0 : data[0] % size;
+  feed_report(pieces, text.substr(0, cut));
+  feed_report(pieces, text.substr(cut));
+  const bool read = finish_report(pieces);
+  FUZZ_CHECK(read == !failure);
+  if (failure) {
+    FUZZ_CHECK(failure->line >= 1);
+    FUZZ_CHECK(pieces.failure->line == failure->line && pieces.failure->message == failure->message);
+    return 0;
+  }
+  FUZZ_CHECK(pieces.report.entries.size() == whole.entries.size() && pieces.report.text == whole.text);
+
+  std::size_t root = 0;
+  FUZZ_CHECK(!find_root(whole, std::nullopt, root));
+  const Comparison self = compare_reports(whole, root, whole, root, CompareOptions{});
+  const Counts& c = self.counts;
+  FUZZ_CHECK(c.contents == 0 && c.stamp == 0 && c.only_a == 0 && c.only_b == 0 && c.renamed == 0);
+  FUZZ_CHECK(self.differences.size() == c.unreadable);
+  for (const Difference& d : self.differences) FUZZ_CHECK(!difference_line(d, whole, whole, self).empty());
+  return 0;
+}
