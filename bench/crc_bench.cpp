@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <utility>
@@ -18,6 +20,11 @@ extern "C" std::uint32_t crc32_gzip_refl_by16_10(std::uint32_t, const unsigned c
 
 #include "crc/crc_engine.h"
 #include "crc/crc_kernels.h"
+#include "crc/crc_portable.h"
+
+#if defined(FENSUM_BENCH_DUAL)
+#include "bench/fold_vpclmul_avx512_dual.h"
+#endif
 
 namespace {
 
@@ -47,11 +54,36 @@ std::string name(std::string_view group, std::string_view what, std::size_t size
   return s;
 }
 
+bool supported(std::string_view kernel) {
+  const CrcKernel* k = find_crc_kernel(kernel);
+  return k != nullptr && crc_kernel_supported(*k);
+}
+
+// The engine's kernels and the variants kept for comparison, each checked against the reference
+// on the benchmark's data before it is timed.
+std::vector<CrcKernel> kernels_to_time() {
+  std::vector<CrcKernel> kernels(crc_kernels().begin(), crc_kernels().end());
+#if defined(FENSUM_BENCH_DUAL)
+  kernels.push_back(VPCLMUL_AVX512_DUAL);
+#endif
+  std::erase_if(kernels, [](const CrcKernel& k) { return !crc_kernel_supported(k); });
+  const CrcRegisters want = crc_update_bytewise({0, 0xFFFFFFFF}, data().data(), data().size());
+  for (const CrcKernel& k : kernels) {
+    const CrcRegisters got = run_crc_kernel(k, {0, 0xFFFFFFFF}, data());
+    if (got.crc16 != want.crc16 || got.crc32 != want.crc32) {
+      std::fprintf(stderr, "kernel %.*s disagrees with the reference\n", static_cast<int>(k.name.size()),
+                   k.name.data());
+      std::exit(1);
+    }
+  }
+  return kernels;
+}
+
 void register_all() {
+  const std::vector<CrcKernel> kernels = kernels_to_time();
   for (std::size_t size : SIZES) {
-    for (CrcKernel kernel : ALL_CRC_KERNELS) {
-      if (!crc_kernel_supported(kernel)) continue;
-      benchmark::RegisterBenchmark(name("both_crcs", crc_kernel_name(kernel), size).c_str(),
+    for (const CrcKernel& kernel : kernels) {
+      benchmark::RegisterBenchmark(name("both_crcs", kernel.name, size).c_str(),
                                    [kernel, size](benchmark::State& state) {
                                      CrcRegisters r{0, 0xFFFFFFFF};
                                      run(state, size, [&](const std::uint8_t* p, std::size_t n) {
@@ -75,8 +107,8 @@ void register_all() {
         {"isal_gzip_refl_by16_vpclmul", crc32_gzip_refl_by16_10},
     };
     for (const auto& [what, fn] : isal) {
-      if (fn == crc32_gzip_refl_by16_10 && !crc_kernel_supported(CrcKernel::vpclmul_avx512)) continue;
-      if (fn == crc32_gzip_refl_by8 && !crc_kernel_supported(CrcKernel::pclmul)) continue;
+      if (fn == crc32_gzip_refl_by16_10 && !supported("vpclmul_avx512")) continue;
+      if (fn == crc32_gzip_refl_by8 && !supported("pclmul")) continue;
       benchmark::RegisterBenchmark(name("crc32_only", what, size).c_str(), [size, fn = fn](benchmark::State& state) {
         std::uint32_t c = 0;
         run(state, size, [&](const std::uint8_t* p, std::size_t n) {
@@ -93,7 +125,7 @@ void register_all() {
 
 int main(int argc, char** argv) {
   build_crc_tables();
-  benchmark::AddCustomContext("selected_kernel", std::string(crc_kernel_name(selected_crc_kernel())));
+  benchmark::AddCustomContext("selected_kernel", std::string(selected_crc_kernel().name));
   register_all();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -1,4 +1,4 @@
-#include <array>
+#include <iterator>
 
 #include "crc/crc_kernels.h"
 #include "crc/crc_portable.h"
@@ -12,106 +12,56 @@
 
 namespace {
 
-using KernelFunction = CrcRegisters (*)(CrcRegisters, const std::uint8_t*, std::size_t);
+std::string_view runs_everywhere() { return {}; }
 
-CrcKernel selected = CrcKernel::bytewise;
-KernelFunction selected_function = crc_update_bytewise;
-
+// One entry per kernel; an architecture's entries stand behind its #if, in order of preference.
+constexpr CrcKernel KERNELS[] = {
+    {"bytewise", crc_update_bytewise, runs_everywhere},
+    {"slicing", crc_update_slicing, runs_everywhere},
 #if defined(FENSUM_CRC_X86)
-X86Features x86{};
+    {"pclmul", crc_fold_pclmul, x86_missing_pclmul},
+    {"pclmul_avx", crc_fold_pclmul_avx, x86_missing_pclmul_avx},
+    {"vpclmul_avx2", crc_fold_vpclmul_avx2, x86_missing_vpclmul_avx2},
+    {"vpclmul_avx512", crc_fold_vpclmul_avx512, x86_missing_vpclmul_avx512},
 #endif
 #if defined(FENSUM_CRC_ARM)
-ArmFeatures arm{};
+    {"pmull", crc_fold_pmull, arm_missing_pmull},
+    {"pmull_eor3", crc_fold_pmull_eor3, arm_missing_pmull_eor3},
 #endif
+};
 
-KernelFunction function_of(CrcKernel kernel) {
-  switch (kernel) {
-    case CrcKernel::bytewise: return crc_update_bytewise;
-    case CrcKernel::slicing: return crc_update_slicing;
-#if defined(FENSUM_CRC_X86)
-    case CrcKernel::pclmul: return crc_fold_pclmul;
-    case CrcKernel::pclmul_avx: return crc_fold_pclmul_avx;
-    case CrcKernel::vpclmul_avx2: return crc_fold_vpclmul_avx2;
-    case CrcKernel::vpclmul_avx512_dual: return crc_fold_vpclmul_avx512_dual;
-    case CrcKernel::vpclmul_avx512: return crc_fold_vpclmul_avx512;
-#endif
-#if defined(FENSUM_CRC_ARM)
-    case CrcKernel::pmull: return crc_fold_pmull;
-    case CrcKernel::pmull_eor3: return crc_fold_pmull_eor3;
-#endif
-    default: break;
-  }
-  return crc_update_bytewise;
-}
+// The reference until a kernel is chosen: it needs nothing but its table.
+const CrcKernel* selected = &KERNELS[0];
 
 }  // namespace
 
-std::string_view crc_kernel_name(CrcKernel kernel) {
-  switch (kernel) {
-    case CrcKernel::bytewise: return "bytewise";
-    case CrcKernel::slicing: return "slicing";
-    case CrcKernel::pclmul: return "pclmul";
-    case CrcKernel::pclmul_avx: return "pclmul_avx";
-    case CrcKernel::vpclmul_avx2: return "vpclmul_avx2";
-    case CrcKernel::vpclmul_avx512_dual: return "vpclmul_avx512_dual";
-    case CrcKernel::vpclmul_avx512: return "vpclmul_avx512";
-    case CrcKernel::pmull: return "pmull";
-    case CrcKernel::pmull_eor3: return "pmull_eor3";
-  }
-  return "unknown";
+std::span<const CrcKernel> crc_kernels() { return KERNELS; }
+
+const CrcKernel* find_crc_kernel(std::string_view name) {
+  for (const CrcKernel& kernel : KERNELS)
+    if (kernel.name == name) return &kernel;
+  return nullptr;
 }
 
-bool crc_kernel_supported(CrcKernel kernel) {
-  switch (kernel) {
-    case CrcKernel::bytewise:
-    case CrcKernel::slicing: return true;
-#if defined(FENSUM_CRC_X86)
-    case CrcKernel::pclmul: return x86.pclmul;
-    case CrcKernel::pclmul_avx: return x86.pclmul_avx;
-    case CrcKernel::vpclmul_avx2: return x86.vpclmul_avx2;
-    case CrcKernel::vpclmul_avx512_dual:
-    case CrcKernel::vpclmul_avx512: return x86.vpclmul_avx512;
-#endif
-#if defined(FENSUM_CRC_ARM)
-    case CrcKernel::pmull: return arm.pmull;
-    case CrcKernel::pmull_eor3: return arm.pmull_eor3;
-#endif
-    default: return false;
-  }
-  return false;
+bool crc_kernel_supported(const CrcKernel& kernel) { return kernel.missing().empty(); }
+
+void choose_crc_kernel() {
+  for (auto k = std::rbegin(KERNELS); k != std::rend(KERNELS); ++k)
+    if (select_crc_kernel(*k)) return;
 }
 
-void prepare_crc_kernels(std::span<const std::uint16_t, 256> crc16_row, std::span<const std::uint32_t, 256> crc32_row) {
-  build_slicing_tables(crc16_row.data(), crc32_row.data());
-#if defined(FENSUM_CRC_X86)
-  x86 = detect_x86_features();
-#endif
-#if defined(FENSUM_CRC_ARM)
-  arm = detect_arm_features();
-#endif
-  // The dual-fold variant does twice the multiplications and measures about half as fast as the
-  // single fold modulo P48; it stays for the benchmark and is never chosen.
-  constexpr std::array preference = {CrcKernel::vpclmul_avx512, CrcKernel::vpclmul_avx2, CrcKernel::pclmul_avx,
-                                     CrcKernel::pclmul,         CrcKernel::pmull_eor3,   CrcKernel::pmull,
-                                     CrcKernel::slicing};
-  for (CrcKernel kernel : preference) {
-    if (select_crc_kernel(kernel)) break;
-  }
-}
-
-bool select_crc_kernel(CrcKernel kernel) {
+bool select_crc_kernel(const CrcKernel& kernel) {
   if (!crc_kernel_supported(kernel)) return false;
-  selected = kernel;
-  selected_function = function_of(kernel);
+  selected = &kernel;
   return true;
 }
 
-CrcKernel selected_crc_kernel() { return selected; }
+const CrcKernel& selected_crc_kernel() { return *selected; }
 
-CrcRegisters run_crc_kernel(CrcKernel kernel, CrcRegisters registers, std::span<const std::uint8_t> data) {
-  return function_of(kernel)(registers, data.data(), data.size());
+CrcRegisters run_crc_kernel(const CrcKernel& kernel, CrcRegisters registers, std::span<const std::uint8_t> data) {
+  return kernel.function(registers, data.data(), data.size());
 }
 
 CrcRegisters run_selected_crc_kernel(CrcRegisters registers, std::span<const std::uint8_t> data) {
-  return selected_function(registers, data.data(), data.size());
+  return selected->function(registers, data.data(), data.size());
 }

@@ -4,19 +4,52 @@
 #include <bit>
 #include <cstring>
 
+#include "crc/crc_engine.h"
 #include "crc/fold_constants.h"
 
 namespace {
 
-// Row k holds the effect of a byte followed by k zero bytes.
-std::array<std::array<std::uint16_t, 256>, 16> slice16;
-std::array<std::array<std::uint32_t, 256>, 16> slice32;
+template <typename Word>
+using SliceRows = std::array<std::array<Word, 256>, 16>;
+
+// Row k holds the effect of a byte followed by k zero bytes; row 0 is the byte-wise table.
+template <typename Word>
+constexpr SliceRows<Word> slice_rows(Word poly) {
+  SliceRows<Word> t{};
+  t[0] = crc_table<Word>(poly);
+  for (std::size_t k = 1; k < 16; ++k)
+    for (std::size_t b = 0; b < 256; ++b) t[k][b] = static_cast<Word>((t[k - 1][b] >> 8) ^ t[0][t[k - 1][b] & 0xFF]);
+  return t;
+}
+
+constexpr SliceRows<std::uint16_t> SLICE16 = slice_rows<std::uint16_t>(CRC16_POLY);
+constexpr SliceRows<std::uint32_t> SLICE32 = slice_rows<std::uint32_t>(CRC32_POLY);
 
 // The 48-bit fold: a 64-bit lane V, congruent modulo P48 = P16*P32 to the message so far, moves
 // forward by V*x^S, the product taken byte by byte from tables (byte j of V in row j). Rows 0-7
 // move it by 64 bits, rows 8-15 by 256 bits, for four interleaved lanes. Entries are reflected
 // 64-bit lanes (bit 63-i = x^i).
-std::array<std::array<std::uint64_t, 256>, 16> fold48;
+//
+// They come from the byte-wise table of a reflected CRC over P48, built by the same shift rule:
+// row k of its slicing is a byte followed by k zero bytes, times x^48. Byte j of a lane is moved
+// by x^(S+56-8j) = x^48 * x^(8k): k = 9-j for S = 64, k = 33-j for S = 256.
+constexpr SliceRows<std::uint64_t> fold48_rows() {
+  constexpr std::uint64_t reflected_p48 = crc_fold::reflect64(crc_fold::P48 ^ (std::uint64_t{1} << 48)) >> 16;
+  const std::array<std::uint64_t, 256> row48 = crc_table<std::uint64_t>(reflected_p48);
+  SliceRows<std::uint64_t> t{};
+  std::array<std::uint64_t, 256> row = row48;
+  for (int k = 1; k <= 33; ++k) {
+    for (auto& c : row) c = (c >> 8) ^ row48[c & 0xFF];
+    if (k >= 2 && k <= 9) {
+      for (std::size_t b = 0; b < 256; ++b) t[9 - k][b] = row[b] << 16;
+    } else if (k >= 26) {
+      for (std::size_t b = 0; b < 256; ++b) t[8 + 33 - k][b] = row[b] << 16;
+    }
+  }
+  return t;
+}
+
+constexpr SliceRows<std::uint64_t> FOLD48 = fold48_rows();
 
 inline std::uint64_t load_le64(const std::uint8_t* p) {
   if constexpr (std::endian::native == std::endian::little) {
@@ -57,57 +90,11 @@ inline std::uint32_t load_le32(const std::uint8_t* p) {
 
 }  // namespace
 
-void build_slicing_tables(const std::uint16_t* crc16_row, const std::uint32_t* crc32_row) {
-  for (std::size_t b = 0; b < 256; ++b) {
-    slice16[0][b] = crc16_row[b];
-    slice32[0][b] = crc32_row[b];
-  }
-  for (std::size_t k = 1; k < 16; ++k) {
-    for (std::size_t b = 0; b < 256; ++b) {
-      const std::uint16_t c16 = slice16[k - 1][b];
-      const std::uint32_t c32 = slice32[k - 1][b];
-      slice16[k][b] = static_cast<std::uint16_t>((c16 >> 8) ^ slice16[0][c16 & 0xFF]);
-      slice32[k][b] = (c32 >> 8) ^ slice32[0][c32 & 0xFF];
-    }
-  }
-
-  // The byte-wise table of a reflected CRC over P48, built by the same shift rule; row k of its
-  // slicing is a byte followed by k zero bytes, times x^48. Byte j of a lane is multiplied by
-  // x^(120-8j) = x^48 * x^(8*(9-j)).
-  constexpr std::uint64_t reflected_p48 = crc_fold::reflect64(crc_fold::P48 ^ (std::uint64_t{1} << 48)) >> 16;
-  std::array<std::uint64_t, 256> row48;
-  for (std::uint64_t b = 0; b < 256; ++b) {
-    std::uint64_t c = b;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ reflected_p48 : c >> 1;
-    row48[b] = c;
-  }
-  // Byte j is moved by x^(S+56-8j) = x^48 * x^(8k): k = 9-j for S = 64, k = 33-j for S = 256.
-  std::array<std::uint64_t, 256> row = row48;
-  for (int k = 1; k <= 33; ++k) {
-    for (auto& c : row) c = (c >> 8) ^ row48[c & 0xFF];
-    if (k >= 2 && k <= 9) {
-      for (std::size_t b = 0; b < 256; ++b) fold48[9 - k][b] = row[b] << 16;
-    } else if (k >= 26) {
-      for (std::size_t b = 0; b < 256; ++b) fold48[8 + 33 - k][b] = row[b] << 16;
-    }
-  }
-}
-
-CrcRegisters crc_update_bytewise(CrcRegisters registers, const std::uint8_t* data, std::size_t length) {
-  std::uint32_t c16 = registers.crc16;
-  std::uint32_t c32 = registers.crc32;
-  for (std::size_t i = 0; i < length; ++i) {
-    c16 = (c16 >> 8) ^ slice16[0][(c16 ^ data[i]) & 0xFF];
-    c32 = (c32 >> 8) ^ slice32[0][(c32 ^ data[i]) & 0xFF];
-  }
-  return {static_cast<std::uint16_t>(c16), c32};
-}
-
 namespace {
 
 // V moved forward through the tables starting at row r.
 inline std::uint64_t advance(std::uint64_t v, std::size_t r) {
-  const auto& t = fold48;
+  const auto& t = FOLD48;
   return t[r][v & 0xFF] ^ t[r + 1][(v >> 8) & 0xFF] ^ t[r + 2][(v >> 16) & 0xFF] ^ t[r + 3][(v >> 24) & 0xFF] ^
          t[r + 4][(v >> 32) & 0xFF] ^ t[r + 5][(v >> 40) & 0xFF] ^ t[r + 6][(v >> 48) & 0xFF] ^ t[r + 7][v >> 56];
 }
@@ -145,8 +132,8 @@ CrcRegisters crc_update_slicing(CrcRegisters registers, const std::uint8_t* data
   if (length >= 512) return fold48_update(registers, data, length);
   std::uint32_t c16 = registers.crc16;
   std::uint32_t c32 = registers.crc32;
-  const auto& t16 = slice16;
-  const auto& t32 = slice32;
+  const auto& t16 = SLICE16;
+  const auto& t32 = SLICE32;
   for (; length >= 16; length -= 16, data += 16) {
     // The registers enter through the first bytes; byte j has 15-j bytes after it in the block.
     const std::uint32_t a = load_le32(data) ^ c32;

@@ -107,7 +107,6 @@ std::vector<std::string> short_names(std::span<const std::string> names) {
 }
 
 bool short_name_match(std::string_view pattern, std::string_view name) {
-  if (pattern == "*") return true;
   const std::size_t pattern_dot = pattern.find('.');
   const std::size_t name_dot = name.find('.');
   const std::string_view pattern_extension =

@@ -22,8 +22,9 @@ std::vector<std::string> short_names(std::span<const std::string> names);
 
 // DOS matching of an 8.3 name: the pattern's name (up to its first dot) and extension are laid
 // over the name's 8 and 3 characters, each field on its own; '?' matches one character or the end
-// of its field, '*' the rest of its field, and characters beyond a field's width are ignored. "*"
-// alone, like "*.*", matches every name.
+// of its field, '*' the rest of its field, and characters beyond a field's width are ignored. So
+// "*" alone is "????????" with a blank extension and matches only names without one; "*.*" matches
+// every name.
 bool short_name_match(std::string_view pattern, std::string_view name);
 
 }  // namespace dos

@@ -2,7 +2,6 @@
 // specification in command-line order.
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -52,10 +51,8 @@ int main(int argc, char** argv) {
 
   build_crc_tables();
 
-  std::unique_ptr<std::uint8_t[]> buffer;
-  try {
-    buffer = host::sys::allocate(READ_CHUNK);
-  } catch (const std::bad_alloc&) {
+  const std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
+  if (!buffer) {
     std::printf("Memory allocation error\n");
     end_process(1, self);
   }

@@ -12,13 +12,13 @@
 
 #include "crc/crc_engine.h"
 #include "crc/crc_kernels.h"
+#include "crc/crc_portable.h"
 #include "fuzz/check.h"
 
 namespace {
 
 CrcRegisters reference(CrcRegisters r, const std::vector<std::uint8_t>& data) {
-  update_crcs_bytewise(data.data(), data.size(), r.crc16, r.crc32);
-  return r;
+  return crc_update_bytewise(r, data.data(), data.size());
 }
 
 bool same(CrcRegisters a, CrcRegisters b) { return a.crc16 == b.crc16 && a.crc32 == b.crc32; }
@@ -28,8 +28,9 @@ bool same(CrcRegisters a, CrcRegisters b) { return a.crc16 == b.crc16 && a.crc32
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   build_crc_tables();
   std::fprintf(stderr, "kernels checked:");
-  for (CrcKernel kernel : ALL_CRC_KERNELS)
-    if (crc_kernel_supported(kernel)) std::fprintf(stderr, " %s", crc_kernel_name(kernel).data());
+  for (const CrcKernel& kernel : crc_kernels())
+    if (crc_kernel_supported(kernel))
+      std::fprintf(stderr, " %.*s", static_cast<int>(kernel.name.size()), kernel.name.data());
   std::fprintf(stderr, "\n");
   return 0;
 }
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!bytes.empty()) std::memcpy(shifted.data() + offset, bytes.data(), bytes.size());
   const std::span<const std::uint8_t> at_offset(shifted.data() + offset, bytes.size());
 
-  for (CrcKernel kernel : ALL_CRC_KERNELS) {
+  for (const CrcKernel& kernel : crc_kernels()) {
     if (!crc_kernel_supported(kernel)) continue;
     CrcRegisters r = start;
     for (const auto& piece : pieces) r = run_crc_kernel(kernel, r, piece);

@@ -46,7 +46,6 @@ std::string_view after_dot(std::string_view text) {
 }
 
 bool reference_dos_match(std::string_view pattern, std::string_view name) {
-  if (pattern == "*") return true;
   return reference_field(before_dot(pattern), before_dot(name), 8) &&
          reference_field(after_dot(pattern), after_dot(name), 3);
 }

@@ -28,7 +28,7 @@ int fcntl(int fd, int command, int argument);
 char* getcwd(char* buffer, std::size_t size);
 #endif
 
-// Throws std::bad_alloc when the buffer cannot be had.
+// Gives nothing (a null pointer) when the buffer cannot be had.
 std::unique_ptr<std::uint8_t[]> allocate(std::size_t size);
 
 }  // namespace host::sys

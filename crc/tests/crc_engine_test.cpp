@@ -5,9 +5,13 @@
 #include <vector>
 
 #include "crc/crc_engine.h"
+#include "crc/crc_kernels.h"
 #include "tests/support/report.h"
 
 namespace {
+
+// The tables are constants: there is nothing to fill before the first update.
+static_assert(crc16_table[1] == 0xC0C1 && crc32_table[1] == 0x77073096);
 
 // CRC-16/ARC one bit at a time, independent of the tables.
 std::uint16_t crc16_arc_bitwise(const std::vector<std::uint8_t>& data) {
@@ -32,6 +36,29 @@ CrcPair fold(const std::vector<std::uint8_t>& data, std::size_t piece) {
 }
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+std::vector<std::uint8_t> random_bytes(std::size_t size, std::mt19937& rng) {
+  std::vector<std::uint8_t> data(size);
+  for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+  return data;
+}
+
+std::uint32_t reference_crc32(const std::vector<std::uint8_t>& data) {
+  return crc32_iso_hdlc({reinterpret_cast<const char*>(data.data()), data.size()});
+}
+
+// First in this file, so that it also runs first when the whole program runs in one process; ctest
+// runs it in a process of its own.
+TEST(CrcEngineUnready, UpdateBeforeBuildCrcTablesGivesTheRightCrcs) {
+  const CrcPair check = fold(bytes_of("123456789"), 32767);
+  EXPECT_EQ(check.crc16, 0xBB3D);
+  EXPECT_EQ(check.crc32, 0xCBF43926u);
+  std::mt19937 rng(7);
+  const auto data = random_bytes(100000, rng);
+  const CrcPair pair = fold(data, 32767);
+  EXPECT_EQ(pair.crc16, crc16_arc_bitwise(data));
+  EXPECT_EQ(pair.crc32, reference_crc32(data));
+}
 
 class CrcEngine : public ::testing::Test {
  protected:
@@ -81,19 +108,24 @@ TEST_F(CrcEngine, ZerosKeepCrc16AtZero) {
   EXPECT_NE(pair.crc32, 0u);
 }
 
+// With the kernel build_crc_tables chose and with the byte-wise reference over this program's tables.
 TEST_F(CrcEngine, RandomDataMatchesIndependentReferencesForEverySplit) {
+  const CrcKernel* kernels[] = {&selected_crc_kernel(), find_crc_kernel("bytewise")};
   std::mt19937 rng(12345);
-  for (std::size_t size : {1u, 7u, 255u, 32767u, 32768u, 100000u}) {
-    std::vector<std::uint8_t> data(size);
-    for (auto& b : data) b = static_cast<std::uint8_t>(rng());
-    const std::uint32_t z = crc32_iso_hdlc({reinterpret_cast<const char*>(data.data()), data.size()});
-    const std::uint16_t c16 = crc16_arc_bitwise(data);
-    for (std::size_t piece : {1u, 3u, 1000u, 32767u}) {
-      const CrcPair pair = fold(data, piece);
-      EXPECT_EQ(pair.crc32, z) << size << "/" << piece;
-      EXPECT_EQ(pair.crc16, c16) << size << "/" << piece;
+  for (const CrcKernel* kernel : kernels) {
+    ASSERT_TRUE(kernel != nullptr && select_crc_kernel(*kernel));
+    for (std::size_t size : {1u, 7u, 255u, 32767u, 32768u, 100000u}) {
+      const auto data = random_bytes(size, rng);
+      const std::uint32_t z = reference_crc32(data);
+      const std::uint16_t c16 = crc16_arc_bitwise(data);
+      for (std::size_t piece : {1u, 3u, 1000u, 32767u}) {
+        const CrcPair pair = fold(data, piece);
+        EXPECT_EQ(pair.crc32, z) << kernel->name << " " << size << "/" << piece;
+        EXPECT_EQ(pair.crc16, c16) << kernel->name << " " << size << "/" << piece;
+      }
     }
   }
+  build_crc_tables();
 }
 
 }  // namespace

@@ -1,13 +1,18 @@
 // Every kernel against the byte-wise reference, on the lengths, alignments and register values
-// where folding, entering the registers and handing over the tail can go wrong.
+// where folding, entering the registers and handing over the tail can go wrong. A kernel this
+// machine cannot run is skipped, with what the machine lacks, unless FENSUM_REQUIRE_KERNELS names
+// it (or is "all"): then its tests fail.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "crc/crc_engine.h"
 #include "crc/crc_kernels.h"
+#include "crc/crc_portable.h"
 
 #if defined(__aarch64__) && defined(__linux__)
 #include <sys/auxv.h>
@@ -15,14 +20,13 @@
 #include "crc/arch/arm/fold_arm.h"
 #endif
 
-// Names the kernel in gtest's messages instead of dumping its byte.
-static void PrintTo(CrcKernel kernel, std::ostream* os) { *os << crc_kernel_name(kernel); }
+// Names the kernel in gtest's messages instead of dumping its bytes.
+static void PrintTo(const CrcKernel& kernel, std::ostream* os) { *os << kernel.name; }
 
 namespace {
 
 CrcRegisters reference(CrcRegisters r, std::span<const std::uint8_t> data) {
-  update_crcs_bytewise(data.data(), data.size(), r.crc16, r.crc32);
-  return r;
+  return crc_update_bytewise(r, data.data(), data.size());
 }
 
 std::vector<std::uint8_t> random_bytes(std::size_t n, std::mt19937_64& rng) {
@@ -36,7 +40,7 @@ CrcRegisters random_registers(std::mt19937_64& rng) {
   return {static_cast<std::uint16_t>(r >> 32), static_cast<std::uint32_t>(r)};
 }
 
-testing::AssertionResult agrees(CrcKernel kernel, CrcRegisters start, std::span<const std::uint8_t> data) {
+testing::AssertionResult agrees(const CrcKernel& kernel, CrcRegisters start, std::span<const std::uint8_t> data) {
   const CrcRegisters want = reference(start, data);
   const CrcRegisters got = run_crc_kernel(kernel, start, data);
   if (got.crc16 == want.crc16 && got.crc32 == want.crc32) return testing::AssertionSuccess();
@@ -45,12 +49,55 @@ testing::AssertionResult agrees(CrcKernel kernel, CrcRegisters start, std::span<
                                      << ", want " << want.crc16 << "/" << want.crc32;
 }
 
+// The names in FENSUM_REQUIRE_KERNELS, separated by commas or blanks; "all" stands for every kernel.
+std::vector<std::string> required_kernels() {
+  std::vector<std::string> names;
+  const char* list = std::getenv("FENSUM_REQUIRE_KERNELS");
+  std::string name;
+  for (const char* p = list ? list : "";; ++p) {
+    if (*p != 0 && *p != ',' && *p != ' ') {
+      name += *p;
+      continue;
+    }
+    if (name == "all") {
+      for (const CrcKernel& k : crc_kernels()) names.emplace_back(k.name);
+    } else if (!name.empty()) {
+      names.push_back(name);
+    }
+    name.clear();
+    if (*p == 0) return names;
+  }
+}
+
+bool required(std::string_view kernel) {
+  for (const std::string& name : required_kernels())
+    if (name == kernel) return true;
+  return false;
+}
+
+// Lists every kernel as tested or skipped, with the reason; fails for a required kernel that is
+// skipped or that this build does not have.
+TEST(KernelCoverage, EveryKernelIsTestedOrSkippedWithTheReason) {
+  for (const CrcKernel& k : crc_kernels()) {
+    const std::string_view missing = k.missing();
+    std::cout << "  " << k.name << ": "
+              << (missing.empty() ? std::string("tested") : "skipped, this machine lacks " + std::string(missing))
+              << "\n";
+    EXPECT_TRUE(missing.empty() || !required(k.name)) << k.name << " is required but this machine lacks " << missing;
+  }
+  for (const std::string& name : required_kernels())
+    EXPECT_NE(find_crc_kernel(name), nullptr) << "FENSUM_REQUIRE_KERNELS names " << name << ", which this build lacks";
+}
+
+// Without build_crc_tables: every kernel runs from its first call.
 class Kernels : public testing::TestWithParam<CrcKernel> {
  protected:
-  static void SetUpTestSuite() { build_crc_tables(); }
   void SetUp() override {
-    if (!crc_kernel_supported(GetParam()))
-      GTEST_SKIP() << crc_kernel_name(GetParam()) << " needs instructions this processor or system lacks";
+    const std::string_view missing = GetParam().missing();
+    if (missing.empty()) return;
+    if (required(GetParam().name))
+      FAIL() << GetParam().name << " is required (FENSUM_REQUIRE_KERNELS) but this machine lacks " << missing;
+    GTEST_SKIP() << GetParam().name << " skipped: this machine lacks " << missing;
   }
   std::mt19937_64 rng{0x5EED};
 };
@@ -87,7 +134,7 @@ TEST_P(Kernels, UniformData) {
 
 TEST_P(Kernels, UpdateCrcsUsesTheSelectedKernel) {
   ASSERT_TRUE(select_crc_kernel(GetParam()));
-  EXPECT_EQ(selected_crc_kernel(), GetParam());
+  EXPECT_EQ(selected_crc_kernel().name, GetParam().name);
   const auto data = random_bytes(32767, rng);
   const CrcRegisters start = random_registers(rng);
   CrcRegisters got = start;
@@ -98,42 +145,38 @@ TEST_P(Kernels, UpdateCrcsUsesTheSelectedKernel) {
   build_crc_tables();
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKernels, Kernels, testing::ValuesIn(ALL_CRC_KERNELS),
-                         [](const testing::TestParamInfo<CrcKernel>& info) {
-                           return std::string(crc_kernel_name(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(AllKernels, Kernels, testing::ValuesIn(crc_kernels()),
+                         [](const testing::TestParamInfo<CrcKernel>& info) { return std::string(info.param.name); });
 
-TEST(KernelChoice, TablesSelectTheFastestSupportedKernel) {
+TEST(KernelChoice, BuildCrcTablesSelectsTheLastSupportedKernel) {
   build_crc_tables();
-  CrcKernel fastest = CrcKernel::slicing;
-  for (CrcKernel k : {CrcKernel::pclmul, CrcKernel::pclmul_avx, CrcKernel::vpclmul_avx2, CrcKernel::vpclmul_avx512,
-                      CrcKernel::pmull, CrcKernel::pmull_eor3})
-    if (crc_kernel_supported(k)) fastest = k;
-  EXPECT_EQ(selected_crc_kernel(), fastest) << crc_kernel_name(selected_crc_kernel());
+  std::string_view fastest;
+  for (const CrcKernel& k : crc_kernels())
+    if (crc_kernel_supported(k)) fastest = k.name;
+  EXPECT_EQ(selected_crc_kernel().name, fastest);
 }
 
 #if defined(__aarch64__) && defined(__linux__)
-// What the system reports decides: no PMULL leaves the portable kernel, EOR3 needs SHA3 and PMULL.
+// What the system reports decides: without PMULL the portable kernel runs; EOR3 needs SHA3 too.
 TEST(KernelChoice, ArmKernelsFollowTheHardwareCapabilities) {
   struct Case {
     std::uint64_t hwcap;
-    bool pmull;
-    bool pmull_eor3;
+    std::string_view pmull_missing;
+    std::string_view pmull_eor3_missing;
   };
   constexpr std::uint64_t asimd = HWCAP_ASIMD, pmull = HWCAP_PMULL, sha3 = HWCAP_SHA3;
   const Case cases[] = {
-      {0, false, false},
-      {asimd, false, false},
-      {asimd | sha3, false, false},
-      {pmull, false, false},
-      {asimd | pmull, true, false},
-      {asimd | pmull | sha3, true, true},
-      {~std::uint64_t{0}, true, true},
+      {0, "Advanced SIMD, PMULL", "Advanced SIMD, PMULL, SHA3"},
+      {asimd, "PMULL", "PMULL, SHA3"},
+      {asimd | sha3, "PMULL", "PMULL"},
+      {pmull, "Advanced SIMD", "Advanced SIMD, SHA3"},
+      {asimd | pmull, "", "SHA3"},
+      {asimd | pmull | sha3, "", ""},
+      {~std::uint64_t{0}, "", ""},
   };
   for (const Case& c : cases) {
-    const ArmFeatures f = arm_features_from_hwcap(c.hwcap);
-    EXPECT_EQ(f.pmull, c.pmull) << std::hex << c.hwcap;
-    EXPECT_EQ(f.pmull_eor3, c.pmull_eor3) << std::hex << c.hwcap;
+    EXPECT_EQ(arm_missing_pmull(c.hwcap), c.pmull_missing) << std::hex << c.hwcap;
+    EXPECT_EQ(arm_missing_pmull_eor3(c.hwcap), c.pmull_eor3_missing) << std::hex << c.hwcap;
   }
 }
 #endif

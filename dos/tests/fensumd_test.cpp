@@ -99,8 +99,8 @@ TEST_F(Fensumd, SameLinesAsFensumForTheSameTree) {
   const std::vector<std::vector<std::string>> command_lines = {
       {"*.txt", "nofile.x"},
       {"nofile.x", "*.txt"},
-      {"data/*.*", "data/inner/deep.bin", "data", "nodir/x.txt", "*"},
-      {tree.path() + "/data/r?.txt", "../" + tree.path().substr(tree.path().rfind('/') + 1) + "/DATA/*"},
+      {"data/*.*", "data/inner/deep.bin", "data", "nodir/x.txt", "*.*"},
+      {tree.path() + "/data/r?.txt", "../" + tree.path().substr(tree.path().rfind('/') + 1) + "/DATA/*.*"},
       {"a.txt", "A.TXT", "data/inner/*.*"},
   };
   for (const auto& words : command_lines) {

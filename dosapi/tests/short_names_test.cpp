@@ -62,7 +62,7 @@ TEST(ShortNameMatch, NameAndExtensionFieldsMatchApart) {
     bool match;
   } cases[] = {
       {"*", "README", true},
-      {"*", "A.TXT", true},
+      {"*", "A.TXT", false},
       {"*.*", "README", true},
       {"*.*", "A.TXT", true},
       {"*.TXT", "A.TXT", true},

@@ -179,8 +179,8 @@ int fcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argum
 char* getcwd(char* buffer, std::size_t size) { return ::getcwd(buffer, size); }
 
 std::unique_ptr<std::uint8_t[]> allocate(std::size_t size) {
-  if (faults.alloc) throw std::bad_alloc();
-  return std::make_unique_for_overwrite<std::uint8_t[]>(size);
+  if (faults.alloc) return nullptr;
+  return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size]);
 }
 
 }  // namespace host::sys

@@ -1,5 +1,7 @@
 #include "host/sys.h"
 
+#include <new>
+
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/file.h>
@@ -23,7 +25,7 @@ char* getcwd(char* buffer, std::size_t size) { return ::getcwd(buffer, size); }
 #endif
 
 std::unique_ptr<std::uint8_t[]> allocate(std::size_t size) {
-  return std::make_unique_for_overwrite<std::uint8_t[]>(size);
+  return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size]);
 }
 
 }  // namespace host::sys

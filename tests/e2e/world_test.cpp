@@ -189,7 +189,7 @@ TEST_P(World, NamesWithHighBytesBlanksAndControlCharacters) {
     data.push_back("content " + std::to_string(i));
     file(names[i].host, data.back());
   }
-  const ProgramRun all = run({"*"});
+  const ProgramRun all = run({"*.*"});
   EXPECT_EQ(all.status, 0);
   const std::vector<std::string> paths = block_paths(all.out);
   ASSERT_EQ(paths.size(), names.size()) << all.out;

@@ -1,0 +1,415 @@
+// FENSUMD.COM under DOSBox. Each test makes scratch trees for drives E: and D: (and, where DOS's
+// attributes matter, a FAT floppy image for A:), runs its command lines in one DOSBox session with
+// E:\WORK\SUB current and D:\DDIR current on D:, each with its output redirected to a file on a
+// mounted directory, and compares that output byte for byte, CR LF included. TZ is UTC, so the
+// stamps DOSBox takes from the host are the ones the test set.
+//
+// DOSBox is not MS-DOS or FreeDOS in these points, which the tests follow:
+// - Its directory mounts keep no hidden, system or read-only attributes, so those cases run on a
+//   FAT image, where DOS keeps them as it does on a disk.
+// - It has no file sharing (SHARE): an open never meets another program's deny mode, so the
+//   can't-open line is shown with a file the host does not let DOSBox read, for which DOSBox gives
+//   error 2 (a DOS would give 5 where it denies access).
+// - It gives a .COM program a whole 64 KiB segment or does not start it, so too little memory is
+//   shown by NOROOM.COM and NOSTACK.COM, the same program with more of its segment kept for the
+//   stack.
+// - It makes the 8.3 aliases of long host names itself; the pattern test compares only names that
+//   are 8.3 already.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/report.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+const std::time_t STAMP = utc_time(1992, 7, 25, 14, 5, 36);  // REPORT_STAMP
+
+std::string crlf(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::string banner(const std::string& name) {
+  return "\n" + name + " - Cyclic Redundancy Checker     Version 1.0,rvk   1/25/91\n";
+}
+std::string usage(const std::string& name) {
+  return banner(name) + "Displays 16-bit and 32-bit CRC's for the file(s) specified.\nSyntax:  " + name +
+         " filename [filename...]\nFilename(s) can contain wildcards * and ?\n";
+}
+// The banner and the echo of words, each already followed by its two blanks.
+std::string echo(const std::string& words) { return banner("FENSUMD") + "Command line entered:\n" + words + "\n\n"; }
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The names at the end of the path lines of a report, which are those followed by a byte count.
+std::set<std::string> reported_names(const std::string& out, char separator) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  std::set<std::string> names;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    if (lines[i + 1].ends_with(" Bytes Processed")) names.insert(lines[i].substr(lines[i].rfind(separator) + 1));
+  return names;
+}
+
+bool redirects(const std::string& command) { return command.find('>') != std::string::npos; }
+
+struct DosRun {
+  std::string out;
+  int status = -1;  // 0 to 3, or 4 for 4 and more
+};
+
+class Dosbox : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* directory : {"e", "e/WORK", "e/WORK/SUB", "e/UTIL", "d", "d/DDIR", "o", "home"})
+      tree.make_directory(directory);
+    std::filesystem::copy_file(FENSUMD_COM, tree / "e/UTIL/FENSUMD.COM");
+  }
+
+  // Runs an mtools command (mformat, mcopy, ...) on the host.
+  ProgramRun mtools(const std::string& tool, std::vector<std::string> words) {
+    words.insert(words.begin(), tool);
+    RunOptions options;
+    options.env = {"MTOOLS_SKIP_CHECK=1"};
+    return run_program(std::string(MTOOLS_DIR) + "/" + tool, words, options);
+  }
+
+  void file(std::string_view relative, std::string_view bytes) {
+    tree.write(relative, bytes);
+    tree.set_mtime(relative, STAMP);
+  }
+
+  // Runs each command in one DOSBox session, started in directory start of E:; a command may have
+  // lines of its own before it, and one that redirects its output keeps it (and gives none here).
+  // mounts are DOSBox commands run before the first. As root, DOSBox
+  // runs as nobody, so that the host's permissions hold for it.
+  std::vector<DosRun> run(const std::vector<std::string>& commands, const std::string& start = "\\WORK\\SUB",
+                          const std::vector<std::string>& mounts = {}) {
+    std::string batch = "@echo off\nd:\ncd \\DDIR\ne:\ncd " + start + "\n";
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      const std::string n = std::to_string(i);
+      batch += commands[i] + (redirects(commands[i]) ? "" : " > O:\\" + n + ".OUT") + "\n";
+      for (int level = 1; level <= 4; ++level)
+        batch += "if errorlevel " + std::to_string(level) + " echo x>> O:\\" + n + ".ST\n";
+    }
+    batch += "exit\n";
+    tree.write("o/RUN.BAT", crlf(batch));
+    tree.write("home/dosbox.conf",
+               "[cpu]\ncore=normal\ncycles=max\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\n"
+               "[sblaster]\nsbtype=none\n[gus]\ngus=false\n[midi]\nmpu401=none\n[dos]\nems=false\numb=false\n");
+
+    std::vector<std::string> argv = {"timeout", "240", DOSBOX, "-conf", tree / "home/dosbox.conf"};
+    for (const char* drive : {"e", "d", "o"}) {
+      argv.push_back("-c");
+      argv.push_back(std::string("mount ") + drive + " " + (tree / drive));
+    }
+    for (const std::string& mount : mounts) {
+      argv.push_back("-c");
+      argv.push_back(mount);
+    }
+    argv.push_back("-c");
+    argv.push_back("o:\\run.bat");
+    RunOptions options;
+    options.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + (tree / "home")};
+    if (::geteuid() == 0) {
+      options.drop_to_uid = 65534;
+      std::filesystem::permissions(tree.path(), std::filesystem::perms::all);
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.path()))
+        if (entry.is_directory() || entry.path().parent_path().filename() == "o" ||
+            entry.path().parent_path().filename() == "home")
+          std::filesystem::permissions(entry.path(), std::filesystem::perms::all);
+    }
+    const ProgramRun dosbox = run_program("/usr/bin/timeout", argv, options);
+
+    std::vector<DosRun> runs;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      const std::string n = std::to_string(i);
+      DosRun r;
+      if (redirects(commands[i])) {
+        r.out = "";
+      } else if (!std::filesystem::exists(tree / ("o/" + n + ".OUT"))) {
+        ADD_FAILURE() << commands[i] << ": no output; DOSBox ended with " << dosbox.status << "\n"
+                      << dosbox.out << dosbox.err;
+      } else {
+        r.out = read_file(tree / ("o/" + n + ".OUT"));
+      }
+      const std::string levels = read_file(tree / ("o/" + n + ".ST"));
+      r.status = static_cast<int>(std::count(levels.begin(), levels.end(), 'x'));
+      runs.push_back(r);
+    }
+    return runs;
+  }
+
+  TempTree tree;
+};
+
+TEST_F(Dosbox, ProgramNameFromThePathBehindTheEnvironment) {
+  std::filesystem::create_directory(tree / "e/V1.5");
+  std::filesystem::copy_file(FENSUMD_COM, tree / "e/V1.5/CRC.COM");
+  const struct {
+    std::string command, name;
+  } cases[] = {
+      {"E:\\UTIL\\FENSUMD.COM", "FENSUMD"},
+      {"e:\\util\\fensumd", "FENSUMD"},
+      {"..\\..\\UTIL\\FENSUMD.COM", "FENSUMD"},
+      {"E:\\V1.5\\CRC.COM", "CRC"},  // a dot in a directory does not end the name
+      // Before DOS 3.0 no path follows the environment: the name is empty. Last, as it stays set.
+      {"ver set 2 11\nE:\\UTIL\\FENSUMD.COM", ""},
+  };
+  std::vector<std::string> commands;
+  for (const auto& c : cases) commands.push_back(c.command);
+  const std::vector<DosRun> runs = run(commands);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    EXPECT_EQ(runs[i].out, crlf(usage(cases[i].name))) << cases[i].command;
+    EXPECT_EQ(runs[i].status, 1) << cases[i].command;
+  }
+}
+
+TEST_F(Dosbox, DirectoryPrefixOfEveryKindOfSpecification) {
+  file("e/REP.TXT", "E root");
+  file("e/WORK/REP.TXT", "E work");
+  file("e/WORK/SUB/REP.TXT", "E work sub");
+  tree.make_directory("e/WORK/SUB/DATA");
+  file("e/WORK/SUB/DATA/REP.TXT", "E work sub data");
+  tree.make_directory("e/DATA");
+  file("e/DATA/REP.TXT", "E data");
+  file("d/DDIR/REP.TXT", "D ddir");
+  tree.make_directory("d/DDIR/DATA");
+  file("d/DDIR/DATA/REP.TXT", "D ddir data");
+  tree.make_directory("d/DATA");
+  file("d/DATA/REP.TXT", "D data");
+  const struct {
+    std::string start, typed, echoed, path, data;
+  } cases[] = {
+      {"\\WORK\\SUB", "rep.txt", "REP.TXT", "E:\\WORK\\SUB\\REP.TXT", "E work sub"},
+      {"\\WORK\\SUB", "r*.txt", "R*.TXT", "E:\\WORK\\SUB\\REP.TXT", "E work sub"},
+      {"\\WORK\\SUB", "data\\r*.txt", "DATA\\R*.TXT", "E:\\WORK\\SUB\\DATA\\REP.TXT", "E work sub data"},
+      {"\\WORK\\SUB", "..\\r*.txt", "..\\R*.TXT", "E:\\WORK\\SUB\\..\\REP.TXT", "E work"},
+      {"\\WORK\\SUB", "\\data\\r*.txt", "\\DATA\\R*.TXT", "E:\\DATA\\REP.TXT", "E data"},
+      // A drive named is never completed with its current directory, though the search uses it.
+      {"\\WORK\\SUB", "d:r*.txt", "D:R*.TXT", "D:REP.TXT", "D ddir"},
+      {"\\WORK\\SUB", "d:data\\r*.txt", "D:DATA\\R*.TXT", "D:DATA\\REP.TXT", "D ddir data"},
+      {"\\WORK\\SUB", "d:\\data\\r*.txt", "D:\\DATA\\R*.TXT", "D:\\DATA\\REP.TXT", "D data"},
+      {"\\", "rep.txt", "REP.TXT", "E:\\REP.TXT", "E root"},
+      {"\\", "data\\r*.txt", "DATA\\R*.TXT", "E:\\DATA\\REP.TXT", "E data"},
+  };
+  for (const std::string start : {"\\WORK\\SUB", "\\"}) {
+    std::vector<std::string> commands;
+    for (const auto& c : cases)
+      if (c.start == start) commands.push_back("E:\\UTIL\\FENSUMD.COM " + c.typed);
+    const std::vector<DosRun> runs = run(commands, start);
+    std::size_t i = 0;
+    for (const auto& c : cases) {
+      if (c.start != start) continue;
+      EXPECT_EQ(runs[i].out, crlf(echo(c.echoed + "  ") + report_block(c.path, c.data))) << c.typed;
+      EXPECT_EQ(runs[i].status, 0) << c.typed;
+      ++i;
+    }
+  }
+}
+
+TEST_F(Dosbox, StampsAsTheReportBlockFormatsThem) {
+  const struct {
+    const char* name;
+    std::time_t stamp;
+    const char* shown;
+  } cases[] = {
+      {"ODD.TXT", utc_time(1992, 7, 25, 14, 5, 37), " 7-25-92  2:05:36p"},
+      {"MIDNIGHT.TXT", utc_time(1993, 1, 3, 0, 7, 2), " 1-03-93 12:07:02a"},
+      {"OCTOBER.TXT", utc_time(1990, 10, 10, 9, 30, 1), "10-10-90  9:30:00a"},
+      {"LATE.TXT", utc_time(1999, 12, 31, 23, 59, 58), "12-31-99 11:59:58p"},
+      {"Y2000.TXT", utc_time(2000, 1, 1, 12, 0, 0), " 1-01-100 12:00:00p"},
+      {"LAST.TXT", utc_time(2107, 12, 31, 11, 59, 58), "12-31-207 11:59:58a"},
+  };
+  std::vector<std::string> commands;
+  for (const auto& c : cases) {
+    tree.write(std::string("e/WORK/SUB/") + c.name, c.name);
+    tree.set_mtime(std::string("e/WORK/SUB/") + c.name, c.stamp);
+    commands.push_back(std::string("E:\\UTIL\\FENSUMD.COM ") + c.name);
+  }
+  const std::vector<DosRun> runs = run(commands);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const std::string name = cases[i].name;
+    EXPECT_EQ(runs[i].out,
+              crlf(echo(name + "  ") + report_block("E:\\WORK\\SUB\\" + name, name, name.size(), cases[i].shown)))
+        << name;
+  }
+}
+
+TEST_F(Dosbox, ReadPassOverEdgeSizesAndRawBytes) {
+  std::string pattern(32768, '\0');
+  for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>(i * 7 % 251);
+  file("e/WORK/SUB/EMPTY.DAT", "");
+  file("e/WORK/SUB/R32767.BIN", pattern.substr(0, 32767));
+  file("e/WORK/SUB/R32768.BIN", pattern);
+  file("e/WORK/SUB/RAW.BIN", "a\x1A\r\nb\n\x1A");  // no end at 1Ah, no translation of line ends
+  const std::vector<DosRun> runs = run({
+      "E:\\UTIL\\FENSUMD.COM nofile.x r32767.bin r32768.bin raw.bin empty.dat",
+      "E:\\UTIL\\FENSUMD.COM empty.dat",
+  });
+  EXPECT_EQ(runs[0].out,
+            crlf(echo("NOFILE.X  R32767.BIN  R32768.BIN  RAW.BIN  EMPTY.DAT  ") + "NOFILE.X Not found\n\n" + "\n" +
+                 report_block("E:\\WORK\\SUB\\R32767.BIN", pattern.substr(0, 32767)) + "\n" +
+                 report_block("E:\\WORK\\SUB\\R32768.BIN", pattern) + "\n" +
+                 report_block("E:\\WORK\\SUB\\RAW.BIN", "a\x1A\r\nb\n\x1A") + "\n" +
+                 report_block("E:\\WORK\\SUB\\EMPTY.DAT", "")));
+  EXPECT_EQ(runs[0].status, 2);
+  EXPECT_EQ(runs[1].out, crlf(echo("EMPTY.DAT  ") + report_block("E:\\WORK\\SUB\\EMPTY.DAT", "")));
+  EXPECT_EQ(runs[1].status, 0);
+}
+
+// DOS's search gives a device that a specification names (NUL, CON) as a match, which is passed
+// over: its reads would wait for the keyboard or never end.
+TEST_F(Dosbox, DirectoriesAndDevicesNeverMatch) {
+  tree.make_directory("e/WORK/SUB/LOGS");
+  file("e/WORK/SUB/LOGS/IN.TXT", "inside");
+  tree.make_directory("e/WORK/SUB/DIR.TXT");
+  file("e/WORK/SUB/ONLY.TXT", "the one file");
+  const std::vector<DosRun> runs = run({"E:\\UTIL\\FENSUMD.COM logs nul con *.txt"});
+  EXPECT_EQ(runs[0].out, crlf(echo("LOGS  NUL  CON  *.TXT  ") + "LOGS Not found\n\n" + "NUL Not found\n\n" +
+                              "CON Not found\n\n" + "\n" + report_block("E:\\WORK\\SUB\\ONLY.TXT", "the one file")));
+  EXPECT_EQ(runs[0].status, 2);
+}
+
+TEST_F(Dosbox, HiddenSystemAndReadOnlyFilesAreReadLikeAnyOther) {
+  // On a FAT floppy image, in the order of its directory: the volume label, the files, a subdirectory.
+  const std::string image = tree / "o/FLOPPY.IMG";
+  ASSERT_EQ(mtools("mformat", {"-C", "-f", "1440", "-v", "FENSUM", "-i", image, "::"}).status, 0);
+  const struct {
+    const char* name;
+    const char* attribute;
+  } files[] = {{"PLAIN.TXT", nullptr}, {"HIDDEN.TXT", "+h"}, {"SYSTEM.TXT", "+s"}, {"RDONLY.TXT", "+r"}};
+  for (const auto& f : files) {
+    const std::string name = f.name;
+    file("o/" + name, "contents of " + name);
+    ASSERT_EQ(mtools("mcopy", {"-m", "-i", image, tree / ("o/" + name), "::" + name}).status, 0);
+    if (f.attribute != nullptr) {
+      ASSERT_EQ(mtools("mattrib", {"-i", image, f.attribute, "::" + name}).status, 0);
+    }
+  }
+  ASSERT_EQ(mtools("mmd", {"-i", image, "::SUBDIR"}).status, 0);
+
+  const std::vector<DosRun> runs = run({"E:\\UTIL\\FENSUMD.COM a:\\*.*", "E:\\UTIL\\FENSUMD.COM a:\\subdir"},
+                                       "\\WORK\\SUB", {"imgmount a " + image + " -t floppy"});
+  std::string blocks;
+  for (const auto& f : files)
+    blocks += report_block(std::string("A:\\") + f.name, std::string("contents of ") + f.name);
+  EXPECT_EQ(runs[0].out, crlf(echo("A:\\*.*  ") + blocks));
+  EXPECT_EQ(runs[0].status, 0);
+  EXPECT_EQ(runs[1].out, crlf(echo("A:\\SUBDIR  ") + "A:\\SUBDIR Not found\n\n"));
+  EXPECT_EQ(runs[1].status, 2);
+}
+
+// Standard output redirected to a full disk: DOS writes less than asked, and the run ends with
+// status 3 (the line that says so goes to standard error, DOSBox's screen).
+TEST_F(Dosbox, StandardOutputOnAFullDisk) {
+  const std::string image = tree / "o/FULL.IMG";
+  ASSERT_EQ(mtools("mformat", {"-C", "-f", "160", "-i", image, "::"}).status, 0);
+  const std::string listing = mtools("mdir", {"-i", image, "::"}).out;
+  std::string free_bytes;
+  for (char c :
+       listing.substr(0, listing.find("bytes free")).substr(listing.rfind('\n', listing.find("bytes free")) + 1))
+    if (c >= '0' && c <= '9') free_bytes += c;
+  ASSERT_FALSE(free_bytes.empty()) << listing;
+  file("o/FILL.BIN", std::string(std::stoul(free_bytes), 'f'));
+  ASSERT_EQ(mtools("mcopy", {"-i", image, tree / "o/FILL.BIN", "::FILL.BIN"}).status, 0);
+  // More than a cluster of output, so that the disk is full whatever DOS counts as free.
+  for (int i = 0; i < 20; ++i) file("e/WORK/SUB/REP" + std::to_string(i) + ".TXT", "nowhere to report");
+  const std::vector<DosRun> runs =
+      run({"E:\\UTIL\\FENSUMD.COM *.txt > A:\\REPORT.TXT"}, "\\WORK\\SUB", {"imgmount a " + image + " -t floppy"});
+  EXPECT_EQ(runs[0].status, 3);
+}
+
+TEST_F(Dosbox, AFileThatCannotBeOpenedGivesTheDosErrorCode) {
+  file("e/WORK/SUB/SECRET.TXT", "not for DOSBox");
+  file("e/WORK/SUB/OPEN.TXT", "for all");
+  ASSERT_EQ(::chmod((tree / "e/WORK/SUB/SECRET.TXT").c_str(), 0), 0);
+  const std::vector<DosRun> runs = run({"E:\\UTIL\\FENSUMD.COM secret.txt open.txt"});
+  EXPECT_EQ(runs[0].out,
+            crlf(echo("SECRET.TXT  OPEN.TXT  ") + "\n2 Can't open the file... E:\\WORK\\SUB\\SECRET.TXT\n\n" + "\n" +
+                 report_block("E:\\WORK\\SUB\\OPEN.TXT", "for all")));
+  EXPECT_EQ(runs[0].status, 2);
+}
+
+// Too little memory for the read buffer ends the run after the echo; too little for the stack ends
+// it before the banner, in the start-up.
+TEST_F(Dosbox, NoRoomForTheReadBufferOrTheStack) {
+  std::filesystem::copy_file(NOROOM_COM, tree / "e/UTIL/NOROOM.COM");
+  std::filesystem::copy_file(NOSTACK_COM, tree / "e/UTIL/NOSTACK.COM");
+  file("e/WORK/SUB/REP.TXT", "never read");
+  const std::vector<DosRun> runs = run({"E:\\UTIL\\NOROOM.COM rep.txt", "E:\\UTIL\\NOSTACK.COM rep.txt"});
+  EXPECT_EQ(runs[0].out, crlf(banner("NOROOM") + "Command line entered:\nREP.TXT  \n\nMemory allocation error\n"));
+  EXPECT_EQ(runs[0].status, 1);
+  EXPECT_EQ(runs[1].out, crlf("Memory allocation error\n"));
+  EXPECT_EQ(runs[1].status, 1);
+}
+
+// The host's fensumd and FENSUMD.COM over the same tree report the same 8.3 names for every pattern.
+TEST_F(Dosbox, PatternsMatchAsOnTheHost) {
+  const std::vector<std::string> short_names = {"README", "A.TXT", "AB.C", "ABXC",         "ABXYC.D",
+                                                "ABC.D",  "B.TX",  "C.T",  "ABCDEFGH.IJK", "XYZ"};
+  for (const std::string& name : short_names) file("e/WORK/SUB/" + name, name);
+  file("e/WORK/SUB/lower.txt", "lower");
+  file("e/WORK/SUB/MyLongFileName.marker", "long");
+  file("e/WORK/SUB/long name.txt", "blank");
+  const std::set<std::string> eight_three = [&] {
+    std::set<std::string> names(short_names.begin(), short_names.end());
+    names.insert("LOWER.TXT");
+    return names;
+  }();
+  const std::vector<std::string> patterns = {"*",
+                                             "*.*",
+                                             "*.",
+                                             "A*",
+                                             "*.?",
+                                             "???.*",
+                                             "AB*C",
+                                             "ab?.t*",
+                                             "*.MARKER",
+                                             "ABCDEFGHXYZ.IJKLM",
+                                             "LONGNA~1.TXT",
+                                             "MYLONG~1.*",
+                                             "*.TXTX"};
+  std::vector<std::string> commands;
+  for (const std::string& pattern : patterns) commands.push_back("E:\\UTIL\\FENSUMD.COM " + pattern);
+  const std::vector<DosRun> runs = run(commands);
+
+  RunOptions here;
+  here.directory = tree / "e/WORK/SUB";
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    const ProgramRun host = run_program(FENSUMD_HOST, {"fensumd", patterns[i]}, here);
+    std::set<std::string> dos_names, host_names;
+    for (const std::string& name : reported_names(runs[i].out, '\\'))
+      if (eight_three.contains(name)) dos_names.insert(name);
+    for (const std::string& name : reported_names(host.out, '/'))
+      if (eight_three.contains(name)) host_names.insert(name);
+    EXPECT_EQ(dos_names, host_names) << patterns[i] << "\n" << runs[i].out << host.out;
+    EXPECT_EQ(runs[i].status, host.status) << patterns[i];
+  }
+}
+
+}  // namespace
