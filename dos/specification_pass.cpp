@@ -30,7 +30,7 @@ constexpr std::uint8_t SEARCH_ATTRIBUTE = dos::ATTRIBUTE_HIDDEN | dos::ATTRIBUTE
 
 void file_pass(Run& run, const std::string& full_path, const dos::FindRecord& found) {
   dos::Stream stream;
-  if (const dos::Error error = dos::stream_open(full_path, "rb", stream)) {
+  if (const dos::Error error = dos::stream_open(full_path, "rb", stream, &found)) {
     std::printf("\n%d Can't open the file... %s\n\n", static_cast<int>(error), shown(full_path).c_str());
     run.status = 2;
     return;
@@ -48,12 +48,13 @@ void file_pass(Run& run, const std::string& full_path, const dos::FindRecord& fo
   }
   print_report_block(full_path, read.byte_count, StampFields{dos::find_date(found), dos::find_time(found), found.size},
                      read.crcs);
+  if (found.status_failed) run.status = 2;  // the block shows the cleared stamp
 }
 
 }  // namespace
 
-void specification_pass(Run& run, const std::string& specification, std::size_t index) {
-  const std::string pattern = specification;
+void specification_pass(Run& run, const std::string& specification, const std::string& typed, std::size_t index) {
+  const std::string pattern = typed;
   dos::FindRecord found;
   if (dos::find_first(pattern, SEARCH_ATTRIBUTE, found) != 0) {
     std::printf("%s Not found\n\n", shown(specification).c_str());

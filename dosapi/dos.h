@@ -46,6 +46,7 @@ struct FindRecord {
   std::array<std::uint8_t, FIND_RECORD_SIZE> bytes{};
   std::uint64_t size = 0;
   std::string name;
+  bool status_failed = false;  // the match's status could not be had: stamp and size are cleared
 };
 
 std::uint16_t find_time(const FindRecord& record);
@@ -53,7 +54,8 @@ std::uint16_t find_date(const FindRecord& record);
 std::string_view find_name(const FindRecord& record);
 
 // Find first (4Eh): the first regular file whose 8.3 name matches the last component of pattern.
-// The directory part is found as stream_open finds it. Hidden files match when attribute has
+// The directory part is found as stream_open finds it (its spelling as given first), once: the
+// search keeps the directory open until its last match. Hidden files match when attribute has
 // ATTRIBUTE_HIDDEN, system files when it has ATTRIBUTE_SYSTEM; directories never do. Matches come in
 // the order of host::compare_names of their host names. The directory is read once, here. On a
 // POSIX host hidden files are those whose names begin with a dot and there are no system files; on
@@ -73,13 +75,15 @@ struct Stream {
   bool error = false;  // a read failed
 };
 
-// Opens the file path names with mode "rb", in compatibility mode: reads and writes of others are
-// shared, but an open that another process excludes fails with ERROR_SHARING_VIOLATION. On a POSIX
-// host that is while another process holds an exclusive lock on the file, and each directory
-// component and the name are taken as spelt, else as the 8.3 name of an entry, else without regard
-// to case; the 8.3 names of a directory are made once and kept, not remade for every open. Windows
+// Opens with mode "rb", in compatibility mode: reads and writes of others are shared, but an open
+// that another process excludes fails with ERROR_SHARING_VIOLATION (on a POSIX host: while another
+// process holds an exclusive flock or a write lock on the file). With found, a find record whose
+// search is still open, the match it holds is opened through the search's directory under the name
+// it was listed with, whatever became of path and of the 8.3 names since. Otherwise path is opened:
+// on a POSIX host each directory component and the name are taken as spelt, else as the 8.3 name of
+// an entry, else without regard to case, the 8.3 names of a directory made once and kept; Windows
 // finds 8.3 names itself.
-Error stream_open(std::string_view path, std::string_view mode, Stream& stream);
+Error stream_open(std::string_view path, std::string_view mode, Stream& stream, const FindRecord* found = nullptr);
 // Reads count items of item_size bytes; returns the number of whole items read, fewer than count
 // only at the end of the file or after a failed read (then stream.error is set).
 std::size_t stream_read(std::span<std::uint8_t> buffer, std::size_t item_size, std::size_t count, Stream& stream);

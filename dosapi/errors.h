@@ -1,8 +1,10 @@
-// Host errors as the DOS error codes a service gives for them.
+// What the services share: host errors as the DOS error codes they give for them, and the open of a
+// match through its search.
 #pragma once
 
 #include "dosapi/dos.h"
 #include "host/error.h"
+#include "host/file.h"
 
 namespace dos {
 
@@ -10,5 +12,9 @@ namespace dos {
 Error directory_error(host::Error error);
 // For a failure of the file itself: 2, 3, 4, 5 or 32.
 Error file_error(host::Error error);
+
+// Opens the match that record holds through its search, under the name it was listed with; found
+// tells whether record holds a match of a search still open (nothing is opened otherwise).
+host::Error open_found(const FindRecord& record, host::Share share, host::File& out, bool& found);
 
 }  // namespace dos

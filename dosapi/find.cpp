@@ -1,5 +1,6 @@
-// Find first and find next over the host's listing: the directory is read once, by find first,
-// every entry gets its 8.3 name there, and each match is looked at when its turn comes.
+// Find first and find next over the host's listing, a snapshot: the directory is read once, by find
+// first, and kept open; every entry gets its 8.3 name there, and each match is looked at when its
+// turn comes and opened through the search, under the name it was listed with.
 #include <vector>
 
 #include "dosapi/directory.h"
@@ -53,24 +54,23 @@ host::Error short_names_of(const host::Listing& listing, std::vector<std::string
   return host::Error::none;
 }
 
-// Fills record with the next match that is still a regular file; one whose status cannot be had
-// gets a cleared stamp and size, for its open to say what became of it.
+// Fills record with the next match, whatever became of it since the listing (its open tells); one
+// whose status cannot be had gets a cleared stamp and size.
 Error hand_out_next(Search& search, FindRecord& record) {
-  std::uint32_t next = SearchTable<Search>::next_match(record);
-  while (next < search.matches.size()) {
-    const Match& match = search.matches[next++];
-    const host::Entry& entry = search.listing.entries[match.entry];
-    host::Status status;
-    const host::Error error = host::entry_status(search.listing, entry, status);
-    if (host::passed_over(error, status)) continue;
-    if (error != host::Error::none) status = host::Status{};
-    write_match(record, static_cast<std::uint8_t>(entry.attributes & DOS_ATTRIBUTES), status.stamp, status.size,
-                match.short_name);
-    SearchTable<Search>::set_next_match(record, next);
-    return 0;
+  const std::uint32_t next = SearchTable<Search>::next_match(record);
+  if (next >= search.matches.size()) {
+    SearchTable<Search>::release(search);
+    return ERROR_NO_MORE_FILES;
   }
-  SearchTable<Search>::release(search);
-  return ERROR_NO_MORE_FILES;
+  const Match& match = search.matches[next];
+  const host::Entry& entry = search.listing.entries[match.entry];
+  host::Status status;
+  const host::Error error = host::entry_status(search.listing, entry, status);
+  if (error != host::Error::none) status = host::Status{};
+  write_match(record, static_cast<std::uint8_t>(entry.attributes & DOS_ATTRIBUTES), status.stamp, status.size,
+              match.short_name, error != host::Error::none);
+  SearchTable<Search>::set_next_match(record, next + 1);
+  return 0;
 }
 
 }  // namespace
@@ -88,8 +88,9 @@ Error find_first(std::string_view pattern, std::uint8_t attribute, FindRecord& r
   if (const host::Error error = short_names_of(search.listing, names); error != host::Error::none)
     return directory_error(error);
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::uint32_t special = search.listing.entries[i].attributes & (ATTRIBUTE_HIDDEN | ATTRIBUTE_SYSTEM);
-    if (names[i].empty() || (special & ~attribute) != 0) continue;
+    const host::Entry& entry = search.listing.entries[i];
+    const std::uint32_t special = entry.attributes & (ATTRIBUTE_HIDDEN | ATTRIBUTE_SYSTEM);
+    if (names[i].empty() || !entry.regular || (special & ~attribute) != 0) continue;
     if (short_name_match(parts.name, names[i])) search.matches.push_back(Match{i, std::move(names[i])});
   }
   if (search.matches.empty()) return ERROR_NO_MORE_FILES;
@@ -98,5 +99,13 @@ Error find_first(std::string_view pattern, std::uint8_t attribute, FindRecord& r
 }
 
 Error find_next(FindRecord& record) { return searches.next(record, hand_out_next); }
+
+host::Error open_found(const FindRecord& record, host::Share share, host::File& out, bool& found) {
+  const Search* search = searches.of(record);
+  const std::uint32_t next = SearchTable<Search>::next_match(record);
+  found = search != nullptr && next > 0 && next <= search->matches.size();
+  if (!found) return host::Error::not_found;
+  return host::open_entry(search->listing, search->listing.entries[search->matches[next - 1].entry], share, out);
+}
 
 }  // namespace dos

@@ -20,7 +20,7 @@ std::uint32_t get32(const FindRecord& record, std::size_t at) {
 }
 
 void write_match(FindRecord& record, std::uint8_t attribute, host::PackedStamp stamp, std::uint64_t size,
-                 std::string_view short_name) {
+                 std::string_view short_name, bool status_failed) {
   std::fill(record.bytes.begin() + FIND_ATTRIBUTE, record.bytes.end(), 0);
   record.bytes[FIND_ATTRIBUTE] = attribute;
   put16(record, FIND_TIME, stamp.time);
@@ -32,6 +32,7 @@ void write_match(FindRecord& record, std::uint8_t attribute, host::PackedStamp s
   std::copy_n(short_name.begin(), fits, record.bytes.begin() + FIND_NAME);
   record.size = size;
   record.name = short_name;
+  record.status_failed = status_failed;
 }
 
 std::uint16_t find_time(const FindRecord& record) { return get16(record, FIND_TIME); }

@@ -1,7 +1,7 @@
-// The find record as both hosts' searches fill it: the fields at their offsets, and the search
-// state in its first 21 bytes, which holds the search's slot in a table of open searches, the
-// slot's generation and the next match to hand out. A record whose search has ended, or a copy
-// made before a slot was reused, finds nothing.
+// The find record as the search fills it: the fields at their offsets, and the search state in its
+// first 21 bytes, which holds the search's slot in a table of open searches, the slot's generation
+// and the next match to hand out. A record whose search has ended, or a copy made before a slot was
+// reused, finds nothing; a copy of a live one goes on, and opens, from where it was.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,7 @@ std::uint32_t get32(const FindRecord& record, std::size_t at);
 // 32-bit field from 4 GiB on, the true size beside it) and the 8.3 name (in the field as far as it
 // fits, whole beside it).
 void write_match(FindRecord& record, std::uint8_t attribute, host::PackedStamp stamp, std::uint64_t size,
-                 std::string_view short_name);
+                 std::string_view short_name, bool status_failed = false);
 
 // The open searches, each a Search with a member `generation` (0 while its slot is free).
 template <class Search>

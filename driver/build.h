@@ -29,5 +29,7 @@ std::string program_name(const std::string& word0);
 void qualify_directory(std::string& text);
 
 // One file specification (upper-cased) at argument index (1 for the first): its search, the
-// directory prefix, and a file pass with a report block for every match.
-void specification_pass(Run& run, const std::string& specification, std::size_t index);
+// directory prefix, and a file pass with a report block for every match. The search is given the
+// word as typed, so that a directory spelt as typed is the one found; everything shown is built from
+// the upper-cased specification.
+void specification_pass(Run& run, const std::string& specification, const std::string& typed, std::size_t index);

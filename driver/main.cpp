@@ -2,6 +2,7 @@
 // specification in command-line order.
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,13 +28,14 @@ std::string own_name(const std::string& word0) {
 
 [[noreturn]] void end_process(int status, const std::string& name) { end_program(finish_output(status, name)); }
 
-}  // namespace
+[[noreturn]] void out_of_memory(const std::string& self) {
+  std::printf("Memory allocation error\n");
+  end_process(1, self);
+}
 
-int main(int argc, char** argv) {
-  std::vector<std::string> words = host::command_line_words(argc, argv);
-  if (words.empty()) words.emplace_back();
-  const std::string self = own_name(words[0]);
-  host::prepare_output();
+// Everything after the start-up.
+int run_checker(std::vector<std::string>& words, const std::string& self) {
+  const std::vector<std::string> typed = words;  // for the searches: a spelling as typed wins
   for (std::string& word : words) host::ascii_upper_in_place(word);
 
   const std::string name = shown(program_name(words[0]));
@@ -52,12 +54,29 @@ int main(int argc, char** argv) {
   build_crc_tables();
 
   const std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
-  if (!buffer) {
-    std::printf("Memory allocation error\n");
-    end_process(1, self);
-  }
+  if (!buffer) out_of_memory(self);
 
   Run run{std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK)};
-  for (std::size_t i = 1; i < words.size() && !output_failed(); ++i) specification_pass(run, words[i], i);
+  for (std::size_t i = 1; i < words.size() && !output_failed(); ++i) specification_pass(run, words[i], typed[i], i);
   return finish_output(run.status, self);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> words = host::command_line_words(argc, argv);
+  if (words.empty()) words.emplace_back();
+  const std::string self = own_name(words[0]);
+  host::prepare_output();
+#if defined(__cpp_exceptions)
+  // Memory that runs out anywhere else (a listing, a name) ends the run the same way, after
+  // everything printed so far, never with an abort.
+  try {
+    return run_checker(words, self);
+  } catch (const std::bad_alloc&) {
+    out_of_memory(self);
+  }
+#else
+  return run_checker(words, self);  // a build without exceptions: only the read buffer can fail
+#endif
 }

@@ -42,8 +42,8 @@ void file_pass(Run& run, const std::string& full_path) {
     run.status = 2;
     return;
   }
-  FILESTATUS3 status{};  // stays cleared when the query fails
-  DosQueryFileInfo(file, FIL_STANDARD, status);
+  FILESTATUS3 status{};  // stays cleared when the query fails; the block shows it, and the run fails
+  if (DosQueryFileInfo(file, FIL_STANDARD, status) != NO_ERROR) run.status = 2;
   const ReadResult read = read_pass(run.buffer, [file](std::span<std::uint8_t> buffer, std::size_t& count) {
     ULONG actual = 0;
     const APIRET result = DosRead(file, buffer, static_cast<ULONG>(buffer.size()), actual);
@@ -62,8 +62,8 @@ void file_pass(Run& run, const std::string& full_path) {
 
 }  // namespace
 
-void specification_pass(Run& run, const std::string& specification, std::size_t index) {
-  const std::string pattern = specification;
+void specification_pass(Run& run, const std::string& specification, const std::string& typed, std::size_t index) {
+  const std::string pattern = typed;
   DosFindClose(HDIR_SYSTEM);
   HDIR search = HDIR_SYSTEM;
   ULONG count = 1;

@@ -12,10 +12,4 @@ std::vector<std::string> names_ignoring_case(const Directory& directory, std::st
   return names;
 }
 
-bool passed_over(Error error, const Status& status) {
-  return error == Error::none
-             ? !status.regular
-             : error == Error::not_found || error == Error::path_not_found || error == Error::link_loop;
-}
-
 }  // namespace host

@@ -45,10 +45,13 @@ struct Entry {
   std::string name;              // as the file system keeps it
   std::string short_name;        // the 8.3 name the host keeps, where it keeps one and it was asked for
   std::uint32_t attributes = 0;  // here ATTRIBUTE_HIDDEN for a name that begins with a dot
+  bool regular = false;          // a regular file when it was listed, links followed
   Status listed;                 // the status where the listing gives it (Windows), else cleared
 };
 
-// One look at a directory: the directory itself, kept open where the host can, and its entries.
+// One look at a directory, a snapshot: the directory itself, kept open, and its entries. The
+// entries are opened through it under the names listed (open_entry), so that nothing that happens
+// to the path that named the directory changes which files they are.
 struct Listing {
   Directory directory;
   std::vector<Entry> entries;
@@ -57,19 +60,15 @@ struct Listing {
 // Lists the entries of directory (a path's directory part, empty for the current directory; found
 // as open_directory finds it) whose names match name_pattern as this host matches names: here as
 // wildcard_match does, on Windows as FindFirstFileExW does. short_names asks for Entry::short_name.
-// Entries come in the order of compare_names; entries that are not regular files may be among them
-// (entry_status tells). The directory is read once, here. Gives a cleared list when nothing matches;
-// an error tells of the directory.
+// Entries come in the order of compare_names. What each is comes from the listing's own entry
+// types, and from a status query only where the file system gives none (or for a link). The
+// directory is read once, here. Gives a cleared list when nothing matches; an error tells of the
+// directory.
 Error list_matches(std::string_view directory, std::string_view name_pattern, bool short_names, Lookup lookup,
                    Listing& out);
 
 // The status of one entry of listing. Here it is queried now; on Windows it is what the listing gave.
 Error entry_status(const Listing& listing, const Entry& entry, Status& status);
-
-// Whether a search passes over an entry whose status query gave error and status: one that is not a
-// regular file, gone since the listing, or a link that leads nowhere. Any other failure leaves the
-// entry a match, since it may be a file that only its open can tell about.
-bool passed_over(Error error, const Status& status);
 
 // Opens the directory that text names, each separator (PATH_SEPARATORS) ending a component: from
 // the root when text begins with one, else from the current directory; an empty text is the current
@@ -78,7 +77,9 @@ bool passed_over(Error error, const Status& status);
 // nothing is normalised.
 Error open_directory(std::string_view text, Directory& out, Lookup lookup);
 
-// All names in the directory (without "." and ".."), sorted by name_before.
+// All names in the directory (without "." and ".."), sorted by name_before. Memory that runs out
+// while the directory is read, in this process or in the host's reading of it, throws
+// std::bad_alloc: a directory that exists is never taken for one that does not.
 Error list_names(const Directory& directory, std::vector<std::string>& names);
 
 // The names of the directory equal to name without regard to case, in the order of compare_names.

@@ -46,30 +46,37 @@ class File {
 
 // What an open lets other processes do with the file while it is open.
 enum class Share {
-  // Nothing. Here: a non-blocking exclusive advisory lock for as long as the file is open, which
-  // fails with Error::sharing_violation when another process holds any lock on it (where the file
-  // system cannot lock, the file is opened without one). On Windows: no sharing at all.
+  // Nothing. Here: a non-blocking exclusive flock and a read lock over the whole file for as long
+  // as the file is open; Error::sharing_violation when another process holds any lock on it, a
+  // flock or a record lock anywhere in it (where the file system cannot lock, the file is opened
+  // without one). On Windows: no sharing at all.
   deny_read_write,
   // Reading and writing, as DOS's compatibility mode. Here: no lock, but Error::sharing_violation
-  // while another process holds an exclusive lock. On Windows: FILE_SHARE_READ | FILE_SHARE_WRITE.
+  // while another process holds an exclusive flock or a write lock anywhere in the file. On
+  // Windows: FILE_SHARE_READ | FILE_SHARE_WRITE.
   compatibility,
 };
 
-// Opens the existing file that path names for reading only: never creating anything and never
-// blocking. Here the directory part is found as open_directory finds it with lookup (and is
-// remembered, so that the matches of one directory do not walk the path again; found once more
-// when the file is not in the directory remembered, which may have been replaced), the last
-// component as it is spelt, else as the first of its alternatives; Windows finds names itself.
-// Anything that is not a regular file once open is refused with Error::access_denied. in_directory
-// tells whether finding the directory failed.
+// Opens the entry of listing for reading only, through the listing's directory and under the name
+// listed: never creating anything and never waiting (a FIFO or a device is not waited on). One that
+// is gone gives Error::not_found; anything that is not a regular file once open is refused with
+// Error::access_denied. On Windows the directory is named by its path, as the Win32 services open
+// files by path only.
+Error open_entry(const Listing& listing, const Entry& entry, Share share, File& out);
+
+// Opens the existing file that path names as open_entry opens an entry. Here the directory part is
+// found as open_directory finds it with lookup, the last component as it is spelt, else as the first
+// of its alternatives; Windows finds names itself. in_directory tells whether finding the directory
+// failed.
 Error open_file(std::string_view path, Share share, File& out, Lookup lookup, bool& in_directory);
 inline Error open_file(std::string_view path, Share share, File& out) {
   bool in_directory = false;
   return open_file(path, share, out, names_ignoring_case, in_directory);
 }
 
-// Reads until buffer is full or the file ends, retrying interrupted and partial reads. count is what
-// was delivered; fewer than buffer.size() bytes with Error::none means the end of the file.
+// Reads until buffer is full or the file ends, retrying interrupted and partial reads; a read that
+// would have to wait fails with Error::would_block. count is what was delivered; fewer than
+// buffer.size() bytes with Error::none means the end of the file.
 Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count);
 
 // The status of an open file.

@@ -1,6 +1,7 @@
 #include "host/names.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace host {
 
@@ -24,7 +25,36 @@ int compare_names(std::string_view a, std::string_view b) {
   return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
 }
 
+std::size_t utf8_sequence(std::string_view text, std::size_t at, char32_t& code) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+  const std::uint8_t lead = byte(at);
+  std::size_t length = 0;
+  char32_t least = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, code = lead & 0x1F, least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, code = lead & 0x0F, least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, code = lead & 0x07, least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (text.size() - at < length) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(at + k) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(at + k) & 0x3F);
+  }
+  return code < least || code > 0x10FFFF ? 0 : length;
+}
+
 namespace {
+
+// The bytes that one '?' takes at text[at]: a whole UTF-8 sequence, else one byte.
+std::size_t one_character(std::string_view text, std::size_t at) {
+  char32_t code = 0;
+  const std::size_t length = utf8_sequence(text, at, code);
+  return length != 0 ? length : 1;
+}
 
 // Iterative match with one backtrack point: the most recent '*' and where its run began.
 bool plain_match(std::string_view pattern, std::string_view name) {
@@ -34,7 +64,10 @@ bool plain_match(std::string_view pattern, std::string_view name) {
     if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       resume = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || ascii_upper(pattern[p]) == ascii_upper(name[n]))) {
+    } else if (p < pattern.size() && pattern[p] == '?') {
+      ++p;
+      n += one_character(name, n);
+    } else if (p < pattern.size() && ascii_upper(pattern[p]) == ascii_upper(name[n])) {
       ++p;
       ++n;
     } else if (star != std::string_view::npos) {

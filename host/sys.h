@@ -8,6 +8,7 @@
 
 #if !defined(_WIN32)
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #endif
@@ -24,7 +25,12 @@ int closedir(DIR* dir);
 int fstat(int fd, struct stat* st);
 int fstatat(int dirfd, const char* name, struct stat* st, int flags);
 int flock(int fd, int operation);
-int fcntl(int fd, int command, int argument);
+int fcntl(int fd, int command, struct flock* lock);
+
+// A point at which a test build may change the world: "find" (a search lists a directory), "match"
+// (a search hands out a match), "open" (a file is about to be opened). The programs' own does
+// nothing.
+void pause(const char* point);
 char* getcwd(char* buffer, std::size_t size);
 #endif
 

@@ -70,11 +70,12 @@ struct FILESTATUS3 {
 };
 
 // Searches. Only HDIR_SYSTEM is offered, and one match per call (count must be 1). A pattern may
-// hold * and ? in its last component. Directories never match; hidden and system files match when
-// the mask has FILE_HIDDEN and FILE_SYSTEM. Matches come in the order of host::compare_names; the
-// directory is read once, by DosFindFirst; a pattern that matches nothing gives ERROR_NO_MORE_FILES,
-// one whose directory does not exist ERROR_PATH_NOT_FOUND. On POSIX hosts a pattern names its directory with '/',
-// hidden files are those whose names begin with a dot, and there are no system files; on Windows
+// hold * and ? in its last component; its directory part is found as it is spelt, else as the first
+// case variant in name order. Only regular files match; hidden and system files when the mask has
+// FILE_HIDDEN and FILE_SYSTEM. Matches come in the order of host::compare_names; the directory is
+// read once, by DosFindFirst, and kept open until the search is closed; a pattern that matches nothing gives
+// ERROR_NO_MORE_FILES, one whose directory does not exist ERROR_PATH_NOT_FOUND. On POSIX hosts a pattern names its
+// directory with '/', hidden files are those whose names begin with a dot, and there are no system files; on Windows
 // the pattern is matched as FindFirstFileExW matches it, and the attributes are the file's own.
 APIRET DosFindFirst(std::string_view pattern, HDIR& hdir, ULONG attribute, FILEFINDBUF3& result, ULONG& count,
                     ULONG level);
@@ -82,9 +83,11 @@ APIRET DosFindNext(HDIR hdir, FILEFINDBUF3& result, ULONG& count);
 APIRET DosFindClose(HDIR hdir);
 
 // Opens an existing file for reading; only OPEN_ACTION_OPEN_IF_EXISTS opens anything, and nothing is
-// ever created. OPEN_SHARE_DENYREADWRITE keeps every other process from the file while it is open
-// (here an exclusive lock, on Windows no sharing at all) and fails with ERROR_SHARING_VIOLATION when
-// another process holds it (here: holds a lock on it). No extended attributes.
+// ever created. A path that ends in the name of the match the open search handed out last opens
+// that match, through the search's directory and under the name it found: what happened to the path
+// since (a rename, a new case twin, a mount) does not change which file is read. OPEN_SHARE_DENYREADWRITE keeps every
+// other process from the file while it is open (here an exclusive lock, on Windows no sharing at all) and fails with
+// ERROR_SHARING_VIOLATION when another process holds it (here: holds a lock on it). No extended attributes.
 APIRET DosOpen(std::string_view name, HFILE& file, ULONG& action, ULONG size, ULONG attribute, ULONG open_flags,
                ULONG open_mode, const void* eas);
 APIRET DosQueryFileInfo(HFILE file, ULONG level, FILESTATUS3& info);

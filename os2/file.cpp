@@ -28,8 +28,11 @@ APIRET DosOpen(std::string_view name, HFILE& file, ULONG& action, ULONG /*size*/
   host::Share share = host::Share::deny_read_write;
   if (const APIRET invalid = check_open(open_flags, open_mode, attribute, eas, share)) return invalid;
   host::File opened;
-  if (const host::Error error = host::open_file(name, share, opened); error != host::Error::none)
-    return result_of(error);
+  const host::Listing* listing = nullptr;
+  const host::Entry* entry = found_entry(name, listing);
+  const host::Error error =
+      entry != nullptr ? host::open_entry(*listing, *entry, share, opened) : host::open_file(name, share, opened);
+  if (error != host::Error::none) return result_of(error);
   file = opened.release();
   action = 1;  // the file existed and was opened
   return NO_ERROR;

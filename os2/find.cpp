@@ -8,36 +8,32 @@
 
 namespace {
 
-// The one search of HDIR_SYSTEM: the entries that matched the pattern, listed once by DosFindFirst
-// and handed out one per DosFindNext. Only regular files are handed out; each is looked at when its
-// turn comes, so one that vanished since the listing is passed over. One whose status cannot be
-// had is handed out with a cleared record, for its open to say what became of it.
+// The one search of HDIR_SYSTEM, a snapshot: the regular files that matched the pattern, listed
+// once by DosFindFirst with their directory kept open, and handed out one per DosFindNext. A match
+// is handed out whatever became of it since the listing (its open tells); one whose status cannot
+// be had comes with a cleared record.
 struct Search {
   bool open = false;
   host::Listing listing;
-  std::size_t next = 0;
+  std::size_t next = 0;  // the entry after the one handed out last
 };
 Search system_search;
 
 constexpr ULONG KEPT_ATTRIBUTES = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED;
 
 APIRET hand_out_next(Search& search, FILEFINDBUF3& result) {
-  while (search.next < search.listing.entries.size()) {
-    const host::Entry& entry = search.listing.entries[search.next++];
-    host::Status status;
-    const host::Error error = host::entry_status(search.listing, entry, status);
-    if (host::passed_over(error, status)) continue;
-    if (error != host::Error::none) status = host::Status{};
-    result = FILEFINDBUF3{};
-    result.fdateLastWrite = status.stamp.date;
-    result.ftimeLastWrite = status.stamp.time;
-    result.cbFile = status.size;
-    result.cbFileAlloc = status.size;
-    result.attrFile = entry.attributes & KEPT_ATTRIBUTES;
-    result.achName = entry.name;
-    return NO_ERROR;
-  }
-  return ERROR_NO_MORE_FILES;
+  if (search.next == search.listing.entries.size()) return ERROR_NO_MORE_FILES;
+  const host::Entry& entry = search.listing.entries[search.next++];
+  host::Status status;
+  if (host::entry_status(search.listing, entry, status) != host::Error::none) status = host::Status{};
+  result = FILEFINDBUF3{};
+  result.fdateLastWrite = status.stamp.date;
+  result.ftimeLastWrite = status.stamp.time;
+  result.cbFile = status.size;
+  result.cbFileAlloc = status.size;
+  result.attrFile = entry.attributes & KEPT_ATTRIBUTES;
+  result.achName = entry.name;
+  return NO_ERROR;
 }
 
 }  // namespace
@@ -56,9 +52,9 @@ APIRET DosFindFirst(std::string_view pattern, HDIR& hdir, ULONG attribute, FILEF
           host::list_matches(parts.directory, parts.name, false, host::names_ignoring_case, search.listing);
       error != host::Error::none)
     return error == host::Error::not_found ? ERROR_PATH_NOT_FOUND : result_of(error);
-  // Hidden and system files only when the mask names them.
+  // Regular files only; hidden and system files only when the mask names them.
   std::erase_if(search.listing.entries, [attribute](const host::Entry& entry) {
-    return (entry.attributes & (FILE_HIDDEN | FILE_SYSTEM) & ~attribute) != 0;
+    return !entry.regular || (entry.attributes & (FILE_HIDDEN | FILE_SYSTEM) & ~attribute) != 0;
   });
   const APIRET first = hand_out_next(search, result);
   if (first != NO_ERROR) return first;
@@ -73,6 +69,14 @@ APIRET DosFindNext(HDIR hdir, FILEFINDBUF3& result, ULONG& count) {
   const APIRET next = hand_out_next(system_search, result);
   count = next == NO_ERROR ? 1 : 0;
   return next;
+}
+
+const host::Entry* found_entry(std::string_view name, const host::Listing*& listing) {
+  if (!system_search.open || system_search.next == 0) return nullptr;
+  const host::Entry& entry = system_search.listing.entries[system_search.next - 1];
+  if (entry.name != host::split_path(name).name) return nullptr;
+  listing = &system_search.listing;
+  return &entry;
 }
 
 APIRET DosFindClose(HDIR hdir) {

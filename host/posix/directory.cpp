@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "host/names.h"
 #include "host/posix/errors.h"
@@ -63,14 +64,23 @@ Error open_directory(std::string_view text, Directory& out, Lookup lookup) {
   return Error::none;
 }
 
-Error list_names(const Directory& directory, std::vector<std::string>& names) {
-  names.clear();
+namespace {
+
+struct Named {
+  std::string name;
+  unsigned char type;  // the listing's d_type: DT_UNKNOWN where the file system does not tell
+};
+
+// Every entry of the directory but "." and "..", in the order of the file system.
+Error read_entries(const Directory& directory, std::vector<Named>& entries) {
+  entries.clear();
   const int fd = sys::openat(directory.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return error_of(errno);
   DIR* dir = sys::fdopendir(fd);
   if (dir == nullptr) {
     const int error = errno;
     sys::close(fd);
+    if (error == ENOMEM) throw std::bad_alloc();
     return error_of(error);
   }
   int error = 0;
@@ -82,33 +92,58 @@ Error list_names(const Directory& directory, std::vector<std::string>& names) {
       break;
     }
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    names.emplace_back(entry->d_name);
+    entries.push_back(Named{entry->d_name, entry->d_type});
   }
   sys::closedir(dir);
   if (error != 0) {
-    names.clear();
+    entries.clear();
+    if (error == ENOMEM) throw std::bad_alloc();
     return error_of(error);
   }
-  std::sort(names.begin(), names.end(), name_before);
+  std::sort(entries.begin(), entries.end(), [](const Named& a, const Named& b) { return name_before(a.name, b.name); });
+  return Error::none;
+}
+
+// Whether an entry is a regular file, links followed: from the listing's type where it gives one, else
+// from a status query. A link that leads nowhere is none; an entry whose query fails otherwise may be
+// a file that only its open can tell about, and counts as one.
+bool regular(const Directory& directory, const Named& entry) {
+  if (entry.type == DT_REG) return true;
+  if (entry.type != DT_LNK && entry.type != DT_UNKNOWN) return false;
+  struct stat st;
+  if (sys::fstatat(directory.fd.get(), entry.name.c_str(), &st, 0) == 0) return S_ISREG(st.st_mode);
+  return errno != ENOENT && errno != ENOTDIR && errno != ELOOP;
+}
+
+}  // namespace
+
+Error list_names(const Directory& directory, std::vector<std::string>& names) {
+  names.clear();
+  std::vector<Named> entries;
+  if (const Error error = read_entries(directory, entries); error != Error::none) return error;
+  for (Named& entry : entries) names.push_back(std::move(entry.name));
   return Error::none;
 }
 
 Error list_matches(std::string_view directory, std::string_view name_pattern, bool /*short_names*/, Lookup lookup,
                    Listing& out) {
+  sys::pause("find");
   Listing listing;
   if (const Error error = open_directory(directory, listing.directory, lookup); error != Error::none) return error;
-  std::vector<std::string> names;
-  if (const Error error = list_names(listing.directory, names); error != Error::none) return error;
-  for (std::string& name : names) {
-    if (!wildcard_match(name_pattern, name)) continue;
-    const std::uint32_t attributes = name.front() == '.' ? ATTRIBUTE_HIDDEN : 0;
-    listing.entries.push_back(Entry{std::move(name), {}, attributes, {}});
+  std::vector<Named> entries;
+  if (const Error error = read_entries(listing.directory, entries); error != Error::none) return error;
+  for (Named& named : entries) {
+    if (!wildcard_match(name_pattern, named.name)) continue;
+    const bool is_regular = regular(listing.directory, named);
+    const std::uint32_t attributes = named.name.front() == '.' ? ATTRIBUTE_HIDDEN : 0;
+    listing.entries.push_back(Entry{std::move(named.name), {}, attributes, is_regular, {}});
   }
   out = std::move(listing);
   return Error::none;
 }
 
 Error entry_status(const Listing& listing, const Entry& entry, Status& status) {
+  sys::pause("match");
   struct stat st;
   if (sys::fstatat(listing.directory.fd.get(), entry.name.c_str(), &st, 0) != 0) return error_of(errno);
   status = status_of(st);

@@ -3,6 +3,7 @@
 //   open=E[@n]      opens of files (not of directories) fail with errno E, after the first n
 //   read=E[@n]      reads fail with E once n bytes in all have been delivered; the read that
 //                   reaches n is cut short there
+//   fdopendir=E[@n] directory streams cannot be had, with E, after the first n
 //   readdir=E[@n]   directory reads fail with E after the first n (each read gives one entry)
 //   fstat=E[@n]     status queries of open descriptors fail with E, after the first n
 //   fstatat=E[@n]   status queries of names fail with E, after the first n
@@ -10,6 +11,11 @@
 //   resize=s        after the first read that delivers data, the file being read is cut or extended
 //                   to s bytes
 //   fifo            the first file to be opened is replaced by a FIFO just before its open
+//   pause=P[@n]     at the n-th pause point P (every one without @n) the shell command in
+//                   FENSUM_PAUSE_RUN is run, with FENSUM_PAUSE_POINT and FENSUM_PAUSE_COUNT set, in
+//                   the program's current directory; P is find (a search lists its directory),
+//                   match (a search hands out a match) or open (a file is about to be opened). The
+//                   command must succeed, else the process ends with status 125.
 // E is a name: EACCES, EAGAIN, EINTR, EIO, EMFILE, ENFILE, ENOENT, ENOMEM. A fault written E[@n]/once
 // fails one call only, the first that would fail, and lets every later one pass (a read so steered
 // fails once at n bytes, then goes on). A list that cannot be parsed ends the process with status
@@ -22,9 +28,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/sys.h"
 
@@ -38,11 +46,17 @@ struct Fault {
   bool once = false;        // the first failure ends the fault
 };
 
+struct Pause {
+  std::string point;
+  std::uint64_t at = 0;  // 0: every time
+};
+
 struct Faults {
-  Fault open, read, readdir, fstat, fstatat;
+  Fault open, read, fdopendir, readdir, fstat, fstatat;
   bool alloc = false;
   bool fifo = false;
   long long resize = -1;
+  std::vector<Pause> pauses;
 };
 
 struct ErrorName {
@@ -76,6 +90,14 @@ Fault fault(std::string_view value, std::string_view entry) {
   return f;
 }
 
+Pause pause_of(std::string_view value, std::string_view entry) {
+  const std::size_t at = value.find('@');
+  Pause p{std::string(value.substr(0, at))};
+  if (p.point != "find" && p.point != "match" && p.point != "open") bad(entry);
+  if (at != std::string_view::npos) p.at = number(value.substr(at + 1), entry);
+  return p;
+}
+
 Faults parse(const char* text) {
   Faults f;
   std::string_view rest = text != nullptr ? text : "";
@@ -90,6 +112,8 @@ Faults parse(const char* text) {
       f.open = fault(value, entry);
     else if (key == "read")
       f.read = fault(value, entry);
+    else if (key == "fdopendir")
+      f.fdopendir = fault(value, entry);
     else if (key == "readdir")
       f.readdir = fault(value, entry);
     else if (key == "fstat")
@@ -102,6 +126,8 @@ Faults parse(const char* text) {
       f.fifo = true;
     else if (key == "resize")
       f.resize = static_cast<long long>(number(value, entry));
+    else if (key == "pause")
+      f.pauses.push_back(pause_of(value, entry));
     else
       bad(entry);
   }
@@ -136,6 +162,22 @@ int openat(int dirfd, const char* name, int flags) {
   return ::openat(dirfd, name, flags);
 }
 
+void pause(const char* point) {
+  static std::map<std::string, std::uint64_t> reached;
+  const std::uint64_t count = ++reached[point];
+  for (const Pause& p : faults.pauses) {
+    if (p.point != point || (p.at != 0 && p.at != count)) continue;
+    const char* command = std::getenv("FENSUM_PAUSE_RUN");
+    if (command == nullptr) bad("pause");
+    ::setenv("FENSUM_PAUSE_POINT", point, 1);
+    ::setenv("FENSUM_PAUSE_COUNT", std::to_string(count).c_str(), 1);
+    if (std::system(command) != 0) {
+      std::fprintf(stderr, "FENSUM_PAUSE_RUN failed at %s@%llu\n", point, static_cast<unsigned long long>(count));
+      std::_Exit(125);
+    }
+  }
+}
+
 int close(int fd) { return ::close(fd); }
 
 ssize_t read(int fd, void* buffer, std::size_t size) {
@@ -160,7 +202,7 @@ ssize_t read(int fd, void* buffer, std::size_t size) {
   return n;
 }
 
-DIR* fdopendir(int fd) { return ::fdopendir(fd); }
+DIR* fdopendir(int fd) { return fails(faults.fdopendir) ? nullptr : ::fdopendir(fd); }
 
 dirent* readdir(DIR* dir) { return fails(faults.readdir) ? nullptr : ::readdir(dir); }
 
@@ -174,7 +216,7 @@ int fstatat(int dirfd, const char* name, struct stat* st, int flags) {
 
 int flock(int fd, int operation) { return ::flock(fd, operation); }
 
-int fcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
+int fcntl(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
 
 char* getcwd(char* buffer, std::size_t size) { return ::getcwd(buffer, size); }
 

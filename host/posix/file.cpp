@@ -17,39 +17,46 @@ namespace host {
 
 namespace {
 
-// The directory of the latest open: a run opens the matches of one directory one after another.
-struct DirectoryCache {
-  std::string text;
-  Directory directory;
-};
-DirectoryCache last_directory;
-
-// Sets kept when the directory is the one remembered, not found afresh.
-Error directory_for(std::string_view text, Lookup lookup, const Directory*& directory, bool& kept) {
-  kept = last_directory.directory.fd && last_directory.text == text;
-  if (!kept) {
-    Directory found;
-    if (const Error error = open_directory(text, found, lookup); error != Error::none) return error;
-    last_directory.text.assign(text);
-    last_directory.directory = std::move(found);
-  }
-  directory = &last_directory.directory;
-  return Error::none;
-}
-
 constexpr int OPEN_FLAGS = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-int lock(int fd, Share share) {
-  const int operation = share == Share::deny_read_write ? LOCK_EX : LOCK_SH;
-  if (sys::flock(fd, operation | LOCK_NB) != 0) {
-    // A file system without locks cannot tell us of other holders; read the file anyway.
-    return errno == EWOULDBLOCK ? EWOULDBLOCK : 0;
-  }
-  if (share == Share::compatibility) sys::flock(fd, LOCK_UN);
-  return 0;
+// A record lock over the whole file, of type, held by this open file description.
+struct flock whole_file(short type) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  return range;
 }
 
-Error open_entry(const Directory& directory, const std::string& name, Share share, File& out) {
+// Whether another open file description (another process's, or a record lock of any process) holds
+// a record lock anywhere in the file that conflicts with one of type.
+bool record_locked(int fd, short type) {
+#ifdef F_OFD_GETLK
+  struct flock query = whole_file(type);
+  return sys::fcntl(fd, F_OFD_GETLK, &query) == 0 && query.l_type != F_UNLCK;
+#else
+  return false;
+#endif
+}
+
+// Gives EWOULDBLOCK when another process's lock excludes the open. deny_read_write keeps an
+// exclusive flock and a read lock on the whole file for as long as the file is open, so that a
+// writer asking for a record lock waits for the close; compatibility keeps none.
+int lock(int fd, Share share) {
+  const int operation = share == Share::deny_read_write ? LOCK_EX : LOCK_SH;
+  // A file system without locks cannot tell us of other holders; read the file anyway.
+  if (sys::flock(fd, operation | LOCK_NB) != 0 && errno == EWOULDBLOCK) return EWOULDBLOCK;
+  if (share == Share::compatibility) {
+    sys::flock(fd, LOCK_UN);
+    return record_locked(fd, F_RDLCK) ? EWOULDBLOCK : 0;  // a write lock, then
+  }
+#ifdef F_OFD_SETLK
+  struct flock hold = whole_file(F_RDLCK);
+  if (sys::fcntl(fd, F_OFD_SETLK, &hold) != 0 && (errno == EAGAIN || errno == EACCES)) return EWOULDBLOCK;
+#endif
+  return record_locked(fd, F_WRLCK) ? EWOULDBLOCK : 0;  // any lock of another, read locks too
+}
+
+Error open_name(const Directory& directory, const std::string& name, Share share, File& out) {
   UniqueFd fd(sys::openat(directory.fd.get(), name.c_str(), OPEN_FLAGS));
   if (!fd) return error_of(errno);
   struct stat st;
@@ -64,26 +71,26 @@ Error open_entry(const Directory& directory, const std::string& name, Share shar
 
 Error close_handle(Handle handle) { return sys::close(static_cast<int>(handle)) == 0 ? Error::none : error_of(errno); }
 
+Error open_entry(const Listing& listing, const Entry& entry, Share share, File& out) {
+  sys::pause("open");
+  return open_name(listing.directory, entry.name, share, out);
+}
+
 Error open_file(std::string_view path, Share share, File& out, Lookup lookup, bool& in_directory) {
+  sys::pause("open");
   const PathParts parts = split_path(path);
   const std::string name(parts.name);
   in_directory = false;
   if (name.empty()) return Error::not_found;
-  for (;;) {
-    const Directory* directory = nullptr;
-    bool kept = false;
-    if (const Error error = directory_for(parts.directory, lookup, directory, kept); error != Error::none) {
-      in_directory = true;
-      return error;
-    }
-    Error error = open_entry(*directory, name, share, out);
-    if (error == Error::not_found) {
-      const std::vector<std::string> spelt = lookup(*directory, name);
-      if (!spelt.empty()) error = open_entry(*directory, spelt.front(), share, out);
-    }
-    if (error != Error::not_found || !kept) return error;
-    last_directory = DirectoryCache{};
+  Directory directory;
+  if (const Error error = open_directory(parts.directory, directory, lookup); error != Error::none) {
+    in_directory = true;
+    return error;
   }
+  const Error error = open_name(directory, name, share, out);
+  if (error != Error::not_found) return error;
+  const std::vector<std::string> spelt = lookup(directory, name);
+  return spelt.empty() ? error : open_name(directory, spelt.front(), share, out);
 }
 
 Error file_status(Handle file, Status& status) {
@@ -105,11 +112,9 @@ Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count)
     } else if (errno == EINTR) {
       continue;
     } else if (errno == EAGAIN) {
-      // Opened non-blocking so that the open itself cannot hang; a regular file whose reads
-      // would rather not wait (some network file systems) is then read blocking.
-      const int flags = sys::fcntl(fd, F_GETFL, 0);
-      if (flags < 0 || (flags & O_NONBLOCK) == 0 || sys::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return Error::would_block;
+      // Opened non-blocking so that nothing can hang the run: a read that would wait (/proc/kmsg)
+      // is a failed read, never a wait.
+      return Error::would_block;
     } else {
       return error_of(errno);
     }

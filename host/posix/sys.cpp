@@ -20,7 +20,8 @@ int closedir(DIR* dir) { return ::closedir(dir); }
 int fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
 int fstatat(int dirfd, const char* name, struct stat* st, int flags) { return ::fstatat(dirfd, name, st, flags); }
 int flock(int fd, int operation) { return ::flock(fd, operation); }
-int fcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
+int fcntl(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
+void pause(const char* /*point*/) {}
 char* getcwd(char* buffer, std::size_t size) { return ::getcwd(buffer, size); }
 #endif
 

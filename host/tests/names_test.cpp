@@ -47,6 +47,13 @@ TEST(WildcardMatch, Table) {
       {"A\\B", "a\\b", true},
       {"\xe4*", "\xe4x", true},
       {"\xc4*", "\xe4x", false},
+      // '?' takes one character: a whole UTF-8 sequence, or a byte that is not part of one.
+      {"?.TXT", "\xC3\xA9.txt", true},
+      {"??.TXT", "\xC3\xA9.txt", false},
+      {"?.TXT", "\xF0\x9F\x98\x80.txt", true},
+      {"?.TXT", "\xE9.txt", true},
+      {"??.TXT", "\xC3\x28.txt", true},  // a lead byte without its continuation
+      {"?", "\xC0\x80", false},          // an overlong form is two bytes
   };
   for (const Case& c : cases)
     EXPECT_EQ(host::wildcard_match(c.pattern, c.name), c.matches) << c.pattern << " ~ " << c.name;

@@ -44,7 +44,8 @@ DWORD find_entries(const std::string& pattern, bool short_names, bool with_direc
     entry.name = win32::narrow(name);
     if (short_names) entry.short_name = win32::narrow(data.cAlternateFileName);
     entry.attributes = data.dwFileAttributes & KEPT_ATTRIBUTES;
-    entry.listed.regular = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    entry.regular = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    entry.listed.regular = entry.regular;
     entry.listed.size = join(data.nFileSizeHigh, data.nFileSizeLow);
     entry.listed.stamp =
         win32::pack_local_time(join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime));
@@ -60,6 +61,27 @@ DWORD find_entries(const std::string& pattern, bool short_names, bool with_direc
   return ERROR_SUCCESS;
 }
 
+// The full path of a directory part (empty: the current directory), ending in a backslash; the part
+// itself where the system cannot give it.
+std::string full_path(const std::string& directory) {
+  // '/' separates as '\' does; Wine would take a path that begins with it for one of its host's.
+  std::wstring wide = win32::widen(directory.empty() ? "." : directory);
+  std::replace(wide.begin(), wide.end(), L'/', L'\\');
+  std::wstring full = win32::full_path_name(wide);
+  if (full.empty()) return directory;
+  if (full.back() != L'\\' && full.back() != L'/') full += L'\\';
+  return win32::narrow(full);
+}
+
+// The directory held open for as long as a search holds it; nothing where it cannot be opened.
+std::shared_ptr<void> keep_open(const std::string& path) {
+  const HANDLE handle =
+      CreateFileW(win32::service_path(path.empty() ? "." : path).c_str(), FILE_LIST_DIRECTORY,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  return std::shared_ptr<void>(handle, [](void* kept) { CloseHandle(kept); });
+}
+
 }  // namespace
 
 Error list_matches(std::string_view directory, std::string_view name_pattern, bool short_names, Lookup /*lookup*/,
@@ -69,6 +91,9 @@ Error list_matches(std::string_view directory, std::string_view name_pattern, bo
   const DWORD error =
       find_entries(listing.directory.path + std::string(name_pattern), short_names, false, listing.entries);
   if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) return win32::error_of(error);
+  // The directory's full path, found once: the opens of its matches name it so.
+  listing.directory.path = full_path(listing.directory.path);
+  listing.directory.kept = keep_open(listing.directory.path);
   out = std::move(listing);
   return Error::none;
 }

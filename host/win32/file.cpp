@@ -31,6 +31,11 @@ Error open_file(std::string_view path, Share share, File& out, Lookup /*lookup*/
   return Error::none;
 }
 
+Error open_entry(const Listing& listing, const Entry& entry, Share share, File& out) {
+  bool in_directory = false;
+  return open_file(listing.directory.path + entry.name, share, out, names_ignoring_case, in_directory);
+}
+
 Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count) {
   count = 0;
   while (count < buffer.size()) {

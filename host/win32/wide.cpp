@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "host/names.h"
+
 namespace host::win32 {
 
 namespace {
@@ -13,40 +15,15 @@ constexpr char32_t REPLACEMENT = 0xFFFD;
 // The code point of the sequence at text[i], advancing i past it; a byte that begins no valid
 // sequence (overlong, beyond U+10FFFF, cut short) is REPLACEMENT and advances i by one.
 char32_t decode(std::string_view text, std::size_t& i) {
-  const auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(text[at]); };
-  const std::uint8_t lead = byte(i);
-  std::size_t length = 0;
-  char32_t code = 0, least = 0;
+  const auto lead = static_cast<std::uint8_t>(text[i]);
   if (lead < 0x80) {
     ++i;
     return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2, code = lead & 0x1F, least = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, code = lead & 0x0F, least = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, code = lead & 0x07, least = 0x10000;
-  } else {
-    ++i;
-    return REPLACEMENT;
   }
-  if (text.size() - i < length) {
-    ++i;
-    return REPLACEMENT;
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) {
-      ++i;
-      return REPLACEMENT;
-    }
-    code = (code << 6) | (byte(i + k) & 0x3F);
-  }
-  if (code < least || code > 0x10FFFF) {
-    ++i;
-    return REPLACEMENT;
-  }
-  i += length;
-  return code;
+  char32_t code = 0;
+  const std::size_t length = utf8_sequence(text, i, code);
+  i += length != 0 ? length : 1;
+  return length != 0 ? code : REPLACEMENT;
 }
 
 void encode(char32_t code, std::string& out) {
@@ -102,17 +79,23 @@ std::string narrow(std::wstring_view text) {
   return out;
 }
 
+std::wstring full_path_name(const std::wstring& path) {
+  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return {};
+  std::wstring full(needed, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return {};
+  full.resize(length);
+  return full;
+}
+
 std::wstring service_path(std::string_view path) {
   // Room for the 8.3 name a service may append, as CreateDirectoryW's limit of MAX_PATH - 12 allows.
   constexpr std::size_t LIMIT = MAX_PATH - 12;
   std::wstring wide = widen(path);
   if (wide.size() < LIMIT || wide.starts_with(L"\\\\?\\")) return wide;
-  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return wide;
-  std::wstring full(needed, L'\0');
-  const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
-  if (length == 0 || length >= needed) return wide;
-  full.resize(length);
+  const std::wstring full = full_path_name(wide);
+  if (full.empty()) return wide;
   if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\")) return full;
   if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;

@@ -13,6 +13,10 @@ std::wstring widen(std::string_view text);
 // UTF-16 to UTF-8, unpaired surrogates encoded on their own.
 std::string narrow(std::wstring_view text);
 
+// The absolute form of path as GetFullPathNameW gives it ("." and ".." resolved); empty when the
+// system cannot give it.
+std::wstring full_path_name(const std::wstring& path);
+
 // path widened for the file services. One too long for the services' MAX_PATH limit is made absolute
 // (GetFullPathNameW, which also resolves "." and ".." as the services would) and given the \\?\ form.
 std::wstring service_path(std::string_view path);

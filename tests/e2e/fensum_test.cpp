@@ -185,6 +185,18 @@ TEST_F(Fensum, NamesCannotForgeLines) {
   EXPECT_EQ(run.out, echo("EVIL*  ") + report_block(tree.path() + "/evil?FAKE", "x"));
   const ProgramRun word = fensum({"a\nb"});
   EXPECT_EQ(word.out, echo("A?B  ") + "A?B Not found\n\n");
+  const ProgramRun c1 =
+      fensum({"\xC2\x9B"
+              "2J\xE2\x80\xAE"});  // CSI, and a right-to-left override
+  EXPECT_EQ(c1.out, echo("?2J?  ") + "?2J? Not found\n\n");
+}
+
+TEST_F(Fensum, AQuestionMarkMatchesOneCharacter) {
+  file("\xC3\xA9.txt", "e acute");
+  file("ab.txt", "two");
+  const ProgramRun run = fensum({"?.txt"});
+  EXPECT_EQ(run.out, echo("?.TXT  ") + report_block(tree / "\xC3\xA9.txt", "e acute"));
+  EXPECT_EQ(run.status, 0);
 }
 
 TEST_F(Fensum, FilesOver4GiB) {

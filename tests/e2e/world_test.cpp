@@ -176,7 +176,9 @@ TEST_P(World, NamesWithHighBytesBlanksAndControlCharacters) {
     std::string host, shown;
   };
   const std::vector<Name> names = {{"caf\xC3\xA9.txt", "caf\xC3\xA9.txt"},
-                                   {"\xFF\x80\xA0", "\xFF\x80\xA0"},
+                                   {"\xFF\x80\xA0", "\xFF?\xA0"},
+                                   {"c1\xC2\x9B[2J", "c1?[2J"},
+                                   {"rtl\xE2\x80\xAEtxt.exe", "rtl?txt.exe"},
                                    {"two words", "two words"},
                                    {" lead", " lead"},
                                    {"trail ", "trail "},

@@ -1,11 +1,16 @@
 // Both programs when a host call fails the way the host fails it, or when the world changes between
 // the calls: FENSUM_FAULT steers the host calls of fensum_faults and fensumd_faults.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/record_lock.h"
 #include "tests/support/report.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
@@ -42,12 +47,18 @@ class Faults : public ::testing::TestWithParam<Program> {
     tree.write(name, bytes);
     tree.set_mtime(name, utc_time(1992, 7, 25, 14, 5, 36));
   }
-  ProgramRun run(const std::string& fault, std::vector<std::string> words) {
+  // at_pause: the shell command run at each pause point that fault names, in the tree.
+  ProgramRun run(const std::string& fault, std::vector<std::string> words, const std::string& at_pause = "",
+                 RunOptions options = {}) {
     words.insert(words.begin(), program().name);
-    RunOptions options;
-    options.directory = tree.path();
-    options.env = {"FENSUM_FAULT=" + fault};
+    if (options.directory.empty()) options.directory = tree.path();
+    options.env.push_back("FENSUM_FAULT=" + fault);
+    if (!at_pause.empty()) options.env.push_back("FENSUM_PAUSE_RUN=" + at_pause);
     return run_program(program().binary, words, options);
+  }
+  // A shell command that gives name the stamp of every file here.
+  static std::string stamp(const std::string& name) {
+    return "touch -d @" + std::to_string(utc_time(1992, 7, 25, 14, 5, 36)) + " '" + name + "'";
   }
   std::string echo(const std::string& words) const {
     return program().banner + "Command line entered:\n" + words + "\n\n";
@@ -97,15 +108,17 @@ TEST_P(Faults, AReadThatFailsGivesNoBlockForThePartRead) {
   EXPECT_EQ(result.status, 2);
 }
 
-TEST_P(Faults, AnInterruptedOrWouldBlockReadIsRetried) {
-  // A read fails once, 1000 bytes into the file; the next read goes on from there.
+TEST_P(Faults, AnInterruptedReadIsRetriedAndOneThatWouldBlockFails) {
+  // A read fails once, 1000 bytes into the file: after EINTR the next read goes on from there; a
+  // read that would wait is a failed read, never a wait.
   const std::string data = pattern(40000);
   file("BIG.DAT", data);
-  for (const char* error : {"EINTR", "EAGAIN"}) {
-    const ProgramRun result = run(std::string("read=") + error + "@1000/once", {"big.dat"});
-    EXPECT_EQ(result.out, echo("BIG.DAT  ") + report_block(path("BIG.DAT"), data)) << error;
-    EXPECT_EQ(result.status, 0) << error;
-  }
+  ProgramRun result = run("read=EINTR@1000/once", {"big.dat"});
+  EXPECT_EQ(result.out, echo("BIG.DAT  ") + report_block(path("BIG.DAT"), data));
+  EXPECT_EQ(result.status, 0);
+  result = run("read=EAGAIN@1000/once", {"big.dat"});
+  EXPECT_EQ(result.out, echo("BIG.DAT  ") + program().cant_read(path("BIG.DAT")));
+  EXPECT_EQ(result.status, 2);
 }
 
 TEST_P(Faults, ADirectoryReadThatFailsMidwayFindsNothing) {
@@ -116,14 +129,14 @@ TEST_P(Faults, ADirectoryReadThatFailsMidwayFindsNothing) {
   EXPECT_EQ(result.status, 2);
 }
 
-TEST_P(Faults, AStatusQueryThatFailsShowsAClearedRecord) {
+TEST_P(Faults, AStatusQueryThatFailsShowsAClearedRecordAndFailsTheRun) {
   // fensum queries the open file (each open makes one query of its own first); fensumd's stamp and
   // size come from the search, which queries each name. B's query fails, after A's succeeded.
   file("A.DAT", "alpha");
   file("B.DAT", "bravo");
   struct Case {
     const char* fault;
-    bool cleared;
+    bool cleared;  // the block shows a cleared record, and the run ends with status 2
   };
   const std::vector<Case> cases = program().dos ? std::vector<Case>{{"fstatat=EIO@1", true}}
                                                 : std::vector<Case>{{"fstat=EIO@3", true}, {"fstatat=EIO@1", false}};
@@ -132,7 +145,7 @@ TEST_P(Faults, AStatusQueryThatFailsShowsAClearedRecord) {
     const std::string b =
         c.cleared ? report_block(path("B.DAT"), "bravo", 0, CLEARED_STAMP) : report_block(path("B.DAT"), "bravo");
     EXPECT_EQ(result.out, echo("*.DAT  ") + report_block(path("A.DAT"), "alpha") + b) << c.fault;
-    EXPECT_EQ(result.status, 0) << c.fault;
+    EXPECT_EQ(result.status, c.cleared ? 2 : 0) << c.fault;
   }
 }
 
@@ -142,6 +155,21 @@ TEST_P(Faults, ABufferThatCannotBeAllocated) {
   EXPECT_EQ(result.out, echo("A.DAT  B.DAT  ") + "Memory allocation error\n");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "");
+}
+
+TEST_P(Faults, MemoryThatRunsOutWhileADirectoryIsListed) {
+  // The second specification's listing runs out of memory: its message follows everything printed
+  // before, and the run ends there.
+  file("A.DAT", "alpha");
+  file("B.DAT", "bravo");
+  for (const char* fault : {"fdopendir=ENOMEM@1", "readdir=ENOMEM@5"}) {
+    const ProgramRun result = run(fault, {"a.dat", "b.dat", "a.dat"});
+    EXPECT_EQ(result.out,
+              echo("A.DAT  B.DAT  A.DAT  ") + report_block(path("A.DAT"), "alpha") + "Memory allocation error\n")
+        << fault;
+    EXPECT_EQ(result.status, 1) << fault;
+    EXPECT_EQ(result.err, "") << fault;
+  }
 }
 
 TEST_P(Faults, AFileThatGrowsOrShrinksWhileRead) {
@@ -170,6 +198,135 @@ TEST_P(Faults, AFileReplacedByAFifoBetweenSearchAndOpen) {
   struct stat st;
   ASSERT_EQ(::stat(path("A.DAT").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// The search is a snapshot: what happens around a match after find first changes nothing about
+// which file is read under its name.
+
+TEST_P(Faults, ANameMadeDuringTheRunTakesNoMatchsAlias) {
+  // The newcomer sorts first: an alias worked out again at the open would name it.
+  file("long name b.txt", "bravo");
+  const ProgramRun result = run("pause=open@1", {"*.txt"}, "printf alpha > 'long name a.txt'");
+  EXPECT_EQ(result.out,
+            echo("*.TXT  ") + report_block(path(program().dos ? "LONGNA~1.TXT" : "long name b.txt"), "bravo"));
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST_P(Faults, ADirectoryReplacedBetweenTwoSpecificationsIsReadAnew) {
+  tree.make_directory("SUB");
+  file("SUB/A.DAT", "old");
+  const ProgramRun result = run("pause=find@2", {"sub/a.dat", "sub/a.dat"},
+                                "mv SUB GONE && mkdir SUB && printf new > SUB/A.DAT && " + stamp("SUB/A.DAT"));
+  EXPECT_EQ(result.out, echo("SUB/A.DAT  SUB/A.DAT  ") + report_block(path("SUB/A.DAT"), "old") + "\n" +
+                            report_block(path("SUB/A.DAT"), "new"));
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST_P(Faults, AMatchGoneBeforeItsOpenIsNotReplacedByItsCaseTwin) {
+  file("REP.TXT", "upper");
+  file("rep.txt", "lower");
+  const ProgramRun result = run("pause=open@1", {"rep*.txt"}, "rm REP.TXT");
+  EXPECT_EQ(result.out, echo("REP*.TXT  ") + program().cant_open(2, path("REP.TXT")) +
+                            report_block(path(program().dos ? "REP~1.TXT" : "rep.txt"), "lower"));
+  EXPECT_EQ(result.status, 2);
+}
+
+TEST_P(Faults, AMatchThatChangesBeforeItsTurnGetsTheCantOpenLine) {
+  // B.DAT changes before the search hands it out: it is never passed over in silence, never waited
+  // on, and never another file.
+  file("A.DAT", "alpha");
+  file("B.DAT", "bravo");
+  file("C.DAT", "charlie");
+  const struct {
+    const char* change;
+    int dos_error;
+  } cases[] = {
+      {"rm B.DAT", 2},
+      {"rm B.DAT && mkfifo B.DAT", 5},
+      {"rm B.DAT && mkdir B.DAT", 5},
+      {"rm B.DAT && ln -s /dev/null B.DAT", 5},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun result = run("pause=match@2", {"*.dat"}, c.change);
+    EXPECT_EQ(result.out, echo("*.DAT  ") + report_block(path("A.DAT"), "alpha") +
+                              program().cant_open(c.dos_error, path("B.DAT")) + report_block(path("C.DAT"), "charlie"))
+        << c.change;
+    EXPECT_EQ(result.status, 2) << c.change;
+    std::filesystem::remove_all(path("B.DAT"));
+    file("B.DAT", "bravo");
+  }
+}
+
+TEST_P(Faults, TheDirectorySpeltAsTypedWins) {
+  // Another user's DATA/ does not take the place of the data/ that was typed; the path shown is
+  // still the upper-cased specification's.
+  tree.make_directory("data");
+  tree.make_directory("DATA");
+  file("data/A.DAT", "lower");
+  file("DATA/A.DAT", "upper");
+  const ProgramRun result = run("", {"data/a.dat"});
+  EXPECT_EQ(result.out, echo("DATA/A.DAT  ") + report_block(path("DATA/A.DAT"), "lower"));
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST_P(Faults, AMatchIsOpenedBelowAParentThatMayNotBeSearched) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as another user";
+  tree.make_directory("P/C");
+  file("P/C/A.DAT", "alpha");
+  ASSERT_EQ(::chmod(path("P/C").c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(path("P/C/A.DAT").c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(path("P").c_str(), 0700), 0);
+  RunOptions options;
+  options.directory = path("P/C");
+  options.drop_to_uid = 65534;
+  const ProgramRun result = run("", {"a.dat"}, "", options);
+  EXPECT_EQ(result.out, echo("A.DAT  ") + report_block(path("P/C/A.DAT"), "alpha"));
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST_P(Faults, ACurrentDirectoryMountedOverDuringTheRun) {
+  tree.make_directory("HERE");
+  file("HERE/A.DAT", "below");
+  if (::mount("fensum-test", path("HERE").c_str(), "tmpfs", 0, nullptr) != 0)
+    GTEST_SKIP() << "this system lets the tests mount nothing";
+  ::umount(path("HERE").c_str());
+  RunOptions options;
+  options.directory = path("HERE");
+  const ProgramRun result =
+      run("pause=open@1", {"a.dat"}, "mount -t tmpfs fensum-test . && cd . && printf above > A.DAT", options);
+  ::umount(path("HERE").c_str());
+  EXPECT_EQ(result.out, echo("A.DAT  ") + report_block(path("HERE/A.DAT"), "below"));
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST_P(Faults, RecordLocksOfAnotherProcess) {
+  // This process stands for the other: its open-file-description locks conflict with the program's.
+  file("A.DAT", "alpha");
+  const int holder = ::open(path("A.DAT").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  const auto lock = [holder](short type) { return record_lock(holder, F_OFD_SETLK, type, 1, 1); };
+  ASSERT_EQ(lock(F_RDLCK), 0);
+  ProgramRun result = run("", {"a.dat"});
+  EXPECT_EQ(result.out, echo("A.DAT  ") + (program().dos ? report_block(path("A.DAT"), "alpha")
+                                                         : program().cant_open(32, path("A.DAT"))));
+  ASSERT_EQ(lock(F_WRLCK), 0);
+  result = run("", {"a.dat"});
+  EXPECT_EQ(result.out, echo("A.DAT  ") + program().cant_open(32, path("A.DAT")));
+  EXPECT_EQ(result.status, 2);
+  ::close(holder);
+}
+
+TEST_P(Faults, AChangingDirectoryIsListedOnce) {
+  // A file is made before every open; a second listing of the directory would fail (the reads of
+  // one listing of three names are all that pass). The lower-case names have upper-case 8.3 names.
+  for (const char* name : {"a.dat", "b.dat", "c.dat"}) file(name, name);
+  const ProgramRun result = run("readdir=EIO@6,pause=open", {"*.dat"}, ": > new$FENSUM_PAUSE_COUNT.dat");
+  const auto shown = [&](const char* name) {
+    return program().dos ? std::string(1, name[0] - 'a' + 'A') + ".DAT" : std::string(name);
+  };
+  EXPECT_EQ(result.out, echo("*.DAT  ") + report_block(path(shown("a.dat")), "a.dat") +
+                            report_block(path(shown("b.dat")), "b.dat") + report_block(path(shown("c.dat")), "c.dat"));
+  EXPECT_EQ(result.status, 0);
 }
 
 TEST_P(Faults, AFaultListThatCannotBeParsedEndsTheRun) {

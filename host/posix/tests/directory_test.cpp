@@ -11,6 +11,7 @@
 
 #include "host/directory.h"
 #include "host/file.h"
+#include "tests/support/record_lock.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
@@ -111,6 +112,41 @@ TEST_F(HostTree, LocksFollowTheShareMode) {
     EXPECT_NE(::flock(other, LOCK_SH | LOCK_NB), 0) << "the open holds its lock while the file is open";
   }
   EXPECT_EQ(::flock(other, LOCK_SH | LOCK_NB), 0) << "the close gives it up";
+  ::close(other);
+}
+
+TEST_F(HostTree, RecordLocksOfOthersCountAsLocks) {
+  tree.write("held", "data");
+  const int other = ::open((tree / "held").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  // Record locks on one byte in the middle, through another open file description (an OFD lock)
+  // and as a traditional lock, which OFD locks of this process conflict with as well.
+  const auto set = [other](int command, short type) { return record_lock(other, command, type, 2, 1); };
+  const struct {
+    int command;
+    short type;
+    std::string deny_all, compatibility;
+  } cases[] = {
+      {F_OFD_SETLK, F_RDLCK, error_text(host::Error::sharing_violation), "data"},
+      {F_OFD_SETLK, F_WRLCK, error_text(host::Error::sharing_violation), error_text(host::Error::sharing_violation)},
+      {F_SETLK, F_RDLCK, error_text(host::Error::sharing_violation), "data"},
+      {F_SETLK, F_WRLCK, error_text(host::Error::sharing_violation), error_text(host::Error::sharing_violation)},
+  };
+  // Each open is made with the lock set afresh: closing any descriptor of the file gives up a
+  // traditional lock of this process.
+  for (const auto& c : cases) {
+    ASSERT_EQ(set(c.command, c.type), 0);
+    EXPECT_EQ(open_and_read(tree / "held", host::Share::deny_read_write), c.deny_all) << c.command << " " << c.type;
+    ASSERT_EQ(set(c.command, c.type), 0);
+    EXPECT_EQ(open_and_read(tree / "held", host::Share::compatibility), c.compatibility) << c.command << " " << c.type;
+    ASSERT_EQ(set(c.command, F_UNLCK), 0);
+  }
+  {
+    host::File mine;
+    ASSERT_EQ(host::open_file(tree / "held", host::Share::deny_read_write, mine), host::Error::none);
+    EXPECT_NE(set(F_OFD_SETLK, F_WRLCK), 0) << "a writer's record lock waits while the file is read";
+  }
+  EXPECT_EQ(set(F_OFD_SETLK, F_WRLCK), 0);
   ::close(other);
 }
 

@@ -1,0 +1,27 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver/output.h"
+
+namespace {
+
+TEST(Shown, EveryCharacterThatCouldForgeWhatAReaderSeesIsOneQuestionMark) {
+  const struct {
+    std::string text, shown;
+  } cases[] = {
+      {"plain name.txt", "plain name.txt"},
+      {"tab\there nl\n del\x7F \x01", "tab?here nl? del? ?"},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"c1 \xC2\x85 \xC2\x9B \xC2\x80 \xC2\x9F \xC2\xA0", "c1 ? ? ? ? \xC2\xA0"},
+      {"raw \x80 \x9B \x9F \xA0 \xFF", "raw ? ? ? \xA0 \xFF"},
+      {"lines \xE2\x80\xA8 \xE2\x80\xA9", "lines ? ?"},
+      {"bidi \xE2\x80\x8E\xE2\x80\x8F \xE2\x80\xAA\xE2\x80\xAE \xE2\x81\xA6\xE2\x81\xA9", "bidi ?? ?? ??"},
+      {"near \xE2\x80\x8D \xE2\x80\xAF \xE2\x81\xAA", "near \xE2\x80\x8D \xE2\x80\xAF \xE2\x81\xAA"},
+      {"cut \xE2\x80", "cut \xE2?"},
+      {"lone \xED\xA0\x80", "lone \xED\xA0\x80"},  // a surrogate on its own, as Windows names carry it
+  };
+  for (const auto& c : cases) EXPECT_EQ(shown(c.text), c.shown) << c.text;
+}
+
+}  // namespace
