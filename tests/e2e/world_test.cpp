@@ -235,8 +235,9 @@ TEST_P(World, APipeClosedEarly) {
       {"", 128 + SIGPIPE, ""},
       {"trap '' PIPE;", 3, std::string(GetParam().name) + ": can't write standard output: Broken pipe\n"}};
   for (const Case& c : cases) {
-    std::vector<std::string> words = {
-        "sh", "-c", std::string(c.setup) + " (\"$0\" \"$@\"; echo \"status $?\" >&2) | head -n 1", GetParam().binary};
+    std::vector<std::string> words = {"sh", "-c",
+                                      std::string(c.setup) + " (\"$0\" \"$@\"; echo \"status $?\" >&2) | head -n 1"};
+    for (const std::string& w : program_words(GetParam().binary)) words.push_back(w);
     words.insert(words.end(), 5000, "x");
     RunOptions options;
     options.directory = tree.path();

@@ -19,8 +19,13 @@ struct RunOptions {
   int drop_to_uid = -1;          // run as this user (when the test runs as root)
 };
 
-// Runs the program file at path with argv as its words (argv[0] the name it is started under).
+// Runs the program file at path with argv as its words (argv[0] the name it is started under). In a
+// cross build a program for the target processor runs under the emulator the tests run under.
 ProgramRun run_program(const std::string& path, const std::vector<std::string>& argv, const RunOptions& options = {});
+
+// The words that make another program (a shell) run the built program at path: the path, or the
+// emulator and the path.
+std::vector<std::string> program_words(const std::string& path);
 
 // The built programs, as CMake names them to the tests.
 std::string fensum_path();
