@@ -54,10 +54,12 @@ std::string name(std::string_view group, std::string_view what, std::size_t size
   return s;
 }
 
+#if defined(FENSUM_BENCH_ISAL)
 bool supported(std::string_view kernel) {
   const CrcKernel* k = find_crc_kernel(kernel);
   return k != nullptr && crc_kernel_supported(*k);
 }
+#endif
 
 // The engine's kernels and the variants kept for comparison, each checked against the reference
 // on the benchmark's data before it is timed.

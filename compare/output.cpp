@@ -11,7 +11,7 @@ std::string shown_path(const Report& report, std::uint32_t index, std::size_t ro
   std::string out(entry_path(report, entry).substr(root));
   for (char& c : out) {
     if (c == '/' && entry.drive_syntax) c = '\\';
-    if ((c >= 0 && c < 0x20) || c == 0x7F) c = '?';
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   }
   return out;
 }
@@ -19,7 +19,7 @@ std::string shown_path(const Report& report, std::uint32_t index, std::size_t ro
 std::string shown_message(const Report& report, std::uint32_t index) {
   std::string out(entry_message(report, report.entries[index]));
   for (char& c : out)
-    if ((c >= 0 && c < 0x20) || c == 0x7F) c = '?';
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   return out;
 }
 

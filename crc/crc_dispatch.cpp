@@ -6,6 +6,9 @@
 #if defined(FENSUM_CRC_X86)
 #include "crc/arch/x86/fold_x86.h"
 #endif
+#if defined(FENSUM_CRC_ARM)
+#include "crc/arch/arm/fold_arm.h"
+#endif
 
 namespace {
 
@@ -20,6 +23,10 @@ constexpr CrcKernel KERNELS[] = {
     {"pclmul_avx", crc_fold_pclmul_avx, x86_missing_pclmul_avx},
     {"vpclmul_avx2", crc_fold_vpclmul_avx2, x86_missing_vpclmul_avx2},
     {"vpclmul_avx512", crc_fold_vpclmul_avx512, x86_missing_vpclmul_avx512},
+#endif
+#if defined(FENSUM_CRC_ARM)
+    {"pmull", crc_fold_pmull, arm_missing_pmull},
+    {"pmull_eor3", crc_fold_pmull_eor3, arm_missing_pmull_eor3},
 #endif
 };
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace crc_fold {
@@ -89,6 +90,33 @@ struct FoldPair {
 
 consteval FoldPair fold_pair(std::uint64_t bits, std::uint64_t p) {
   return {reflect64(x_pow_mod(bits + 63, p)), reflect64(x_pow_mod(bits - 1, p))};
+}
+
+// Byte shuffles for a tail of 1 to 15 bytes: 16 x 0x80, 0 to 15, 16 x 0x80. The index 0x80 gives a
+// zero byte in both x86's PSHUFB and ARM's TBL. Sixteen bytes read from offset 16 - s shift a lane up
+// by s bytes; from 16 + s, down by s bytes.
+struct ShiftTable {
+  std::uint8_t bytes[48];
+};
+
+consteval ShiftTable shift_table() {
+  ShiftTable t{};
+  for (std::size_t i = 0; i < 48; ++i) t.bytes[i] = (i >= 16 && i < 32) ? static_cast<std::uint8_t>(i - 16) : 0x80;
+  return t;
+}
+
+inline constexpr ShiftTable SHIFT_TABLE = shift_table();
+
+// Eight 128-bit accumulators over consecutive lanes: the pairs that move accumulator i forward to
+// the last one, 128 * (7 - i) bits.
+struct MergeConstants {
+  FoldPair k[7];
+};
+
+consteval MergeConstants merge_constants(std::uint64_t p) {
+  MergeConstants m{};
+  for (std::uint64_t i = 0; i < 7; ++i) m.k[i] = fold_pair(128 * (7 - i), p);
+  return m;
 }
 
 // Injecting the running registers into the first lane of a P48 fold. The registers stand for

@@ -136,8 +136,13 @@ TEST_F(Compare, StampsOfClocksHoursApart) {
 TEST_F(Compare, ReportOnStandardInput) {
   make_tree(tree, "data");
   const std::string saved = report(fensum_path(), "data", "saved.txt");
-  const std::string command = "cd '" + (tree / "data") + "' && '" + fensum_path() + "' '*' 'sub/*' | '" +
-                              FENSUM_COMPARE_BINARY + "' '" + saved + "' -";
+  auto quoted = [](const std::string& program) {
+    std::string words;
+    for (const std::string& w : program_words(program)) words += "'" + w + "' ";
+    return words;
+  };
+  const std::string command = "cd '" + (tree / "data") + "' && " + quoted(fensum_path()) + "'*' 'sub/*' | " +
+                              quoted(FENSUM_COMPARE_BINARY) + "'" + saved + "' -";
   const ProgramRun run = run_program("/bin/sh", {"sh", "-c", command});
   EXPECT_EQ(run.out, "6" + ALL_SAME);
   EXPECT_EQ(run.status, 0);

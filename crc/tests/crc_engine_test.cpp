@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <random>
 #include <string_view>
@@ -7,6 +6,7 @@
 
 #include "crc/crc_engine.h"
 #include "crc/crc_kernels.h"
+#include "tests/support/report.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ std::vector<std::uint8_t> random_bytes(std::size_t size, std::mt19937& rng) {
   return data;
 }
 
-std::uint32_t zlib_crc32(const std::vector<std::uint8_t>& data) {
-  return static_cast<std::uint32_t>(crc32(0L, data.data(), static_cast<uInt>(data.size())));
+std::uint32_t reference_crc32(const std::vector<std::uint8_t>& data) {
+  return crc32_iso_hdlc({reinterpret_cast<const char*>(data.data()), data.size()});
 }
 
 // First in this file, so that it also runs first when the whole program runs in one process; ctest
@@ -57,7 +57,7 @@ TEST(CrcEngineUnready, UpdateBeforeBuildCrcTablesGivesTheRightCrcs) {
   const auto data = random_bytes(100000, rng);
   const CrcPair pair = fold(data, 32767);
   EXPECT_EQ(pair.crc16, crc16_arc_bitwise(data));
-  EXPECT_EQ(pair.crc32, zlib_crc32(data));
+  EXPECT_EQ(pair.crc32, reference_crc32(data));
 }
 
 class CrcEngine : public ::testing::Test {
@@ -116,7 +116,7 @@ TEST_F(CrcEngine, RandomDataMatchesIndependentReferencesForEverySplit) {
     ASSERT_TRUE(kernel != nullptr && select_crc_kernel(*kernel));
     for (std::size_t size : {1u, 7u, 255u, 32767u, 32768u, 100000u}) {
       const auto data = random_bytes(size, rng);
-      const std::uint32_t z = zlib_crc32(data);
+      const std::uint32_t z = reference_crc32(data);
       const std::uint16_t c16 = crc16_arc_bitwise(data);
       for (std::size_t piece : {1u, 3u, 1000u, 32767u}) {
         const CrcPair pair = fold(data, piece);

@@ -14,6 +14,12 @@
 #include "crc/crc_kernels.h"
 #include "crc/crc_portable.h"
 
+#if defined(__aarch64__) && defined(__linux__)
+#include <sys/auxv.h>
+
+#include "crc/arch/arm/fold_arm.h"
+#endif
+
 // Names the kernel in gtest's messages instead of dumping its bytes.
 static void PrintTo(const CrcKernel& kernel, std::ostream* os) { *os << kernel.name; }
 
@@ -149,5 +155,30 @@ TEST(KernelChoice, BuildCrcTablesSelectsTheLastSupportedKernel) {
     if (crc_kernel_supported(k)) fastest = k.name;
   EXPECT_EQ(selected_crc_kernel().name, fastest);
 }
+
+#if defined(__aarch64__) && defined(__linux__)
+// What the system reports decides: without PMULL the portable kernel runs; EOR3 needs SHA3 too.
+TEST(KernelChoice, ArmKernelsFollowTheHardwareCapabilities) {
+  struct Case {
+    std::uint64_t hwcap;
+    std::string_view pmull_missing;
+    std::string_view pmull_eor3_missing;
+  };
+  constexpr std::uint64_t asimd = HWCAP_ASIMD, pmull = HWCAP_PMULL, sha3 = HWCAP_SHA3;
+  const Case cases[] = {
+      {0, "Advanced SIMD, PMULL", "Advanced SIMD, PMULL, SHA3"},
+      {asimd, "PMULL", "PMULL, SHA3"},
+      {asimd | sha3, "PMULL", "PMULL"},
+      {pmull, "Advanced SIMD", "Advanced SIMD, SHA3"},
+      {asimd | pmull, "", "SHA3"},
+      {asimd | pmull | sha3, "", ""},
+      {~std::uint64_t{0}, "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(arm_missing_pmull(c.hwcap), c.pmull_missing) << std::hex << c.hwcap;
+    EXPECT_EQ(arm_missing_pmull_eor3(c.hwcap), c.pmull_eor3_missing) << std::hex << c.hwcap;
+  }
+}
+#endif
 
 }  // namespace

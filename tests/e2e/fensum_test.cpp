@@ -4,7 +4,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <random>
@@ -208,18 +207,14 @@ TEST_F(Fensum, FilesOver4GiB) {
   const std::uint64_t size = (4ull << 30) + 5;
   tree.write_sparse("sparse", size, "tail!");
   tree.set_mtime("sparse", utc_time(1992, 7, 25, 14, 5, 36));
-  // Zeros first, then "tail!": zlib combines the pieces for the expected CRC-32.
-  std::vector<unsigned char> zeros(1 << 20, 0);
-  uLong z = crc32(0L, nullptr, 0);
-  for (std::uint64_t left = size - 5; left > 0; left -= zeros.size())
-    z = crc32(z, zeros.data(), static_cast<uInt>(zeros.size()));
-  z = crc32(z, reinterpret_cast<const Bytef*>("tail!"), 5);
+  // Zeros, then "tail!": zlib's CRC-32 of these bytes, and CRC-16/ARC, which zeros leave at zero.
+  constexpr std::uint32_t crc32_of_file = 0xFC2DB390;
   RunOptions in_tree;
   in_tree.directory = tree.path();
   const ProgramRun run = run_program(fensum_path(), {"fensum", "sparse"}, in_tree);
   EXPECT_EQ(run.out, echo("SPARSE  ") + tree / "sparse" + "\n4294967301 Bytes Processed\n" +
                          "4294967301  7-25-92  2:05:36p     16-bit CRC = " + hex(crc16_arc("tail!"), 4) +
-                         "   32-bit CRC = " + hex(static_cast<std::uint32_t>(z), 8) + "\n\n");
+                         "   32-bit CRC = " + hex(crc32_of_file, 8) + "\n\n");
 }
 
 }  // namespace

@@ -153,8 +153,8 @@ std::string pattern(std::size_t size, unsigned seed) {
 }
 
 TEST_P(World, LargeFilesAmongSmallOnes) {
-  // Files above 4 MiB are read one at a time, each piece's read overlapping the CRC of the one
-  // before; a multiple of the read chunk ends with an empty read, and 4 MiB itself is not large.
+  // Files above 4 MiB are read one at a time, in their order; a multiple of the read chunk ends
+  // with an empty read, and 4 MiB itself is not large.
   struct File {
     const char* name;
     std::size_t size;
@@ -177,6 +177,7 @@ TEST_P(World, ThreadsThatCannotBeMade) {
   // An address space too small for the stacks of the workers asked for: the run goes on with the
   // threads it could make, or none, and reads every file.
   if (ADDRESS_SANITIZER || THREAD_SANITIZER) GTEST_SKIP() << "the sanitizers' shadow memory needs the address space";
+  if (under_emulator()) GTEST_SKIP() << "the emulator needs the address space";
   std::string expected;
   for (int i = 10; i < 50; ++i) {
     const std::string name = std::string("F").append(std::to_string(i)).append(".DAT");
@@ -291,8 +292,9 @@ TEST_P(World, APipeClosedEarly) {
       {"", 128 + SIGPIPE, ""},
       {"trap '' PIPE;", 3, std::string(GetParam().name) + ": can't write standard output: Broken pipe\n"}};
   for (const Case& c : cases) {
-    std::vector<std::string> words = {
-        "sh", "-c", std::string(c.setup) + " (\"$0\" \"$@\"; echo \"status $?\" >&2) | head -n 1", GetParam().binary};
+    std::vector<std::string> words = {"sh", "-c",
+                                      std::string(c.setup) + " (\"$0\" \"$@\"; echo \"status $?\" >&2) | head -n 1"};
+    for (const std::string& w : program_words(GetParam().binary)) words.push_back(w);
     words.insert(words.end(), 5000, "x");
     RunOptions options;
     options.directory = tree.path();

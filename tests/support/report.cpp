@@ -1,6 +1,8 @@
 #include "tests/support/report.h"
 
+#if defined(FENSUM_REFERENCE_ZLIB)
 #include <zlib.h>
+#endif
 
 #include <cinttypes>
 #include <cstdio>
@@ -14,9 +16,22 @@ std::uint16_t crc16_arc(std::string_view data) {
   return c;
 }
 
+std::uint32_t crc32_iso_hdlc(std::string_view data) {
+#if defined(FENSUM_REFERENCE_ZLIB)
+  return static_cast<std::uint32_t>(
+      crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+#else
+  std::uint32_t c = 0xFFFFFFFF;
+  for (unsigned char b : data) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320 : c >> 1;
+  }
+  return ~c;
+#endif
+}
+
 std::string report_block(const std::string& path, std::string_view read, std::uint64_t size, std::string_view stamp) {
-  const auto crc32_value = static_cast<std::uint32_t>(
-      crc32(0L, reinterpret_cast<const Bytef*>(read.data()), static_cast<uInt>(read.size())));
+  const std::uint32_t crc32_value = crc32_iso_hdlc(read);
   char line[160];
   std::snprintf(line, sizeof line, "%10" PRIu64 " %.*s     16-bit CRC = %04X   32-bit CRC = %08X\n\n", size,
                 static_cast<int>(stamp.size()), stamp.data(), crc16_arc(read), crc32_value);

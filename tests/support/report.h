@@ -12,6 +12,10 @@ inline constexpr std::string_view CLEARED_STAMP = " 0-00-80 12:00:00a";
 // CRC-16/ARC bit by bit, apart from the programs' table-driven engine.
 std::uint16_t crc16_arc(std::string_view data);
 
+// CRC-32/ISO-HDLC apart from the engine: zlib's, or bit by bit where the build has no zlib for its
+// target (the Linux cross builds).
+std::uint32_t crc32_iso_hdlc(std::string_view data);
+
 // The block for path when read delivered these bytes; size and stamp are the record's.
 std::string report_block(const std::string& path, std::string_view read, std::uint64_t size,
                          std::string_view stamp = REPORT_STAMP);

@@ -55,6 +55,57 @@ std::vector<std::string> steps_of(const std::string& path) {
   return steps;
 }
 
+// In a cross build: the words of the emulator (FENSUM_EMULATOR, apart by blanks), and whether the
+// file is a program for the processor the tests were built for (its ELF header names the machine
+// that this test's own does), which only the emulator runs.
+#if defined(FENSUM_EMULATOR)
+std::vector<std::string> emulator_words() {
+  std::vector<std::string> words;
+  const std::string_view emulator = FENSUM_EMULATOR;
+  for (std::size_t at = 0; at < emulator.size();) {
+    const std::size_t end = std::min(emulator.find(' ', at), emulator.size());
+    if (end > at) words.emplace_back(emulator.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
+std::string elf_machine(const std::string& path) {
+  char header[20] = {};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  const ssize_t n = ::read(fd, header, sizeof header);
+  ::close(fd);
+  if (n != sizeof header || std::string_view(header, 4) != "\177ELF") return {};
+  return {header[4], header[5], header[18], header[19]};  // class, byte order, machine
+}
+
+bool needs_emulator(const std::string& path) {
+  const std::string machine = elf_machine(path);
+  return !machine.empty() && machine == elf_machine("/proc/self/exe");
+}
+#endif
+
+// The file to execute and its words: the program itself, or the emulator running the program
+// under the name argv[0].
+struct Command {
+  std::string file;
+  std::vector<std::string> words;
+};
+
+Command command_of(const std::string& program, const std::vector<std::string>& argv) {
+#if defined(FENSUM_EMULATOR)
+  if (needs_emulator(program)) {
+    Command c{{}, emulator_words()};
+    c.file = c.words.front();
+    c.words.insert(c.words.end(), {"-0", argv.empty() ? program : argv.front(), program});
+    if (!argv.empty()) c.words.insert(c.words.end(), argv.begin() + 1, argv.end());
+    return c;
+  }
+#endif
+  return {program, argv};
+}
+
 }  // namespace
 
 ProgramRun run_program(const std::string& path, const std::vector<std::string>& argv, const RunOptions& options) {
@@ -73,9 +124,6 @@ ProgramRun run_program(const std::string& path, const std::vector<std::string>& 
   std::vector<char*> envp, args;
   for (std::string& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::vector<std::string> argv_copy = argv;
-  for (std::string& a : argv_copy) args.push_back(a.data());
-  args.push_back(nullptr);
 
   const std::vector<std::string> steps = steps_of(options.directory);
 
@@ -92,6 +140,9 @@ ProgramRun run_program(const std::string& path, const std::vector<std::string>& 
     std::filesystem::permissions(copy_directory, std::filesystem::perms(0755));
     std::filesystem::permissions(program, std::filesystem::perms(0755));
   }
+  Command command = command_of(program, argv);
+  for (std::string& a : command.words) args.push_back(a.data());
+  args.push_back(nullptr);
 
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork");
@@ -120,7 +171,7 @@ ProgramRun run_program(const std::string& path, const std::vector<std::string>& 
     if (options.drop_to_uid >= 0 && (::setgid(static_cast<gid_t>(options.drop_to_uid)) != 0 ||
                                      ::setuid(static_cast<uid_t>(options.drop_to_uid)) != 0))
       ::_exit(124);
-    ::execve(program.c_str(), args.data(), envp.data());
+    ::execve(command.file.c_str(), args.data(), envp.data());
     ::_exit(127);
   }
   ::close(out_pipe[1]);
@@ -149,6 +200,24 @@ ProgramRun runs_agree(const std::string& path, const std::vector<std::string>& a
   EXPECT_EQ(many.err, one.err);
   EXPECT_EQ(many.status, one.status);
   return many;
+}
+
+std::vector<std::string> program_words(const std::string& path) {
+#if defined(FENSUM_EMULATOR)
+  std::vector<std::string> words = emulator_words();
+  words.push_back(path);
+  return words;
+#else
+  return {path};
+#endif
+}
+
+bool under_emulator() {
+#if defined(FENSUM_EMULATOR)
+  return needs_emulator(fensum_path());
+#else
+  return false;
+#endif
 }
 
 std::string fensum_path() { return FENSUM_BINARY; }

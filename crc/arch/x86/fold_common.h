@@ -32,19 +32,7 @@ inline __m128i inject_p48(CrcRegisters r) {
                        _mm_clmulepi64_si128(_mm_cvtsi32_si128(static_cast<int>(r.crc32)), c32, 0x00));
 }
 
-// Byte shuffles for the tail: 16 x 0x80 (zero the byte), 0 to 15, 16 x 0x80. Sixteen bytes read
-// from offset 16 - s shift a lane up by s bytes; from 16 + s, down by s bytes.
-struct ShiftTable {
-  std::uint8_t bytes[48];
-};
-
-consteval ShiftTable shift_table() {
-  ShiftTable t{};
-  for (std::size_t i = 0; i < 48; ++i) t.bytes[i] = (i >= 16 && i < 32) ? static_cast<std::uint8_t>(i - 16) : 0x80;
-  return t;
-}
-
-constexpr ShiftTable SHIFT_TABLE = shift_table();
+using crc_fold::SHIFT_TABLE;
 
 // Folds the last 1 to 15 bytes into the lane. The lane's bytes followed by the tail's t bytes are
 // A * x^128 + B, with A the lane's first t bytes and B its other 16 - t bytes followed by the tail,

@@ -10,18 +10,7 @@ namespace {
 constexpr crc_fold::FoldPair K1024 = crc_fold::fold_pair(1024, crc_fold::P48);
 constexpr crc_fold::FoldPair K128 = crc_fold::fold_pair(128, crc_fold::P48);
 
-// Accumulator i moved forward to the last one: 128 * (7 - i) bits.
-struct MergeConstants {
-  crc_fold::FoldPair k[7];
-};
-
-consteval MergeConstants merge_constants() {
-  MergeConstants m{};
-  for (std::uint64_t i = 0; i < 7; ++i) m.k[i] = crc_fold::fold_pair(128 * (7 - i), crc_fold::P48);
-  return m;
-}
-
-constexpr MergeConstants MERGE = merge_constants();
+constexpr crc_fold::MergeConstants MERGE = crc_fold::merge_constants(crc_fold::P48);
 
 inline CrcRegisters fold_pclmul(CrcRegisters registers, const std::uint8_t* data, std::size_t length) {
   if (length < SHORT_INPUT) return crc_update_slicing(registers, data, length);
