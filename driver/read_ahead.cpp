@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "crc/crc_join.h"
 #include "host/capacity.h"
 #include "host/sys.h"
 
@@ -238,11 +239,53 @@ bool print_done(ReadAhead& a, Lock& lock, std::span<std::uint8_t, READ_CHUNK> ow
   return go_on;
 }
 
+// A large file's pieces, read in turn by two threads: each thread reads the next piece into its own
+// buffer and folds it there, in its own cache, while the other thread reads the piece after it. The
+// reads keep their order (one at a time, under the lock); the pieces' registers are joined in it.
+struct PieceReads {
+  const ReadChunk& read_chunk;
+  const std::atomic<bool>& stop;
+  const CrcShift chunk_shift = crc_shift(READ_CHUNK);
+  SpinLock reading;                      // held for each read, waited out awake: the reads go front to back
+  std::uint64_t next = 0;                // the piece the next read delivers
+  bool ended = false;                    // a read was short or failed: no more reads
+  std::atomic<std::uint64_t> joined{0};  // pieces before it are in result
+  ReadResult result;
+  std::exception_ptr error;  // what a read threw, thrown again by the worker
+  PieceReads(const ReadChunk& r, const std::atomic<bool>& s) : read_chunk(r), stop(s) {}
+};
+
+void read_pieces(PieceReads& p, std::span<std::uint8_t, READ_CHUNK> buffer) {
+  for (;;) {
+    std::unique_lock<SpinLock> lock(p.reading);
+    if (p.ended) return;
+    const std::uint64_t piece = p.next++;
+    std::size_t count = 0;
+    bool read = false;
+    try {
+      read = !p.stop.load(std::memory_order_relaxed) && p.read_chunk(buffer, count);
+    } catch (...) {
+      p.error = std::current_exception();
+    }
+    if (!read || count != READ_CHUNK) p.ended = true;
+    lock.unlock();
+    CrcPair crcs{0, 0};
+    if (read) update_crcs(buffer.data(), static_cast<CrcLength>(count), crcs.crc16, crcs.crc32);
+    while (p.joined.load(std::memory_order_acquire) != piece) std::this_thread::yield();
+    if (!read) {
+      p.result.failed = true;
+    } else if (!p.result.failed) {
+      join_crcs(p.result.crcs, crcs, count == READ_CHUNK ? p.chunk_shift : crc_shift(count));
+      p.result.byte_count += count;
+    }
+    p.joined.store(piece + 1, std::memory_order_release);
+    if (!read || count != READ_CHUNK) return;
+  }
+}
+
 // Reads a large file alone, in the turn of its pass: no other large file is read meanwhile, so
-// that a disk that seeks is asked for one large file at a time, front to back. The pieces are
-// folded by the reading thread itself: handing each piece to another processor to fold while the
-// next is read costs more, in the transfer of the piece between the processors' caches, than the
-// fold it hides.
+// that a disk that seeks is asked for one large file at a time, front to back. A second thread
+// with a second buffer folds every other piece; without them the worker reads alone.
 ReadResult read_alone(Reader& reader, const ReadChunk& read_chunk) {
   ReadAhead& a = *reader.ahead;
   Lock lock(a.mutex);
@@ -266,10 +309,26 @@ ReadResult read_alone(Reader& reader, const ReadChunk& read_chunk) {
       a.large.notify_all();
     }
   } turn{a};
-  // A run that ends stops the read between two pieces.
-  return read_pass(reader.buffer, [&a, &read_chunk](std::span<std::uint8_t> buffer, std::size_t& count) {
-    return !a.stop.load(std::memory_order_relaxed) && read_chunk(buffer, count);
-  });
+
+  PieceReads pieces(read_chunk, a.stop);
+  std::unique_ptr<std::uint8_t[]> second = host::sys::allocate(READ_CHUNK);
+  std::thread helper;
+  if (second) {
+    try {
+      helper = std::thread(
+          [&pieces, seq = reader.seq](std::span<std::uint8_t, READ_CHUNK> buffer) {
+            host::sys::pass_turn(seq);  // its calls count as the pass's own
+            read_pieces(pieces, buffer);
+          },
+          std::span<std::uint8_t, READ_CHUNK>(second.get(), READ_CHUNK));
+    } catch (const std::system_error&) {
+    }
+  }
+  read_pieces(pieces, reader.buffer);
+  if (helper.joinable()) helper.join();
+  if (pieces.error) std::rethrow_exception(pieces.error);
+  if (!pieces.result.failed) pieces.result.crcs.crc32 = ~pieces.result.crcs.crc32;
+  return pieces.result;
 }
 
 }  // namespace

@@ -125,6 +125,27 @@ TEST_P(Faults, AnInterruptedReadIsRetriedAndOneThatWouldBlockFails) {
   EXPECT_EQ(result.status, 2);
 }
 
+TEST_P(Faults, AReadThatFailsInsideALargeFileFailsThatFileAlone) {
+  // A file above 4 MiB is read in pieces on two threads: a read that fails 3 MB in fails that file
+  // only, and one interrupted there is retried with nothing lost or folded twice.
+  const std::string data = pattern(5 << 20);
+  file("A.DAT", "first");
+  file("BIG.DAT", data);
+  file("C.DAT", "last");
+  struct Case {
+    const char* fault;
+    bool read;
+  };
+  for (const Case& c : {Case{"read=EIO@3000005/once", false}, Case{"read=EINTR@3000005/once", true}}) {
+    const ProgramRun result = run(c.fault, {"*.dat"});
+    EXPECT_EQ(result.out, echo("*.DAT  ") + report_block(path("A.DAT"), "first") +
+                              (c.read ? report_block(path("BIG.DAT"), data) : program().cant_read(path("BIG.DAT"))) +
+                              report_block(path("C.DAT"), "last"))
+        << c.fault;
+    EXPECT_EQ(result.status, c.read ? 0 : 2) << c.fault;
+  }
+}
+
 TEST_P(Faults, ADirectoryReadThatFailsMidwayFindsNothing) {
   // A listing cut short cannot say which names the directory holds: none is handed out.
   for (char c = 'A'; c <= 'J'; ++c) file(std::string(1, c) + ".DAT", "x");
