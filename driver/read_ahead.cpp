@@ -239,47 +239,80 @@ bool print_done(ReadAhead& a, Lock& lock, std::span<std::uint8_t, READ_CHUNK> ow
   return go_on;
 }
 
-// A large file's pieces, read in turn by two threads: each thread reads the next piece into its own
-// buffer and folds it there, in its own cache, while the other thread reads the piece after it. The
-// reads keep their order (one at a time, under the lock); the pieces' registers are joined in it.
+// Lets the other thread of the pair run its short step (a read, a fold) without a system call:
+// the processor is told that this is a spin, and is given up only after a long one.
+template <class Done>
+void wait_awake(Done done) {
+  for (unsigned spins = 0; !done(); ++spins) {
+    if (spins < 4096) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#elif defined(__aarch64__)
+      asm volatile("yield");
+#endif
+    } else {
+      std::this_thread::yield();
+    }
+  }
+}
+
+// A large file's pieces, read in turns by two threads: each reads a few pieces in a row into its
+// own buffers and folds them there, in its own cache, while the other reads the next few. The reads
+// keep their order, front to back, and the pieces' registers are joined in it. A turn of several
+// reads keeps the file's state in the kernel on one processor for that long: a read that follows
+// one on another processor costs more.
+constexpr std::size_t PIECES_PER_TURN = 4;
+using TurnBuffer = std::span<std::uint8_t, PIECES_PER_TURN * READ_CHUNK>;
+
 struct PieceReads {
   const ReadChunk& read_chunk;
   const std::atomic<bool>& stop;
   const CrcShift chunk_shift = crc_shift(READ_CHUNK);
-  SpinLock reading;                      // held for each read, waited out awake: the reads go front to back
-  std::uint64_t next = 0;                // the piece the next read delivers
-  bool ended = false;                    // a read was short or failed: no more reads
+  std::atomic<std::uint64_t> read{0};    // pieces before it have been read
+  std::atomic<bool> ended{false};        // a read was short or failed: no more reads
   std::atomic<std::uint64_t> joined{0};  // pieces before it are in result
   ReadResult result;
   std::exception_ptr error;  // what a read threw, thrown again by the worker
   PieceReads(const ReadChunk& r, const std::atomic<bool>& s) : read_chunk(r), stop(s) {}
 };
 
-void read_pieces(PieceReads& p, std::span<std::uint8_t, READ_CHUNK> buffer) {
-  for (;;) {
-    std::unique_lock<SpinLock> lock(p.reading);
-    if (p.ended) return;
-    const std::uint64_t piece = p.next++;
-    std::size_t count = 0;
-    bool read = false;
-    try {
-      read = !p.stop.load(std::memory_order_relaxed) && p.read_chunk(buffer, count);
-    } catch (...) {
-      p.error = std::current_exception();
+// Reads and folds the turns first, first + stride, ... until the file ends.
+void read_pieces(PieceReads& p, TurnBuffer buffer, std::uint64_t first, std::uint64_t stride) {
+  for (std::uint64_t turn = first;; turn += stride) {
+    const std::uint64_t start = turn * PIECES_PER_TURN;
+    // The thread of the turn before has read its pieces, or the file has ended.
+    wait_awake([&p, start] { return p.read.load(std::memory_order_acquire) == start || p.ended.load(); });
+    if (p.ended.load()) return;
+    std::size_t counts[PIECES_PER_TURN];
+    std::size_t pieces = 0;  // read, the last perhaps short
+    bool failed = false;
+    while (pieces < PIECES_PER_TURN) {
+      const std::span<std::uint8_t> piece = buffer.subspan(pieces * READ_CHUNK, READ_CHUNK);
+      try {
+        failed = p.stop.load(std::memory_order_relaxed) || !p.read_chunk(piece, counts[pieces]);
+      } catch (...) {
+        p.error = std::current_exception();
+        failed = true;
+      }
+      if (failed) break;
+      if (counts[pieces++] != READ_CHUNK) break;
     }
-    if (!read || count != READ_CHUNK) p.ended = true;
-    lock.unlock();
-    CrcPair crcs{0, 0};
-    if (read) update_crcs(buffer.data(), static_cast<CrcLength>(count), crcs.crc16, crcs.crc32);
-    while (p.joined.load(std::memory_order_acquire) != piece) std::this_thread::yield();
-    if (!read) {
-      p.result.failed = true;
-    } else if (!p.result.failed) {
-      join_crcs(p.result.crcs, crcs, count == READ_CHUNK ? p.chunk_shift : crc_shift(count));
-      p.result.byte_count += count;
+    const bool last = failed || pieces < PIECES_PER_TURN || counts[pieces - 1] != READ_CHUNK;
+    if (last) p.ended.store(true);
+    p.read.store(start + PIECES_PER_TURN, std::memory_order_release);
+    CrcPair crcs[PIECES_PER_TURN];
+    for (std::size_t i = 0; i < pieces; ++i) {
+      crcs[i] = CrcPair{0, 0};
+      update_crcs(buffer.data() + i * READ_CHUNK, static_cast<CrcLength>(counts[i]), crcs[i].crc16, crcs[i].crc32);
     }
-    p.joined.store(piece + 1, std::memory_order_release);
-    if (!read || count != READ_CHUNK) return;
+    wait_awake([&p, start] { return p.joined.load(std::memory_order_acquire) == start; });
+    for (std::size_t i = 0; i < pieces; ++i) {
+      join_crcs(p.result.crcs, crcs[i], counts[i] == READ_CHUNK ? p.chunk_shift : crc_shift(counts[i]));
+      p.result.byte_count += counts[i];
+    }
+    if (failed) p.result.failed = true;
+    p.joined.store(start + PIECES_PER_TURN, std::memory_order_release);
+    if (last) return;
   }
 }
 
@@ -310,22 +343,30 @@ ReadResult read_alone(Reader& reader, const ReadChunk& read_chunk) {
     }
   } turn{a};
 
+  // A run that ends stops the read between two pieces.
+  const auto read_chunk_or_stop = [&a, &read_chunk](std::span<std::uint8_t> buffer, std::size_t& count) {
+    return !a.stop.load(std::memory_order_relaxed) && read_chunk(buffer, count);
+  };
+  // Two threads with a turn's buffers each; without them the worker reads alone.
+  std::unique_ptr<std::uint8_t[]> buffers[2] = {host::sys::allocate(TurnBuffer::extent),
+                                                host::sys::allocate(TurnBuffer::extent)};
+  if (!buffers[0] || !buffers[1]) return read_pass(reader.buffer, read_chunk_or_stop);
   PieceReads pieces(read_chunk, a.stop);
-  std::unique_ptr<std::uint8_t[]> second = host::sys::allocate(READ_CHUNK);
   std::thread helper;
-  if (second) {
-    try {
-      helper = std::thread(
-          [&pieces, seq = reader.seq](std::span<std::uint8_t, READ_CHUNK> buffer) {
-            host::sys::pass_turn(seq);  // its calls count as the pass's own
-            read_pieces(pieces, buffer);
-          },
-          std::span<std::uint8_t, READ_CHUNK>(second.get(), READ_CHUNK));
-    } catch (const std::system_error&) {
-    }
+  try {
+    helper = std::thread(
+        [&pieces, seq = reader.seq](TurnBuffer buffer) {
+          host::sys::pass_turn(seq);  // its calls count as the pass's own
+          read_pieces(pieces, buffer, 1, 2);
+        },
+        TurnBuffer(buffers[1].get(), TurnBuffer::extent));
+  } catch (const std::system_error&) {
+    return read_pass(reader.buffer, read_chunk_or_stop);
+  } catch (const std::bad_alloc&) {
+    return read_pass(reader.buffer, read_chunk_or_stop);
   }
-  read_pieces(pieces, reader.buffer);
-  if (helper.joinable()) helper.join();
+  read_pieces(pieces, TurnBuffer(buffers[0].get(), TurnBuffer::extent), 0, 2);
+  helper.join();
   if (pieces.error) std::rethrow_exception(pieces.error);
   if (!pieces.result.failed) pieces.result.crcs.crc32 = ~pieces.result.crcs.crc32;
   return pieces.result;
