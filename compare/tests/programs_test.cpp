@@ -163,6 +163,10 @@ TEST_F(Compare, TroubleIsStatusTwo) {
       {{"cut.txt", "good.txt"}, "fensum-compare: cut.txt:7: report cut off in the middle of a line\n"},
       {{"good.txt", "missing.txt"}, "fensum-compare: missing.txt: No such file or directory\n"},
       {{"good.txt", "data"}, "fensum-compare: data: Is a directory\n"},
+      // Words of the command line are shown as the programs show names.
+      {{"good.txt", "gone\x1b[2J\xE2\x80\xAE\xC2\x9B.txt"},
+       "fensum-compare: gone?[2J??.txt: No such file or directory\n"},
+      {{"--frob\xE2\x80\xA8nicate", "good.txt", "good.txt"}, "fensum-compare: unknown option '--frob?nicate'\n"},
       {{"--root-a=/elsewhere", "good.txt", "good.txt"},
        "fensum-compare: good.txt:6: " + (tree / "data") + "/CHECK.TXT is not below /elsewhere\n"},
       {{"good.txt"}, "fensum-compare: expected two reports, REPORT_A and REPORT_B\n"},

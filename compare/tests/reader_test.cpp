@@ -92,6 +92,12 @@ TEST(Reader, ReadsEveryShapeOfReport) {
       {"bytes processed other than the size: changed while read",
        run_head() + block("/grew", 9, 0xBB3D, 0xCBF43926, " 7-25-92  2:05:36p", 12),
        "\n/grew short_read 12/9 BB3D CBF43926 92-7-25 14:05:36 [12 Bytes Processed of a size of 9] @6\n"},
+      {"invalid UTF-8 is read as bytes and kept as they are",
+       run_head() + block("/data/caf\xE9 \xFF\xC3(\xC0\x80\xE2\x80", 9, 0xBB3D, 0xCBF43926) +
+           "\nCan't read the file... /data/\xED\xA0\x80\x9B\n\n",
+       "\n/data/caf\xE9 \xFF\xC3(\xC0\x80\xE2\x80 " + CHECK_READ +
+           " @6\n/data/\xED\xA0\x80\x9B cant_read 0/0 0000 00000000 0-0-0 0:00:00 [Can't read the file... "
+           "/data/\xED\xA0\x80\x9B] @11\n"},
       {"a path line that reads like a message is still the block's path", run_head() + block("/x Not found", 0, 0, 0),
        "\n/x Not found read 0/0 0000 00000000 92-7-25 14:05:36 @6\n"},
   };
