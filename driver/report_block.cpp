@@ -3,7 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "driver/output.h"
+#include "text/shown.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "driver/output.h"
 #include "driver/report_block.h"
 #include "os2/doscalls.h"
+#include "text/shown.h"
 
 const char* const VERSION_TEXT = "Version 2.0,rvk   7/25/92";
 
