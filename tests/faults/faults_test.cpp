@@ -158,17 +158,30 @@ TEST_P(Faults, ABufferThatCannotBeAllocated) {
 }
 
 TEST_P(Faults, MemoryThatRunsOutWhileADirectoryIsListed) {
-  // The second specification's listing runs out of memory: its message follows everything printed
-  // before, and the run ends there.
+  // The second specification's search runs out of memory: its message follows everything printed
+  // before, and the run ends there. Each specification opens its directory (each component of its
+  // path in turn), then opens that again for the listing.
   file("A.DAT", "alpha");
   file("B.DAT", "bravo");
-  for (const char* fault : {"fdopendir=ENOMEM@1", "readdir=ENOMEM@5"}) {
-    const ProgramRun result = run(fault, {"a.dat", "b.dat", "a.dat"});
-    EXPECT_EQ(result.out,
-              echo("A.DAT  B.DAT  A.DAT  ") + report_block(path("A.DAT"), "alpha") + "Memory allocation error\n")
-        << fault;
-    EXPECT_EQ(result.status, 1) << fault;
-    EXPECT_EQ(result.err, "") << fault;
+  tree.make_directory("SUB");
+  file("SUB/B.DAT", "bravo");
+  struct Case {
+    const char* fault;
+    const char* second;  // the second specification, as echoed
+  };
+  for (const Case& c : {
+           Case{"fdopendir=ENOMEM@1", "B.DAT"},
+           Case{"readdir=ENOMEM@6", "B.DAT"},      // five entries and the end of the first listing pass
+           Case{"diropen=ENOMEM@2", "B.DAT"},      // the search's directory
+           Case{"diropen=ENOMEM@3", "B.DAT"},      // that directory again, for its listing
+           Case{"diropen=ENOMEM@3", "SUB/B.DAT"},  // a component of the path
+       }) {
+    const ProgramRun result = run(c.fault, {"a.dat", c.second, "a.dat"});
+    EXPECT_EQ(result.out, echo("A.DAT  " + std::string(c.second) + "  A.DAT  ") + report_block(path("A.DAT"), "alpha") +
+                              "Memory allocation error\n")
+        << c.fault << " " << c.second;
+    EXPECT_EQ(result.status, 1) << c.fault << " " << c.second;
+    EXPECT_EQ(result.err, "") << c.fault << " " << c.second;
   }
 }
 
