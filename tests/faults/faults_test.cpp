@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -66,6 +69,19 @@ class Faults : public ::testing::TestWithParam<Program> {
   std::string path(std::string_view name) const { return tree / name; }
   TempTree tree;
 };
+
+// Leaves a Unix socket at path (it stays when its descriptor is closed); false where none can be made.
+bool make_socket(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
 
 std::string pattern(std::size_t size) {
   std::string data(size, '\0');
@@ -250,6 +266,8 @@ TEST_P(Faults, AMatchThatChangesBeforeItsTurnGetsTheCantOpenLine) {
   file("A.DAT", "alpha");
   file("B.DAT", "bravo");
   file("C.DAT", "charlie");
+  // The shell cannot make a socket: one made here waits under a name no pattern matches.
+  ASSERT_TRUE(make_socket(path("SOCKET"))) << path("SOCKET");
   const struct {
     const char* change;
     int dos_error;
@@ -258,6 +276,7 @@ TEST_P(Faults, AMatchThatChangesBeforeItsTurnGetsTheCantOpenLine) {
       {"rm B.DAT && mkfifo B.DAT", 5},
       {"rm B.DAT && mkdir B.DAT", 5},
       {"rm B.DAT && ln -s /dev/null B.DAT", 5},
+      {"mv SOCKET B.DAT", 5},
   };
   for (const auto& c : cases) {
     const ProgramRun result = run("pause=match@2", {"*.dat"}, c.change);
