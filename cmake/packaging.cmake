@@ -40,8 +40,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "report the size, stamp and CRC-16/CRC-32 
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "fensum and fensumd print, for every file that a command line names (with
 the wildcards * and ?), its path, the bytes read, its size and last-write
-stamp, and its CRC-16/ARC and CRC-32/ISO-HDLC. Run them on both sides of a
-copy or a transfer and compare the lines. fensumd shows DOS 8.3 names.")
+stamp, and its CRC-16/ARC and CRC-32/ISO-HDLC. fensumd shows DOS 8.3 names.
+Run them on both sides of a copy or a transfer and give the two reports to
+fensum-compare, which lists what differs: files whose contents or stamps
+differ, files on one side only, renamed files and unreadable ones.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -62,7 +64,7 @@ set(FENSUM_SOURCE_DATE_EPOCH "${fensum_source_date}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/cpack_options.cmake.in ${PROJECT_BINARY_DIR}/cpack_options.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_options.cmake)
 if(WIN32)
-  set(CPACK_GENERATOR ZIP)  # fensum.exe and fensumd.exe with the pages, for unpacking anywhere
+  set(CPACK_GENERATOR ZIP)  # fensum.exe, fensumd.exe and fensum-compare.exe with the pages, for unpacking anywhere
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -17,6 +17,7 @@
 #include "compare/output.h"
 #include "compare/pairing.h"
 #include "compare/reader.h"
+#include "text/shown.h"
 
 namespace {
 
@@ -42,9 +43,12 @@ constexpr std::string_view HELP =
 
 constexpr int TROUBLE = 2;
 
+// Messages quote command-line words and report paths: they are shown as the paths of the output are.
+void complain(std::string_view message) { std::fprintf(stderr, "%s: %s\n", PROGRAM.data(), shown(message).c_str()); }
+
 int usage_error(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", PROGRAM.data(), message.c_str(),
-               PROGRAM.data());
+  complain(message);
+  std::fprintf(stderr, "Try '%s --help' for more information.\n", PROGRAM.data());
   return TROUBLE;
 }
 
@@ -123,21 +127,21 @@ std::optional<std::string> parse_arguments(int argc, char** argv, Arguments& arg
 // Reads one report: an empty text, or the message that names the file (and the line) when it cannot.
 std::string load(const std::string& name, Report& report) {
   const bool from_stdin = name == "-";
-  const std::string shown = from_stdin ? "(standard input)" : name;
+  const std::string label = from_stdin ? "(standard input)" : name;
   std::FILE* stream = stdin;
-  if (!from_stdin && !(stream = std::fopen(name.c_str(), "rb"))) return shown + ": " + std::strerror(errno);
-  report.name = shown;
+  if (!from_stdin && !(stream = std::fopen(name.c_str(), "rb"))) return label + ": " + std::strerror(errno);
+  report.name = label;
   const std::optional<ReadFailure> failure = read_report_stream(stream, report);
   if (!from_stdin) std::fclose(stream);
   if (!failure) return {};
-  if (failure->line == 0) return shown + ": " + failure->message;
-  return shown + ":" + std::to_string(failure->line) + ": " + failure->message;
+  if (failure->line == 0) return label + ": " + failure->message;
+  return label + ":" + std::to_string(failure->line) + ": " + failure->message;
 }
 
 bool root_of(const Report& report, const std::optional<std::string>& given, std::size_t& length) {
   const std::optional<std::string> problem = find_root(report, given, length);
   if (!problem) return true;
-  std::fprintf(stderr, "%s: %s:%s\n", PROGRAM.data(), report.name.c_str(), problem->c_str());
+  complain(report.name + ":" + *problem);
   return false;
 }
 
@@ -161,7 +165,7 @@ int main(int argc, char** argv) {
   const std::string problem_a = load(args.reports[0], a);
   reading_b.join();
   for (const std::string& problem : {problem_a, problem_b})
-    if (!problem.empty()) std::fprintf(stderr, "%s: %s\n", PROGRAM.data(), problem.c_str());
+    if (!problem.empty()) complain(problem);
   if (!problem_a.empty() || !problem_b.empty()) return TROUBLE;
   if (!root_of(a, args.root_a, root_a) || !root_of(b, args.root_b, root_b)) return TROUBLE;
 

@@ -2,25 +2,23 @@
 
 #include <cstdio>
 
+#include "text/shown.h"
+
 namespace {
 
-// A path below its side's root, with the separator its report used; control characters, which no
-// report of the programs holds, are shown as '?' so that no report can forge lines of the output.
+// A path below its side's root, with the separator its report used, shown as fensum and fensumd show
+// names, so that no report can forge or reorder lines of the output.
 std::string shown_path(const Report& report, std::uint32_t index, std::size_t root) {
   const Entry& entry = report.entries[index];
   std::string out(entry_path(report, entry).substr(root));
-  for (char& c : out) {
-    if (c == '/' && entry.drive_syntax) c = '\\';
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return out;
+  if (entry.drive_syntax)
+    for (char& c : out)
+      if (c == '/') c = '\\';
+  return shown(out);
 }
 
 std::string shown_message(const Report& report, std::uint32_t index) {
-  std::string out(entry_message(report, report.entries[index]));
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return out;
+  return shown(entry_message(report, report.entries[index]));
 }
 
 std::string hex(std::uint32_t value, int digits) {

@@ -192,9 +192,19 @@ bool take_one_line_item(ReportReader& reader) {
   return true;
 }
 
+// What a run that ended in "Memory allocation error" leaves unknown: every file it named, or those
+// after the files it printed.
+std::string memory_error_message(const ReportReader& reader) {
+  const std::size_t files = reader.report.entries.size() - reader.run_start;
+  if (files == 0) return "the run ended in \"Memory allocation error\" before it read any file";
+  return "the run was cut short by \"Memory allocation error\" after " + std::to_string(files) +
+         (files == 1 ? " file" : " files") + ": the rest of it was never read";
+}
+
 void start_run(ReportReader& reader, int version) {
   if (version == 1) reader.report.fensumd = reader.report.case_insensitive = true;
   reader.run_items = 0;
+  reader.run_start = reader.report.entries.size();
   ++reader.runs;
   reader.state = ReaderState::banner;
 }
@@ -292,9 +302,9 @@ void read_line(ReportReader& reader, std::string_view line) {
       return;
     case ReaderState::items:
       if (line.empty()) return;
-      // The run ends here without an empty line: the programs stop when they have no buffer.
-      if (line == MEMORY_ERROR)
-        return fail(reader, at, "the run ended in \"Memory allocation error\" and read no file");
+      // The run ends here without an empty line: the programs stop when memory runs out, before
+      // the first file (no read buffer) or after some (a listing).
+      if (line == MEMORY_ERROR) return fail(reader, at, memory_error_message(reader));
       reader.pending.assign(line);
       reader.item_line = at;
       reader.state = ReaderState::item;

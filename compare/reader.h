@@ -37,6 +37,7 @@ struct ReportReader {
   std::uint64_t item_line = 0;  // first line of the pending item
   std::uint64_t runs = 0;       // banners seen
   std::uint64_t run_items = 0;  // items of the current run
+  std::size_t run_start = 0;    // entries of the runs before the current one
   std::string pending;          // the pending item's first line
   std::string carry;            // a line not yet ended by the chunks fed so far
   Entry block;                  // the block being read

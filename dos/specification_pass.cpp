@@ -10,6 +10,7 @@
 #include "driver/build.h"
 #include "driver/output.h"
 #include "driver/report_block.h"
+#include "text/shown.h"
 
 const char* const VERSION_TEXT = "Version 1.0,rvk   1/25/91";
 

@@ -37,8 +37,8 @@ void cut_to_directory_part(std::string& text) {
 // Rewrites an upper-cased file specification into its directory prefix. current_disk() gives the
 // current drive's number (1 for A), current_dir() its current directory without drive and leading
 // separator (empty at the root), or nothing when the host cannot give it; the directory part then
-// stays the prefix unchanged, so that the file opened is still the one the search found. Neither is
-// asked when the specification does not need it.
+// stays the prefix unchanged, a path from the current directory to the one the search listed. Neither
+// is asked when the specification does not need it.
 template <PathSyntax S, class CurrentDisk, class CurrentDir>
 void qualify_directory_with(std::string& text, CurrentDisk current_disk, CurrentDir current_dir) {
   cut_to_directory_part<S>(text);

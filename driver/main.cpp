@@ -14,6 +14,7 @@
 #include "host/names.h"
 #include "host/start_up.h"
 #include "host/sys.h"
+#include "text/shown.h"
 
 namespace {
 

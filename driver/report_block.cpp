@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "driver/output.h"
+#include "text/shown.h"
 
 namespace {
 

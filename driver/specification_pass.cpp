@@ -7,6 +7,7 @@
 #include "driver/output.h"
 #include "driver/report_block.h"
 #include "os2/doscalls.h"
+#include "text/shown.h"
 
 const char* const VERSION_TEXT = "Version 2.0,rvk   7/25/92";
 
@@ -18,7 +19,7 @@ void qualify_directory(std::string& text) {
   ULONG disk = 0, map = 0;
   if (DosQueryCurrentDisk(disk, map) != NO_ERROR) {
     // No drive to name (on Windows, a current directory on a network share): the directory part
-    // stays the prefix, so that the file opened is still the one the search found.
+    // stays the prefix unchanged. The match is opened through its search all the same.
     cut_to_directory_part<HOST_SYNTAX>(text);
     return;
   }

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <string>
 
-#include "driver/output.h"
 #include "driver/report_block.h"
 #include "fuzz/check.h"
+#include "text/shown.h"
 
 namespace {
 
@@ -83,10 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(std::string(stamp) == expected_stamp(status));
   for (std::size_t i = stamp_length + 1; i < sizeof stamp; ++i) FUZZ_CHECK(stamp[i] == 0x7F);
 
-  // printf's %s ends the path at its first NUL; shown() turns control characters into '?'.
-  const std::string want = shown(path.substr(0, path.find('\0'))) + "\n" + std::to_string(count) +
-                           " Bytes Processed\n" + stamp + "     16-bit CRC = " + hex(crcs.crc16, 4) +
-                           "   32-bit CRC = " + hex(crcs.crc32, 8) + "\n\n";
+  // shown() turns control characters, NUL among them, into '?': printf's %s prints the whole path.
+  const std::string want = shown(path) + "\n" + std::to_string(count) + " Bytes Processed\n" + stamp +
+                           "     16-bit CRC = " + hex(crcs.crc16, 4) + "   32-bit CRC = " + hex(crcs.crc32, 8) + "\n\n";
   FUZZ_CHECK(printed_block(path, count, status, crcs) == want);
   return 0;
 }

@@ -1,5 +1,6 @@
-// fensum's wildcard matcher against a plain recursive reference: '*' any run, '?' one character,
-// the rest without regard to ASCII case, and a trailing ".*" that also takes a name with no dot.
+// fensum's wildcard matcher against a plain recursive reference: '*' any run of characters, '?'
+// one character (a whole UTF-8 sequence, else one byte), the rest without regard to ASCII case,
+// and a trailing ".*" that also takes a name with no dot.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "fuzz/check.h"
 #include "host/names.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -22,12 +24,17 @@ struct Reference {
     if (known < 0) known = compute(p, n);
     return known != 0;
   }
+  std::size_t one_character(std::size_t n) const {
+    char32_t code = 0;
+    const std::size_t length = utf8_sequence(name, n, code);
+    return length != 0 ? length : 1;
+  }
   bool compute(std::size_t p, std::size_t n) {
     if (p == pattern.size()) return n == name.size();
-    if (pattern[p] == '*') return match(p + 1, n) || (n < name.size() && match(p, n + 1));
+    if (pattern[p] == '*') return match(p + 1, n) || (n < name.size() && match(p, n + one_character(n)));
     if (n == name.size()) return false;
-    const bool same = pattern[p] == '?' || host::ascii_upper(pattern[p]) == host::ascii_upper(name[n]);
-    return same && match(p + 1, n + 1);
+    if (pattern[p] == '?') return match(p + 1, n + one_character(n));
+    return host::ascii_upper(pattern[p]) == host::ascii_upper(name[n]) && match(p + 1, n + 1);
   }
 };
 

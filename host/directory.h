@@ -63,7 +63,8 @@ struct Listing {
 // Entries come in the order of compare_names. What each is comes from the listing's own entry
 // types, and from a status query only where the file system gives none (or for a link). The
 // directory is read once, here. Gives a cleared list when nothing matches; an error tells of the
-// directory.
+// directory. Memory that runs out, here or in the host's open or reading of the directory, throws
+// std::bad_alloc (see list_names).
 Error list_matches(std::string_view directory, std::string_view name_pattern, bool short_names, Lookup lookup,
                    Listing& out);
 
@@ -74,7 +75,8 @@ Error entry_status(const Listing& listing, const Entry& entry, Status& status);
 // the root when text begins with one, else from the current directory; an empty text is the current
 // directory. Each component is taken as it is spelt when such an entry exists, else as the first of
 // the alternatives lookup gives that is a directory. "." and ".." stay what the host makes of them;
-// nothing is normalised.
+// nothing is normalised. Memory that runs out in the host's open of a component throws
+// std::bad_alloc, as in list_names.
 Error open_directory(std::string_view text, Directory& out, Lookup lookup);
 
 // All names in the directory (without "." and ".."), sorted by name_before. Memory that runs out

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
+
+#include "text/utf8.h"
 
 namespace host {
 
@@ -25,28 +28,6 @@ int compare_names(std::string_view a, std::string_view b) {
   return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
 }
 
-std::size_t utf8_sequence(std::string_view text, std::size_t at, char32_t& code) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-  const std::uint8_t lead = byte(at);
-  std::size_t length = 0;
-  char32_t least = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, code = lead & 0x1F, least = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, code = lead & 0x0F, least = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, code = lead & 0x07, least = 0x10000;
-  } else {
-    return 0;
-  }
-  if (text.size() - at < length) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(at + k) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(at + k) & 0x3F);
-  }
-  return code < least || code > 0x10FFFF ? 0 : length;
-}
-
 namespace {
 
 // The bytes that one '?' takes at text[at]: a whole UTF-8 sequence, else one byte.
@@ -56,18 +37,17 @@ std::size_t one_character(std::string_view text, std::size_t at) {
   return length != 0 ? length : 1;
 }
 
-// Iterative match with one backtrack point: the most recent '*' and where its run began.
-bool plain_match(std::string_view pattern, std::string_view name) {
+// Iterative match with one backtrack point: the most recent '*' and where its run began. Right
+// where every character is one byte: a segment between two stars that matches further left then
+// also ends further left.
+bool greedy_match(std::string_view pattern, std::string_view name) {
   std::size_t p = 0, n = 0;
   std::size_t star = std::string_view::npos, resume = 0;
   while (n < name.size()) {
     if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       resume = n;
-    } else if (p < pattern.size() && pattern[p] == '?') {
-      ++p;
-      n += one_character(name, n);
-    } else if (p < pattern.size() && ascii_upper(pattern[p]) == ascii_upper(name[n])) {
+    } else if (p < pattern.size() && (pattern[p] == '?' || ascii_upper(pattern[p]) == ascii_upper(name[n]))) {
       ++p;
       ++n;
     } else if (star != std::string_view::npos) {
@@ -79,6 +59,39 @@ bool plain_match(std::string_view pattern, std::string_view name) {
   }
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();
+}
+
+// Every way at once, for names with characters of several bytes (where a '?' or a '*' that starts
+// further left can end further right): after each pattern character, the name positions it can
+// have reached.
+bool every_way_match(std::string_view pattern, std::string_view name) {
+  std::vector<std::uint8_t> reached(name.size() + 1, 0), next(name.size() + 1);
+  reached[0] = 1;
+  for (const char c : pattern) {
+    std::fill(next.begin(), next.end(), 0);
+    for (std::size_t n = 0; n <= name.size(); ++n) {
+      if (c == '*') {
+        // Any run of whole characters: on from every position reached, one character at a time.
+        if (reached[n] || next[n]) {
+          next[n] = 1;
+          if (n < name.size()) next[n + one_character(name, n)] = 1;
+        }
+      } else if (reached[n] && n < name.size()) {
+        if (c == '?') {
+          next[n + one_character(name, n)] = 1;
+        } else if (ascii_upper(c) == ascii_upper(name[n])) {
+          next[n + 1] = 1;
+        }
+      }
+    }
+    reached.swap(next);
+  }
+  return reached[name.size()] != 0;
+}
+
+bool plain_match(std::string_view pattern, std::string_view name) {
+  const bool ascii = std::none_of(name.begin(), name.end(), [](char c) { return (c & 0x80) != 0; });
+  return ascii ? greedy_match(pattern, name) : every_way_match(pattern, name);
 }
 
 }  // namespace

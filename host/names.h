@@ -17,11 +17,6 @@ bool equal_ignoring_case(std::string_view a, std::string_view b);
 int compare_names(std::string_view a, std::string_view b);
 inline bool name_before(std::string_view a, std::string_view b) { return compare_names(a, b) < 0; }
 
-// The length of the UTF-8 sequence of two to four bytes at text[at], with its code point in code: 0
-// where none begins there (an ASCII byte, a stray or cut-short sequence, an overlong form, beyond
-// U+10FFFF). A surrogate encoded on its own counts, as Windows names carry them so.
-std::size_t utf8_sequence(std::string_view text, std::size_t at, char32_t& code);
-
 // '*' matches any run of characters (dots included, none included), '?' exactly one: one UTF-8
 // sequence, or one byte where the bytes are not UTF-8; every other character matches itself
 // without regard to ASCII case. A pattern that ends in ".*" also matches a

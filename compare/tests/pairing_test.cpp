@@ -199,6 +199,38 @@ TEST(Pairing, VerdictsAndStatus) {
   }
 }
 
+// A report is anything a user hands over: every name and message it prints is shown as fensum and
+// fensumd show names, in each place a line can quote one.
+TEST(Pairing, NamesAreShownAsTheCheckersShowThem) {
+  const struct {
+    const char* what;
+    std::string name, shown;
+  } cases[] = {
+      {"an escape sequence", "\x1b[2J", "?[2J"},
+      {"a NUL", std::string("\0", 1), "?"},
+      {"U+202E, right-to-left override", "\xE2\x80\xAE", "?"},
+      {"U+2028, line separator", "\xE2\x80\xA8", "?"},
+      {"U+009B, the C1 control sequence introducer", "\xC2\x9B", "?"},
+      {"a raw byte 0x9B outside UTF-8", "\x9B", "?"},
+      {"a raw byte 0xFF outside UTF-8, kept", "\xFF", "\xFF"},
+      {"a cut-short sequence: its lead byte is kept", "\xE2\x80", "\xE2?"},
+      {"UTF-8 letters, kept", "caf\xC3\xA9", "caf\xC3\xA9"},
+  };
+  for (const auto& c : cases) {
+    // Paths sort a..., moved, u...: one only in A, one renamed to a name of B, one unreadable in A.
+    const std::string a = HEAD + file("/d/a" + c.name + ".txt", 1) + file("/d/moved", 2) +
+                          "\nCan't open the file... /d/u" + c.name + ".txt\n\n";
+    const std::string b = HEAD + file("/e/b" + c.name + ".txt", 2) + file("/e/u" + c.name + ".txt", 3);
+    const Compared result = compared(a, b);
+    EXPECT_EQ(result.out, "a" + c.shown + ".txt: only in A\nmoved: renamed in B to b" + c.shown + ".txt\nu" + c.shown +
+                              ".txt: unreadable in A: Can't open the file... /d/u" + c.shown +
+                              ".txt\n0 same, 0 contents differ, 0 stamp only, 1 only in A, 0 only in B, 1 renamed, "
+                              "1 unreadable\n")
+        << c.what;
+    EXPECT_EQ(result.status, 1) << c.what;
+  }
+}
+
 TEST(Pairing, Roots) {
   const std::string a = HEAD + file("/data/x/a", 1) + file("/data/x/y/b", 2);
   const std::string b = HEAD + file("/copy/a", 1) + file("/copy/y/b", 2);

@@ -154,6 +154,11 @@ TEST_F(Compare, TroubleIsStatusTwo) {
   spit(tree / "notes.txt", "\nFENSUM - Cyclic Redundancy Checker     Version 2.0,rvk   7/25/92\nhello\n");
   const std::string cut = slurp(good);
   spit(tree / "cut.txt", cut.substr(0, cut.find("Bytes Processed")));
+  // Memory that ran out after the run printed its first block, and before it printed any.
+  spit(tree / "short.txt",
+       cut.substr(0, cut.find("\n\n", cut.find("Bytes Processed")) + 2) + "Memory allocation error\n");
+  spit(tree / "none.txt",
+       cut.substr(0, cut.find("\n\n", cut.find("Command line entered:")) + 2) + "Memory allocation error\n");
   const struct {
     std::vector<std::string> words;
     std::string err;
@@ -161,8 +166,17 @@ TEST_F(Compare, TroubleIsStatusTwo) {
       {{"good.txt", "notes.txt"},
        "fensum-compare: notes.txt:3: expected \"Command line entered:\" or the usage text after the banner\n"},
       {{"cut.txt", "good.txt"}, "fensum-compare: cut.txt:7: report cut off in the middle of a line\n"},
+      {{"short.txt", "good.txt"},
+       "fensum-compare: short.txt:10: the run was cut short by \"Memory allocation error\" after 1 file: the rest of "
+       "it was never read\n"},
+      {{"good.txt", "none.txt"},
+       "fensum-compare: none.txt:6: the run ended in \"Memory allocation error\" before it read any file\n"},
       {{"good.txt", "missing.txt"}, "fensum-compare: missing.txt: No such file or directory\n"},
       {{"good.txt", "data"}, "fensum-compare: data: Is a directory\n"},
+      // Words of the command line are shown as the programs show names.
+      {{"good.txt", "gone\x1b[2J\xE2\x80\xAE\xC2\x9B.txt"},
+       "fensum-compare: gone?[2J??.txt: No such file or directory\n"},
+      {{"--frob\xE2\x80\xA8nicate", "good.txt", "good.txt"}, "fensum-compare: unknown option '--frob?nicate'\n"},
       {{"--root-a=/elsewhere", "good.txt", "good.txt"},
        "fensum-compare: good.txt:6: " + (tree / "data") + "/CHECK.TXT is not below /elsewhere\n"},
       {{"good.txt"}, "fensum-compare: expected two reports, REPORT_A and REPORT_B\n"},

@@ -92,6 +92,12 @@ TEST(Reader, ReadsEveryShapeOfReport) {
       {"bytes processed other than the size: changed while read",
        run_head() + block("/grew", 9, 0xBB3D, 0xCBF43926, " 7-25-92  2:05:36p", 12),
        "\n/grew short_read 12/9 BB3D CBF43926 92-7-25 14:05:36 [12 Bytes Processed of a size of 9] @6\n"},
+      {"invalid UTF-8 is read as bytes and kept as they are",
+       run_head() + block("/data/caf\xE9 \xFF\xC3(\xC0\x80\xE2\x80", 9, 0xBB3D, 0xCBF43926) +
+           "\nCan't read the file... /data/\xED\xA0\x80\x9B\n\n",
+       "\n/data/caf\xE9 \xFF\xC3(\xC0\x80\xE2\x80 " + CHECK_READ +
+           " @6\n/data/\xED\xA0\x80\x9B cant_read 0/0 0000 00000000 0-0-0 0:00:00 [Can't read the file... "
+           "/data/\xED\xA0\x80\x9B] @11\n"},
       {"a path line that reads like a message is still the block's path", run_head() + block("/x Not found", 0, 0, 0),
        "\n/x Not found read 0/0 0000 00000000 92-7-25 14:05:36 @6\n"},
   };
@@ -146,10 +152,30 @@ TEST(Reader, FailsAtTheLineThatIsNoReport) {
        "error 10: not a line of a report of fensum or fensumd"},
       {"can't-open line without a path", head + "\nCan't open the file... \n\n",
        "error 7: not a line of a report of fensum or fensumd"},
-      {"out of memory", head + "Memory allocation error\n",
-       "error 6: the run ended in \"Memory allocation error\" and read no file"},
       {"NUL bytes in a line", head + std::string("/a\0b\n", 5) + "x\n",
        "error 6: not a line of a report of fensum or fensumd"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(described(c.text), c.expected) << c.name;
+}
+
+// A run that ran out of memory stops with "Memory allocation error": before its first file (no read
+// buffer) or after the blocks it printed (a listing). Either way files it named are missing.
+TEST(Reader, MemoryAllocationErrorSaysHowFarTheRunGot) {
+  const std::string head = run_head();  // lines 1 to 5
+  const std::string none = "the run ended in \"Memory allocation error\" before it read any file";
+  const std::string after = "the run was cut short by \"Memory allocation error\" after ";
+  const std::vector<Case> cases = {
+      {"before any file", head + "Memory allocation error\n", "error 6: " + none},
+      {"after Not found only", head + "X Not found\n\nMemory allocation error\n", "error 8: " + none},
+      {"after one block", head + CHECK + "Memory allocation error\n",
+       "error 10: " + after + "1 file: the rest of it was never read"},
+      {"after a block and a can't-open line",
+       head + CHECK + "\nCan't open the file... /data/locked\n\nMemory allocation error\n",
+       "error 13: " + after + "2 files: the rest of it was never read"},
+      {"the files of an earlier run do not count", head + CHECK + head + "Memory allocation error\n",
+       "error 15: " + none},
+      {"CR LF, after one block", crlf(head + CHECK + "Memory allocation error\n"),
+       "error 10: " + after + "1 file: the rest of it was never read"},
   };
   for (const Case& c : cases) EXPECT_EQ(described(c.text), c.expected) << c.name;
 }

@@ -24,10 +24,24 @@ constexpr int WALK_FLAGS = O_PATH | O_DIRECTORY | O_CLOEXEC;
 constexpr int WALK_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
 
+// Memory that runs out in the host's work on a directory (its open, its stream, its reading) throws
+// std::bad_alloc, as memory that runs out here does: a directory that exists is never taken for one
+// that does not.
+void throw_if_no_memory(int error) {
+  if (error == ENOMEM) throw std::bad_alloc();
+}
+
+// Opens a directory below dirfd (AT_FDCWD: the current directory).
+int open_below(int dirfd, const char* name, int flags) {
+  const int fd = sys::openat(dirfd, name, flags);
+  if (fd < 0) throw_if_no_memory(errno);
+  return fd;
+}
+
 // Opens one component below directory as spelt, else the first of its alternatives that is a
 // directory.
 Error open_component(const Directory& directory, const std::string& name, Directory& out, Lookup lookup) {
-  const int fd = sys::openat(directory.fd.get(), name.c_str(), WALK_FLAGS);
+  const int fd = open_below(directory.fd.get(), name.c_str(), WALK_FLAGS);
   if (fd >= 0) {
     out.fd.reset(fd);
     return Error::none;
@@ -35,7 +49,7 @@ Error open_component(const Directory& directory, const std::string& name, Direct
   const int error = errno;
   if ((error != ENOENT && error != ENOTDIR) || name == "." || name == "..") return error_of(error);
   for (const std::string& candidate : lookup(directory, name)) {
-    const int alt = sys::openat(directory.fd.get(), candidate.c_str(), WALK_FLAGS);
+    const int alt = open_below(directory.fd.get(), candidate.c_str(), WALK_FLAGS);
     if (alt >= 0) {
       out.fd.reset(alt);
       return Error::none;
@@ -46,7 +60,7 @@ Error open_component(const Directory& directory, const std::string& name, Direct
 }  // namespace
 
 Error open_directory(std::string_view text, Directory& out, Lookup lookup) {
-  Directory current{UniqueFd(sys::openat(AT_FDCWD, !text.empty() && text.front() == '/' ? "/" : ".", WALK_FLAGS))};
+  Directory current{UniqueFd(open_below(AT_FDCWD, !text.empty() && text.front() == '/' ? "/" : ".", WALK_FLAGS))};
   if (!current.fd) return error_of(errno);
   std::size_t at = 0;
   while (at < text.size()) {
@@ -74,13 +88,13 @@ struct Named {
 // Every entry of the directory but "." and "..", in the order of the file system.
 Error read_entries(const Directory& directory, std::vector<Named>& entries) {
   entries.clear();
-  const int fd = sys::openat(directory.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = open_below(directory.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return error_of(errno);
   DIR* dir = sys::fdopendir(fd);
   if (dir == nullptr) {
     const int error = errno;
     sys::close(fd);
-    if (error == ENOMEM) throw std::bad_alloc();
+    throw_if_no_memory(error);
     return error_of(error);
   }
   int error = 0;
@@ -97,7 +111,7 @@ Error read_entries(const Directory& directory, std::vector<Named>& entries) {
   sys::closedir(dir);
   if (error != 0) {
     entries.clear();
-    if (error == ENOMEM) throw std::bad_alloc();
+    throw_if_no_memory(error);
     return error_of(error);
   }
   std::sort(entries.begin(), entries.end(), [](const Named& a, const Named& b) { return name_before(a.name, b.name); });

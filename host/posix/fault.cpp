@@ -1,6 +1,8 @@
 // The host calls of the test builds. Each is the host's own unless FENSUM_FAULT, a comma-separated
 // list, steers it:
 //   open=E[@n]      opens of files (not of directories) fail with errno E, after the first n
+//   diropen=E[@n]   opens of directories (each component of a path, a search's directory, its
+//                   listing) fail with E, after the first n
 //   read=E[@n]      reads fail with E once n bytes in all have been delivered; the read that
 //                   reaches n is cut short there
 //   fdopendir=E[@n] directory streams cannot be had, with E, after the first n
@@ -57,7 +59,7 @@ struct Pause {
 };
 
 struct Faults {
-  Fault open, read, fdopendir, readdir, fstat, fstatat;
+  Fault open, diropen, read, fdopendir, readdir, fstat, fstatat;
   bool alloc = false;
   bool fifo = false;
   long long resize = -1;
@@ -115,6 +117,8 @@ Faults parse(const char* text) {
     const std::string_view value = eq == std::string_view::npos ? std::string_view() : entry.substr(eq + 1);
     if (key == "open")
       f.open = fault(value, entry);
+    else if (key == "diropen")
+      f.diropen = fault(value, entry);
     else if (key == "read")
       f.read = fault(value, entry);
     else if (key == "fdopendir")
@@ -178,6 +182,9 @@ int openat(int dirfd, const char* name, int flags) {
       ::mkfifoat(dirfd, name, 0644);
     }
     if (fails(faults.open, lock)) return -1;
+  } else {
+    std::unique_lock lock(seam);
+    if (fails(faults.diropen, lock)) return -1;
   }
   return ::openat(dirfd, name, flags);
 }

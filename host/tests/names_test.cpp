@@ -54,6 +54,12 @@ TEST(WildcardMatch, Table) {
       {"?.TXT", "\xE9.txt", true},
       {"??.TXT", "\xC3\x28.txt", true},  // a lead byte without its continuation
       {"?", "\xC0\x80", false},          // an overlong form is two bytes
+      // '*' takes whole characters too: a star and a '?' cannot share one character between them.
+      {"*??", "\xE2\x82\x82", false},
+      {"*?", "\xE2\x82\x82", true},
+      {"*?\x98*", "\xF0\x9F\x98\x80", false},
+      {"a*?.TXT", "a\xC3\xA9\xC3\xA9.txt", true},
+      {"*?\xA9.TXT", "\xC3\xA9\xC3\xA9.txt", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(host::wildcard_match(c.pattern, c.name), c.matches) << c.pattern << " ~ " << c.name;

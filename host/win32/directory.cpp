@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <new>
 
 #include "host/names.h"
 #include "host/win32/errors.h"
@@ -82,6 +83,14 @@ std::shared_ptr<void> keep_open(const std::string& path) {
   return std::shared_ptr<void>(handle, [](void* kept) { CloseHandle(kept); });
 }
 
+// A failed search as an error; memory that ran out throws std::bad_alloc, as memory that runs out
+// in this process does: a directory that exists is never taken for one that does not.
+Error search_error(DWORD error) {
+  const Error mapped = win32::error_of(error);
+  if (mapped == Error::no_memory) throw std::bad_alloc();
+  return mapped;
+}
+
 }  // namespace
 
 Error list_matches(std::string_view directory, std::string_view name_pattern, bool short_names, Lookup /*lookup*/,
@@ -90,7 +99,7 @@ Error list_matches(std::string_view directory, std::string_view name_pattern, bo
   listing.directory.path = std::string(directory);
   const DWORD error =
       find_entries(listing.directory.path + std::string(name_pattern), short_names, false, listing.entries);
-  if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) return win32::error_of(error);
+  if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) return search_error(error);
   // The directory's full path, found once: the opens of its matches name it so.
   listing.directory.path = full_path(listing.directory.path);
   listing.directory.kept = keep_open(listing.directory.path);
@@ -117,7 +126,7 @@ Error list_names(const Directory& directory, std::vector<std::string>& names) {
   names.clear();
   std::vector<Entry> entries;
   const DWORD error = find_entries(directory.path + "*", false, true, entries);
-  if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) return win32::error_of(error);
+  if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) return search_error(error);
   for (Entry& entry : entries) names.push_back(std::move(entry.name));
   return Error::none;
 }

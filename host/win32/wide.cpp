@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/names.h"
+#include "text/utf8.h"
 
 namespace host::win32 {
 

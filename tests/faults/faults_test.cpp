@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -70,6 +73,19 @@ class Faults : public ::testing::TestWithParam<std::tuple<Program, int>> {
   std::string path(std::string_view name) const { return tree / name; }
   TempTree tree;
 };
+
+// Leaves a Unix socket at path (it stays when its descriptor is closed); false where none can be made.
+bool make_socket(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
 
 std::string pattern(std::size_t size) {
   std::string data(size, '\0');
@@ -183,17 +199,30 @@ TEST_P(Faults, ABufferThatCannotBeAllocated) {
 }
 
 TEST_P(Faults, MemoryThatRunsOutWhileADirectoryIsListed) {
-  // The second specification's listing runs out of memory: its message follows everything printed
-  // before, and the run ends there.
+  // The second specification's search runs out of memory: its message follows everything printed
+  // before, and the run ends there. Each specification opens its directory (each component of its
+  // path in turn), then opens that again for the listing.
   file("A.DAT", "alpha");
   file("B.DAT", "bravo");
-  for (const char* fault : {"fdopendir=ENOMEM@1", "readdir=ENOMEM@5"}) {
-    const ProgramRun result = run(fault, {"a.dat", "b.dat", "a.dat"});
-    EXPECT_EQ(result.out,
-              echo("A.DAT  B.DAT  A.DAT  ") + report_block(path("A.DAT"), "alpha") + "Memory allocation error\n")
-        << fault;
-    EXPECT_EQ(result.status, 1) << fault;
-    EXPECT_EQ(result.err, "") << fault;
+  tree.make_directory("SUB");
+  file("SUB/B.DAT", "bravo");
+  struct Case {
+    const char* fault;
+    const char* second;  // the second specification, as echoed
+  };
+  for (const Case& c : {
+           Case{"fdopendir=ENOMEM@1", "B.DAT"},
+           Case{"readdir=ENOMEM@6", "B.DAT"},      // five entries and the end of the first listing pass
+           Case{"diropen=ENOMEM@2", "B.DAT"},      // the search's directory
+           Case{"diropen=ENOMEM@3", "B.DAT"},      // that directory again, for its listing
+           Case{"diropen=ENOMEM@3", "SUB/B.DAT"},  // a component of the path
+       }) {
+    const ProgramRun result = run(c.fault, {"a.dat", c.second, "a.dat"});
+    EXPECT_EQ(result.out, echo("A.DAT  " + std::string(c.second) + "  A.DAT  ") + report_block(path("A.DAT"), "alpha") +
+                              "Memory allocation error\n")
+        << c.fault << " " << c.second;
+    EXPECT_EQ(result.status, 1) << c.fault << " " << c.second;
+    EXPECT_EQ(result.err, "") << c.fault << " " << c.second;
   }
 }
 
@@ -262,6 +291,8 @@ TEST_P(Faults, AMatchThatChangesBeforeItsTurnGetsTheCantOpenLine) {
   file("A.DAT", "alpha");
   file("B.DAT", "bravo");
   file("C.DAT", "charlie");
+  // The shell cannot make a socket: one made here waits under a name no pattern matches.
+  ASSERT_TRUE(make_socket(path("SOCKET"))) << path("SOCKET");
   const struct {
     const char* change;
     int dos_error;
@@ -270,6 +301,7 @@ TEST_P(Faults, AMatchThatChangesBeforeItsTurnGetsTheCantOpenLine) {
       {"rm B.DAT && mkfifo B.DAT", 5},
       {"rm B.DAT && mkdir B.DAT", 5},
       {"rm B.DAT && ln -s /dev/null B.DAT", 5},
+      {"mv SOCKET B.DAT", 5},
   };
   for (const auto& c : cases) {
     const ProgramRun result = run("pause=match@2", {"*.dat"}, c.change);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a finished build tree twice, checks that both are the same bytes,
-# checks its fields and what lintian says, unpacks it into a scratch root and runs the fensum and
-# fensumd it installs.
+# checks its fields and what lintian says, unpacks it into a scratch root and runs the fensum, fensumd
+# and fensum-compare it installs.
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
@@ -23,6 +23,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 dpkg-deb -I "$deb" control | sed -n '/^Description:/,/^[A-Z]/p' | sed '1d;/^[A-Z]/d' >"$work/description"
 [ -s "$work/description" ] || fail "no long description"
 if grep -qv '^ [^ ]' "$work/description"; then fail "description lines: $(cat -A "$work/description")"; fi
+grep -q 'fensum-compare' "$work/description" || fail "the description does not name fensum-compare"
 depends=$(field Depends)
 names=$(echo "$depends" | tr ',' '\n' | sed 's/(.*)//; s/ //g' | sort | tr '\n' ' ')
 [ "$names" = "libc6 libstdc++6 " ] || fail "depends: $depends"

@@ -85,6 +85,8 @@ bool has_attributes(const std::wstring& path, std::uint32_t attributes) {
   return kept != INVALID_FILE_ATTRIBUTES && (kept & attributes) == attributes;
 }
 
+bool rename_entry(const std::wstring& from, const std::wstring& to) { return MoveFileW(from.c_str(), to.c_str()); }
+
 void set_current_directory(const std::wstring& path) {
   check(SetCurrentDirectoryW(path.c_str()), "SetCurrentDirectoryW " + utf8(path));
 }

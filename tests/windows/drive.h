@@ -23,6 +23,9 @@ void write_file(const std::wstring& path, std::string_view data, std::uint32_t a
 // of the host's files, which not every file system offers.
 bool has_attributes(const std::wstring& path, std::uint32_t attributes);
 void make_directory(const std::wstring& path);
+// Renames a file or directory; false where Windows refuses (an open handle that does not share
+// deleting keeps it in place).
+bool rename_entry(const std::wstring& from, const std::wstring& to);
 
 // This process's current directory, and that of another drive as cmd.exe keeps it ("=D:").
 void set_current_directory(const std::wstring& path);

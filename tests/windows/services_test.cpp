@@ -186,4 +186,37 @@ TEST_F(Services, StreamOpenErrorsAreDosCodes) {
   dos::stream_close(stream);
 }
 
+// Both searches keep their directory open, so that it is not renamed or removed while they hold it,
+// and open their matches by the full path they found for it: a later current directory, with a file
+// of the same name, changes nothing about which file is read.
+TEST_F(Services, ASearchHoldsItsDirectoryAndOpensByThePathItFound) {
+  HDIR search = HDIR_SYSTEM;
+  ULONG count = 1;
+  FILEFINDBUF3 found;
+  ASSERT_EQ(DosFindFirst("A.TXT", search, FILE_NORMAL, found, count, FIL_STANDARD), NO_ERROR);
+  dos::FindRecord record;
+  ASSERT_EQ(dos::find_first("A.TXT", 0, record), 0);
+  set_current_directory(L"D:\\DDIR");  // which also lets go of E:\WORK\SUB
+  write_file(L"D:\\DDIR\\A.TXT", "another");
+  EXPECT_FALSE(rename_entry(L"E:\\WORK\\SUB", L"E:\\WORK\\MOVED"));
+
+  std::vector<std::uint8_t> buffer(16);
+  HFILE file = 0;
+  ULONG action = 0, actual = 0;
+  ASSERT_EQ(DosOpen("A.TXT", file, action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                    OPEN_SHARE_DENYNONE | OPEN_ACCESS_READONLY, nullptr),
+            NO_ERROR);
+  EXPECT_EQ(DosRead(file, buffer, 16, actual), NO_ERROR);
+  EXPECT_EQ(actual, 1u);  // E:\WORK\SUB\A.TXT's "a"
+  EXPECT_EQ(DosClose(file), NO_ERROR);
+  dos::Stream stream;
+  ASSERT_EQ(dos::stream_open("A.TXT", "rb", stream, &record), 0);
+  EXPECT_EQ(dos::stream_read(buffer, 1, buffer.size(), stream), 1u);
+  dos::stream_close(stream);
+
+  EXPECT_EQ(DosFindClose(search), NO_ERROR);
+  EXPECT_EQ(dos::find_next(record), dos::ERROR_NO_MORE_FILES);  // which ends the search
+  EXPECT_TRUE(rename_entry(L"E:\\WORK\\SUB", L"E:\\WORK\\MOVED"));
+}
+
 }  // namespace

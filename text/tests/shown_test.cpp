@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver/output.h"
+#include "text/shown.h"
 
 namespace {
 
@@ -12,6 +12,7 @@ TEST(Shown, EveryCharacterThatCouldForgeWhatAReaderSeesIsOneQuestionMark) {
   } cases[] = {
       {"plain name.txt", "plain name.txt"},
       {"tab\there nl\n del\x7F \x01", "tab?here nl? del? ?"},
+      {std::string("nul \0 byte", 10), "nul ? byte"},
       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
       {"c1 \xC2\x85 \xC2\x9B \xC2\x80 \xC2\x9F \xC2\xA0", "c1 ? ? ? ? \xC2\xA0"},
       {"raw \x80 \x9B \x9F \xA0 \xFF", "raw ? ? ? \xA0 \xFF"},
