@@ -30,6 +30,8 @@ constexpr std::size_t MOST_WORKERS = 256;
 // thread's search and printing are the limit) and only the waits for the disk shorten.
 constexpr std::size_t DEFAULT_WORKERS = 8;
 constexpr std::size_t WAITING_PER_WORKER = 8;
+// Passes that wait before a sleeping worker is woken for them.
+constexpr std::size_t WAKE_BATCH = 4;
 // A worker holds the file it reads and, while it finds the file's directory, two more; the main
 // thread keeps its search's directory and finds directories of its own.
 constexpr std::size_t DESCRIPTORS_PER_WORKER = 3;
@@ -44,14 +46,24 @@ std::size_t jobs_asked() {
   return std::min<std::size_t>(std::strtoul(text, nullptr, 10), MOST_WORKERS);
 }
 
-// Gives done() a few microseconds to come true before a thread goes to sleep for it: the next pass
-// or result usually follows that soon, and a sleep and a wake cost more. True when it did.
+// Tells the processor that this thread spins, so that it spends less on it (and gives way to a
+// thread that shares its core).
+inline void cpu_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// Gives done() some tens of microseconds to come true before a thread goes to sleep for it: the
+// next pass or result usually follows that soon, and a sleep and a wake cost more. True when it did.
 template <class Done>
 bool spin_briefly(Done done) {
-  constexpr unsigned SPINS = 16;
-  for (unsigned spins = 0; spins < SPINS; ++spins) {
+  constexpr unsigned PAUSES = 2048;
+  for (unsigned pauses = 0; pauses < PAUSES; ++pauses) {
     if (done()) return true;
-    std::this_thread::yield();
+    cpu_pause();
   }
   return done();
 }
@@ -61,8 +73,13 @@ bool spin_briefly(Done done) {
 class SpinLock {
  public:
   void lock() {
-    for (unsigned spins = 0; held_.exchange(true, std::memory_order_acquire); ++spins)
-      if (spins >= 32) std::this_thread::yield();
+    for (unsigned spins = 0; held_.exchange(true, std::memory_order_acquire); ++spins) {
+      if (spins < 1024) {
+        while (held_.load(std::memory_order_relaxed) && ++spins < 1024) cpu_pause();
+      } else {
+        std::this_thread::yield();
+      }
+    }
   }
   void unlock() { held_.store(false, std::memory_order_release); }
 
@@ -131,7 +148,8 @@ void advance(ReadAhead& a) {
 void work(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer) {
   Lock lock(a.mutex);
   for (;;) {
-    if (!a.stopping && a.next_take == a.first + a.slots.size()) {
+    // One free worker at a time stays awake for the next pass; the others sleep until woken.
+    if (!a.stopping && a.next_take == a.first + a.slots.size() && a.spinning == 0) {
       const std::uint64_t taken = a.next_take;
       ++a.spinning;
       lock.unlock();
@@ -146,8 +164,9 @@ void work(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer) {
     const std::uint64_t seq = a.next_take++;
     Slot& slot = a.slots[seq - a.first];
     ++a.running;
-    // More waiting than awake workers take: wake one more, so that the main thread need not.
-    if (a.idle > 0 && a.next_take < a.first + a.slots.size()) a.work.notify_one();
+    // Passes pile up faster than the awake workers take them: wake one more, so that the main
+    // thread need not.
+    if (a.idle > 0 && a.first + a.slots.size() - a.next_take >= WAKE_BATCH) a.work.notify_one();
     lock.unlock();
     host::sys::pass_turn(seq);
     Reader reader{buffer, &a, seq, &slot};
@@ -206,6 +225,8 @@ bool print_done(ReadAhead& a, Lock& lock, std::span<std::uint8_t, READ_CHUNK> ow
     lock.lock();
   }
   if (wait) {
+    // Fewer than a batch may wait with every worker asleep: the main thread waits for them now.
+    if (a.idle > 0 && a.spinning == 0 && a.next_take < a.first + a.slots.size()) a.work.notify_one();
     a.main_waits = true;
     a.done.wait(lock, [&a] { return a.stopping || a.slots.front().done; });
     a.main_waits = false;
@@ -239,21 +260,11 @@ bool print_done(ReadAhead& a, Lock& lock, std::span<std::uint8_t, READ_CHUNK> ow
   return go_on;
 }
 
-// Lets the other thread of the pair run its short step (a read, a fold) without a system call:
-// the processor is told that this is a spin, and is given up only after a long one.
+// Waits for the other thread of the pair to finish its short step (a read, a fold) without a
+// system call, and gives the processor up only after a long wait.
 template <class Done>
 void wait_awake(Done done) {
-  for (unsigned spins = 0; !done(); ++spins) {
-    if (spins < 4096) {
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#elif defined(__aarch64__)
-      asm volatile("yield");
-#endif
-    } else {
-      std::this_thread::yield();
-    }
-  }
+  while (!spin_briefly(done)) std::this_thread::yield();
 }
 
 // A large file's pieces, read in turns by two threads: each reads a few pieces in a row into its
@@ -431,9 +442,10 @@ void read_ahead(ReadAhead& a, FilePass pass, std::span<std::uint8_t, READ_CHUNK>
   a.slots.emplace_back(std::move(pass));
   a.handed.store(a.first + a.slots.size(), std::memory_order_release);
   // A free worker that is awake takes it, and wakes more when more wait; a busy one takes it when its
-  // pass ends. One is woken when none is awake, or when passes pile up behind long ones.
+  // pass ends. A sleeping one is woken only once a batch waits: a wake costs the main thread more
+  // than the pass it hands over, and the main thread is what a run of small cached files waits for.
   const std::uint64_t waiting = a.first + a.slots.size() - a.next_take;
-  if (a.idle > 0 && a.spinning == 0 && (a.idle == a.threads.size() || waiting >= 2)) a.work.notify_one();
+  if (a.idle > 0 && a.spinning == 0 && waiting >= WAKE_BATCH) a.work.notify_one();
   if (a.slots.front().done && !print_done(a, lock, own_buffer, print, false)) return;
   const std::uint64_t handed = a.first + a.slots.size();
   lock.unlock();
