@@ -442,10 +442,11 @@ void read_ahead(ReadAhead& a, FilePass pass, std::span<std::uint8_t, READ_CHUNK>
   a.slots.emplace_back(std::move(pass));
   a.handed.store(a.first + a.slots.size(), std::memory_order_release);
   // A free worker that is awake takes it, and wakes more when more wait; a busy one takes it when its
-  // pass ends. A sleeping one is woken only once a batch waits: a wake costs the main thread more
-  // than the pass it hands over, and the main thread is what a run of small cached files waits for.
+  // pass ends. A sleeping one is woken when none is awake, else only once a batch waits: a wake
+  // costs the main thread more than the pass it hands over, and the main thread is what a run of
+  // small cached files waits for.
   const std::uint64_t waiting = a.first + a.slots.size() - a.next_take;
-  if (a.idle > 0 && a.spinning == 0 && waiting >= WAKE_BATCH) a.work.notify_one();
+  if (a.idle > 0 && a.spinning == 0 && (a.idle == a.threads.size() || waiting >= WAKE_BATCH)) a.work.notify_one();
   if (a.slots.front().done && !print_done(a, lock, own_buffer, print, false)) return;
   const std::uint64_t handed = a.first + a.slots.size();
   lock.unlock();
