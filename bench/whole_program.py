@@ -96,6 +96,20 @@ plot '{data_path}' using 0:2:4:xtic(1) with boxes lc rgb variable notitle, \\
     return png
 
 
+def text_plot(groups, width=48):
+    """Bars of text for the README, a fenced block: groups of (title, [(label, seconds)]), each
+    scaled to its own longest bar."""
+    lines = ["```"]
+    for title, rows in groups:
+        lines.append(title)
+        longest = max(seconds for _, seconds in rows)
+        for label, seconds in rows:
+            bar = "#" * max(1, round(width * seconds / longest))
+            lines.append(f"  {label:22s} {bar:{width}s} {seconds:6.3f} s")
+    lines.append("```")
+    return lines
+
+
 def write_results(out_dir, name, lines, checks, data):
     """Prints the table lines with the targets met or missed, and writes name.md and name.json."""
     lines = lines + [f"- {'met' if ok else 'MISSED'}: {text}" for text, ok in checks]
@@ -220,6 +234,8 @@ def read_ahead_runs(args, fensum):
         out.append("| median (s) [fensum / it] | " + " | ".join(
             f"{v} [{ratios[label]:.2f}]" for v, label in zip(row, labels)) + " |")
         out.append("")
+    out += text_plot([(f"{key} (median s)", [(label, statistics.median(results[key][label])) for label in labels])
+                      for key, labels, _, _ in lines]) + [""]
     write_results(args.out, "read_ahead", out, checks,
                   {"seconds": results, "peak_memory_kib": memory, "workers": workers})
     rows = []

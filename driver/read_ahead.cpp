@@ -123,6 +123,9 @@ struct ReadAhead {
   std::size_t spinning = 0;              // workers awake and free, about to take the next pass
   bool main_waits = false;               // the main thread waits on done
   std::size_t window = 0;                // most slots at once
+  std::size_t wake_batch = WAKE_BATCH;   // passes that wait before a sleeping worker is woken
+  bool spin = false;                     // a thread that waits spins a while first: the main thread and a busy worker
+                                         // leave a processor spare
   bool paused = false;                   // no pass is taken while the main thread runs one alone
   bool stopping = false;
   bool large_busy = false;                    // a large file is being read
@@ -148,8 +151,9 @@ void advance(ReadAhead& a) {
 void work(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer) {
   Lock lock(a.mutex);
   for (;;) {
-    // One free worker at a time stays awake for the next pass; the others sleep until woken.
-    if (!a.stopping && a.next_take == a.first + a.slots.size() && a.spinning == 0) {
+    // One free worker at a time stays awake for the next pass, where a processor is spare for it;
+    // the others sleep until woken.
+    if (a.spin && !a.stopping && a.next_take == a.first + a.slots.size() && a.spinning == 0) {
       const std::uint64_t taken = a.next_take;
       ++a.spinning;
       lock.unlock();
@@ -166,7 +170,7 @@ void work(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer) {
     ++a.running;
     // Passes pile up faster than the awake workers take them: wake one more, so that the main
     // thread need not.
-    if (a.idle > 0 && a.first + a.slots.size() - a.next_take >= WAKE_BATCH) a.work.notify_one();
+    if (a.idle > 0 && a.first + a.slots.size() - a.next_take >= a.wake_batch) a.work.notify_one();
     lock.unlock();
     host::sys::pass_turn(seq);
     Reader reader{buffer, &a, seq, &slot};
@@ -218,7 +222,7 @@ void run_alone(ReadAhead& a, Slot& slot, std::span<std::uint8_t, READ_CHUNK> own
 // lock held, which it lets go while it prints. False once nothing more is to be printed.
 bool print_done(ReadAhead& a, Lock& lock, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print,
                 bool wait) {
-  if (wait && !a.slots.front().done) {
+  if (wait && a.spin && !a.slots.front().done) {
     const Slot* front = &a.slots.front();
     lock.unlock();
     spin_briefly([front, &a] { return front->done.load(std::memory_order_acquire) || a.stop.load(); });
@@ -431,6 +435,10 @@ ReadAheadPtr start_read_ahead() {
   }
   if (a.threads.empty()) return nullptr;
   a.window = a.threads.size() * WAITING_PER_WORKER;
+  // A test build that keeps calls in turn may hold the main thread until every pass handed out has
+  // ended: no pass may then wait for a batch.
+  if (host::sys::keeps_turns()) a.wake_batch = 1;
+  a.spin = host::processors() > 2;
   return ahead;
 }
 
@@ -442,11 +450,11 @@ void read_ahead(ReadAhead& a, FilePass pass, std::span<std::uint8_t, READ_CHUNK>
   a.slots.emplace_back(std::move(pass));
   a.handed.store(a.first + a.slots.size(), std::memory_order_release);
   // A free worker that is awake takes it, and wakes more when more wait; a busy one takes it when its
-  // pass ends. A sleeping one is woken when none is awake, else only once a batch waits: a wake
-  // costs the main thread more than the pass it hands over, and the main thread is what a run of
-  // small cached files waits for.
+  // pass ends. A sleeping one is woken only once a batch waits: a wake costs the main thread more
+  // than the pass it hands over, and the main thread is what a run of small cached files waits for.
+  // (The main thread makes sure of a worker before it waits for one.)
   const std::uint64_t waiting = a.first + a.slots.size() - a.next_take;
-  if (a.idle > 0 && a.spinning == 0 && (a.idle == a.threads.size() || waiting >= WAKE_BATCH)) a.work.notify_one();
+  if (a.idle > 0 && a.spinning == 0 && waiting >= a.wake_batch) a.work.notify_one();
   if (a.slots.front().done && !print_done(a, lock, own_buffer, print, false)) return;
   const std::uint64_t handed = a.first + a.slots.size();
   lock.unlock();

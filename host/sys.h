@@ -46,5 +46,8 @@ std::unique_ptr<std::uint8_t[]> allocate(std::size_t size);
 // call comes in the order the one-at-a-time program makes it. The programs' own calls ignore this.
 void pass_turn(std::uint64_t position);
 void passes_ended(std::uint64_t count);
+// True in such a test build: the main thread may then wait, at a call of its own, for every pass
+// it has handed out to end.
+bool keeps_turns();
 
 }  // namespace host::sys

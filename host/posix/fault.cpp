@@ -287,4 +287,6 @@ void passes_ended(std::uint64_t count) {
   turn_changed.notify_all();
 }
 
+bool keeps_turns() { return true; }
+
 }  // namespace host::sys

@@ -32,5 +32,6 @@ std::unique_ptr<std::uint8_t[]> allocate(std::size_t size) {
 
 void pass_turn(std::uint64_t /*position*/) {}
 void passes_ended(std::uint64_t /*count*/) {}
+bool keeps_turns() { return false; }
 
 }  // namespace host::sys
