@@ -2,7 +2,9 @@
 # Usage: target-packages.sh ARCH DIR PACKAGE...
 # Fetches Debian packages built for another architecture (arm64, s390x) and unpacks them under
 # DIR/root, without installing them: dpkg keeps no foreign architecture and the system is
-# unchanged. The package lists of ARCH are kept in DIR as well.
+# unchanged. (Installed through multiarch, they would add ARCH to dpkg for good and bring ARCH's
+# libc6, which must be the same version as the system's own, so that apt may upgrade the system's
+# C library to match.) The package lists of ARCH are kept in DIR as well.
 set -euo pipefail
 arch="$1"
 dir="$(mkdir -p "$2" && cd "$2" && pwd)"

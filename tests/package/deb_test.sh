@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a finished build tree twice, checks that both are the same bytes,
-# checks its fields and what lintian says, unpacks it into a scratch root and runs the fensum, fensumd
-# and fensum-compare it installs.
+# checks its fields and that lintian finds nothing to say, unpacks it into a scratch root and runs the
+# fensum, fensumd and fensum-compare it installs. Without lintian: skipped (77), once the rest passed.
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
@@ -28,11 +28,11 @@ depends=$(field Depends)
 names=$(echo "$depends" | tr ',' '\n' | sed 's/(.*)//; s/ //g' | sort | tr '\n' ' ')
 [ "$names" = "libc6 libstdc++6 " ] || fail "depends: $depends"
 
+have_lintian=no
 if command -v lintian >/dev/null; then
+  have_lintian=yes
   lintian --allow-root "$deb" >"$work/lintian" 2>&1 || true
-  if grep -q '^E:' "$work/lintian"; then cat "$work/lintian"; fail "lintian reports errors"; fi
-else
-  echo "lintian not installed: the package's lintian check was not run"
+  if grep -q '^[EW]:' "$work/lintian"; then cat "$work/lintian"; fail "lintian reports errors or warnings"; fi
 fi
 
 dpkg -x "$deb" "$work/root"
@@ -58,4 +58,9 @@ TZ=UTC "$work/root/usr/bin/fensum" README.md > "$work/a.txt" || true
 TZ=UTC "$work/root/usr/bin/fensumd" README.md > "$work/b.txt" || true
 outc=$("$work/root/usr/bin/fensum-compare" "$work/a.txt" "$work/b.txt") || fail "fensum-compare: $outc"
 echo "$outc" | grep -q "^1 same, 0 contents differ" || fail "fensum-compare output: $outc"
-echo "package $(basename "$deb"): Depends: $depends; lintian: $(grep -c '^W:' "$work/lintian" 2>/dev/null || true) warnings; installed programs ran"
+if [ "$have_lintian" = no ]; then
+  # Everything else passed; without lintian the package is not judged as Debian judges it.
+  echo "package $(basename "$deb"): Depends: $depends; installed programs ran; lintian not installed: skipped"
+  exit 77
+fi
+echo "package $(basename "$deb"): Depends: $depends; lintian: no errors or warnings; installed programs ran"
