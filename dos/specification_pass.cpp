@@ -2,6 +2,8 @@
 // compatibility mode and read; size and stamp come from the find record, not from the open file.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "dos/paths.h"
 #include "dosapi/dos.h"
@@ -29,27 +31,34 @@ namespace {
 // Hidden and system files match like any other.
 constexpr std::uint8_t SEARCH_ATTRIBUTE = dos::ATTRIBUTE_HIDDEN | dos::ATTRIBUTE_SYSTEM;
 
-void file_pass(Run& run, const std::string& full_path, const dos::FindRecord& found) {
+// A failure line, led by its DOS code.
+PassResult failure(dos::Error code, const char* text, const std::string& full_path) {
+  std::string line(1, '\n');
+  line.append(std::to_string(code)).append(" ").append(text).append(shown(full_path)).append("\n\n");
+  return failure_line(std::move(line));
+}
+
+PassResult file_pass(Reader& reader, const std::string& full_path, const dos::FindRecord& found) {
   dos::Stream stream;
   if (const dos::Error error = dos::stream_open(full_path, "rb", stream, &found)) {
-    std::printf("\n%d Can't open the file... %s\n\n", static_cast<int>(error), shown(full_path).c_str());
-    run.status = 2;
-    return;
+    PassResult result = failure(error, "Can't open the file... ", full_path);
+    // No descriptor left, or a lock: another worker's file may have been the cause.
+    result.retry_alone =
+        (error == dos::ERROR_TOO_MANY_OPEN_FILES || error == dos::ERROR_SHARING_VIOLATION) && reader.ahead != nullptr;
+    return result;
   }
-  const ReadResult read = read_pass(run.buffer, [&stream](std::span<std::uint8_t> buffer, std::size_t& count) {
+  const ReadResult read = read_file(reader, found.size, [&stream](std::span<std::uint8_t> buffer, std::size_t& count) {
     count = dos::stream_read(buffer, 1, buffer.size(), stream);
     return !stream.error;
   });
   dos::stream_close(stream);
-  if (read.failed) {
-    std::printf("\n%d Can't read the file... %s\n\n", static_cast<int>(dos::ERROR_READ_FAULT),
-                shown(full_path).c_str());
-    run.status = 2;
-    return;
-  }
-  print_report_block(full_path, read.byte_count, StampFields{dos::find_date(found), dos::find_time(found), found.size},
-                     read.crcs);
-  if (found.status_failed) run.status = 2;  // the block shows the cleared stamp
+  if (read.failed) return failure(dos::ERROR_READ_FAULT, "Can't read the file... ", full_path);
+  return PassResult{{},
+                    full_path,
+                    read.byte_count,
+                    StampFields{dos::find_date(found), dos::find_time(found), found.size},
+                    read.crcs,
+                    found.status_failed ? 2 : 0};  // a failed query shows the cleared stamp and fails the run
 }
 
 }  // namespace
@@ -62,10 +71,16 @@ void specification_pass(Run& run, const std::string& specification, const std::s
     run.status = 2;
     return;
   }
-  if (index >= 2) std::printf("\n");
+  if (index >= 2) {
+    std::printf("\n");
+    output_failed();  // a failed write is noted now, while errno still says why
+  }
   std::string prefix = specification;
   qualify_directory(prefix);
   do {
-    file_pass(run, prefix + std::string(dos::find_name(found)), found);
+    run_file_pass(run, [full_path = prefix + std::string(dos::find_name(found)), found](Reader& reader) {
+      return file_pass(reader, full_path, found);
+    });
   } while (!output_failed() && dos::find_next(found) == 0);
+  end_file_passes(run);
 }

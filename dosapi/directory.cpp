@@ -1,6 +1,7 @@
 #include "dosapi/directory.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "dosapi/short_names.h"
 #include "host/names.h"
@@ -17,6 +18,7 @@ struct KeptView {
 };
 constexpr std::size_t KEPT_VIEWS = 16;
 std::vector<KeptView> kept_views;
+std::mutex kept_views_lock;  // the search and the opens of files read ahead share them
 
 std::string upper_of(std::string_view text) {
   std::string out(text);
@@ -47,6 +49,7 @@ host::Error refresh_view(const host::Directory& directory, std::vector<std::stri
   made->short_names = short_names(made->host_names);
   for (std::size_t i = 0; i < made->short_names.size(); ++i)
     if (!made->short_names[i].empty()) made->by_short_name.emplace(made->short_names[i], i);
+  const std::lock_guard lock(kept_views_lock);
   std::erase_if(kept_views, [&](const KeptView& kept) {
     return kept.identity.device == identity.device && kept.identity.inode == identity.inode;
   });
@@ -69,10 +72,13 @@ host::Error fresh_view(const host::Directory& directory, std::shared_ptr<const D
 host::Error view_of(const host::Directory& directory, std::shared_ptr<const DirectoryView>& view) {
   host::Identity identity;
   if (const host::Error error = host::directory_identity(directory, identity); error != host::Error::none) return error;
-  for (const KeptView& kept : kept_views) {
-    if (kept.identity == identity) {
-      view = kept.view;
-      return host::Error::none;
+  {
+    const std::lock_guard lock(kept_views_lock);
+    for (const KeptView& kept : kept_views) {
+      if (kept.identity == identity) {
+        view = kept.view;
+        return host::Error::none;
+      }
     }
   }
   return fresh_view(directory, view);

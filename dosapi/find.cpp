@@ -24,6 +24,7 @@ struct Search {
   std::uint32_t generation = 0;  // 0: the slot is free
   host::Listing listing;
   std::vector<Match> matches;
+  bool exhausted = false;  // every match has been handed out
 };
 SearchTable<Search> searches;
 
@@ -59,7 +60,8 @@ host::Error short_names_of(const host::Listing& listing, std::vector<std::string
 Error hand_out_next(Search& search, FindRecord& record) {
   const std::uint32_t next = SearchTable<Search>::next_match(record);
   if (next >= search.matches.size()) {
-    SearchTable<Search>::release(search);
+    // Ended by the next find first, not here: the matches read ahead may still be opening through it.
+    search.exhausted = true;
     return ERROR_NO_MORE_FILES;
   }
   const Match& match = search.matches[next];
@@ -77,6 +79,7 @@ Error hand_out_next(Search& search, FindRecord& record) {
 
 Error find_first(std::string_view pattern, std::uint8_t attribute, FindRecord& record) {
   searches.restart(record);
+  searches.release_if([](const Search& search) { return search.exhausted; });
   const host::PathParts parts = host::split_path(pattern);
   if (parts.name.empty()) return ERROR_FILE_NOT_FOUND;
 

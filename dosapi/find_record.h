@@ -51,6 +51,13 @@ class SearchTable {
 
   static void release(Search& search) { search = Search{}; }
 
+  // Ends every open search for which done(search) holds.
+  template <class Done>
+  void release_if(Done done) {
+    for (Search& search : slots_)
+      if (search.generation != 0 && done(search)) release(search);
+  }
+
   // The start of a find first: ends the search that record holds, if any, and clears record.
   void restart(FindRecord& record) {
     if (Search* previous = of(record)) release(*previous);

@@ -5,14 +5,49 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
+#include "driver/output.h"
+#include "driver/read_ahead.h"
 #include "driver/read_pass.h"
+#include "driver/report_block.h"
 
 // The state a run carries from one specification to the next.
 struct Run {
   std::span<std::uint8_t, READ_CHUNK> buffer;
-  int status = 0;  // 2 once a specification matched nothing or a match could not be opened or read
+  int status = 0;              // 2 once a specification matched nothing or a match could not be opened or read
+  ReadAhead* ahead = nullptr;  // the workers, or none: one file at a time
 };
+
+// Prints the result of one pass and takes its status; false once standard output failed.
+inline bool print_pass(Run& run, const PassResult& result) {
+  print_pass_result(result);
+  if (result.status != 0) run.status = result.status;
+  return !output_failed();
+}
+
+// Runs pass(reader) for the next match: here and now, or on a worker with its result printed in
+// its turn.
+template <class Pass>
+void run_file_pass(Run& run, Pass&& pass) {
+#if !defined(__DOS__)
+  if (run.ahead != nullptr) {
+    read_ahead(*run.ahead, FilePass(std::forward<Pass>(pass)), run.buffer,
+               [&run](PassResult& result) { return print_pass(run, result); });
+    return;
+  }
+#endif
+  Reader here{run.buffer};
+  print_pass(run, pass(here));
+}
+
+// Prints what the passes of a specification still owe: before anything else is printed or searched.
+inline void end_file_passes([[maybe_unused]] Run& run) {
+#if !defined(__DOS__)
+  if (run.ahead != nullptr)
+    finish_read_ahead(*run.ahead, run.buffer, [&run](PassResult& result) { return print_pass(run, result); });
+#endif
+}
 
 // The version text of the banner.
 extern const char* const VERSION_TEXT;

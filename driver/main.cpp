@@ -51,6 +51,7 @@ int run_checker(std::vector<std::string>& words, const std::string& self) {
   std::printf("Command line entered:\n");
   for (std::size_t i = 1; i < words.size(); ++i) std::printf("%s  ", shown(words[i]).c_str());
   std::printf("\n\n");
+  output_failed();  // a failed write is noted now, while errno still says why
 
   build_crc_tables();
 
@@ -58,6 +59,10 @@ int run_checker(std::vector<std::string>& words, const std::string& self) {
   if (!buffer) out_of_memory(self);
 
   Run run{std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK)};
+#if !defined(__DOS__)
+  const ReadAheadPtr ahead = start_read_ahead();
+  run.ahead = ahead.get();
+#endif
   for (std::size_t i = 1; i < words.size() && !output_failed(); ++i) specification_pass(run, words[i], typed[i], i);
   return finish_output(run.status, self);
 }

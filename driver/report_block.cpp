@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <utility>
 
 #include "text/shown.h"
 
@@ -58,4 +59,18 @@ void print_report_block(std::string_view full_path, std::uint64_t byte_count, co
   std::printf("   %s", "32-bit CRC = ");
   print_hex32(crcs.crc32);
   std::printf("\n\n");
+}
+
+PassResult failure_line(std::string line, int status) {
+  PassResult result;
+  result.line = std::move(line);
+  result.status = status;
+  return result;
+}
+
+void print_pass_result(const PassResult& result) {
+  if (!result.line.empty())
+    std::printf("%s", result.line.c_str());
+  else
+    print_report_block(result.full_path, result.byte_count, result.stamp, result.crcs);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "crc/crc_engine.h"
@@ -24,3 +25,21 @@ void print_hex32(std::uint32_t value);
 
 void print_report_block(std::string_view full_path, std::uint64_t byte_count, const StampFields& status,
                         const CrcPair& crcs);
+
+// What a file pass leaves to be printed: the fields of its report block or its failure line, never
+// file data.
+struct PassResult {
+  std::string line;  // a can't-open or can't-read line; empty for a report block
+  std::string full_path;
+  std::uint64_t byte_count = 0;
+  StampFields stamp;
+  CrcPair crcs;
+  int status = 0;            // the run's status after this pass, when it is not 0
+  bool retry_alone = false;  // the open failed as another pass of the run can make it fail
+};
+
+// A pass that printed line instead of a block.
+PassResult failure_line(std::string line, int status = 2);
+
+// Prints the report block or the line of result.
+void print_pass_result(const PassResult& result);

@@ -34,31 +34,34 @@ void qualify_directory(std::string& text) {
 
 namespace {
 
-void file_pass(Run& run, const std::string& full_path) {
+PassResult file_pass(Reader& reader, const std::string& full_path) {
   HFILE file = 0;
   ULONG action = 0;
-  if (DosOpen(full_path, file, action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
-              OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READONLY, nullptr) != NO_ERROR) {
-    std::printf("\nCan't open the file... %s\n\n", shown(full_path).c_str());
-    run.status = 2;
-    return;
+  if (const APIRET opened = DosOpen(full_path, file, action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                                    OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READONLY, nullptr);
+      opened != NO_ERROR) {
+    PassResult result = failure_line("\nCan't open the file... " + shown(full_path) + "\n\n");
+    // No descriptor left, or a lock: another worker's file may have been the cause.
+    result.retry_alone =
+        (opened == ERROR_TOO_MANY_OPEN_FILES || opened == ERROR_SHARING_VIOLATION) && reader.ahead != nullptr;
+    return result;
   }
   FILESTATUS3 status{};  // stays cleared when the query fails; the block shows it, and the run fails
-  if (DosQueryFileInfo(file, FIL_STANDARD, status) != NO_ERROR) run.status = 2;
-  const ReadResult read = read_pass(run.buffer, [file](std::span<std::uint8_t> buffer, std::size_t& count) {
+  const bool queried = DosQueryFileInfo(file, FIL_STANDARD, status) == NO_ERROR;
+  const ReadResult read = read_file(reader, status.cbFile, [file](std::span<std::uint8_t> buffer, std::size_t& count) {
     ULONG actual = 0;
     const APIRET result = DosRead(file, buffer, static_cast<ULONG>(buffer.size()), actual);
     count = actual;
     return result == NO_ERROR;
   });
   DosClose(file);
-  if (read.failed) {
-    std::printf("\nCan't read the file... %s\n\n", shown(full_path).c_str());
-    run.status = 2;
-    return;
-  }
-  print_report_block(full_path, read.byte_count,
-                     StampFields{status.fdateLastWrite, status.ftimeLastWrite, status.cbFile}, read.crcs);
+  if (read.failed) return failure_line("\nCan't read the file... " + shown(full_path) + "\n\n");
+  return PassResult{{},
+                    full_path,
+                    read.byte_count,
+                    StampFields{status.fdateLastWrite, status.ftimeLastWrite, status.cbFile},
+                    read.crcs,
+                    queried ? 0 : 2};
 }
 
 }  // namespace
@@ -74,10 +77,14 @@ void specification_pass(Run& run, const std::string& specification, const std::s
     run.status = 2;
     return;
   }
-  if (index >= 2) std::printf("\n");
+  if (index >= 2) {
+    std::printf("\n");
+    output_failed();  // a failed write is noted now, while errno still says why
+  }
   std::string prefix = specification;
   qualify_directory(prefix);
   do {
-    file_pass(run, prefix + found.achName);
+    run_file_pass(run, [full_path = prefix + found.achName](Reader& reader) { return file_pass(reader, full_path); });
   } while (!output_failed() && DosFindNext(search, found, count) == NO_ERROR);
+  end_file_passes(run);
 }

@@ -9,6 +9,7 @@
 #if !defined(_WIN32)
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #endif
@@ -32,9 +33,21 @@ int fcntl(int fd, int command, struct flock* lock);
 // nothing.
 void pause(const char* point);
 char* getcwd(char* buffer, std::size_t size);
+int getrlimit_nofile(struct rlimit* limit);  // getrlimit(RLIMIT_NOFILE, limit)
 #endif
 
 // Gives nothing (a null pointer) when the buffer cannot be had.
 std::unique_ptr<std::uint8_t[]> allocate(std::size_t size);
+
+// The order of reading one file at a time, for a test build whose calls fail by count: the thread
+// that runs file pass k of the run (from 0) says so with pass_turn(k), the main thread with the
+// number of passes it has handed out; passes_ended(n) tells that passes 0 to n-1 have ended. A
+// steered call then waits until every pass before the caller's has ended, so that each counted
+// call comes in the order the one-at-a-time program makes it. The programs' own calls ignore this.
+void pass_turn(std::uint64_t position);
+void passes_ended(std::uint64_t count);
+// True in such a test build: the main thread may then wait, at a call of its own, for every pass
+// it has handed out to end.
+bool keeps_turns();
 
 }  // namespace host::sys

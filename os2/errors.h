@@ -9,6 +9,6 @@
 
 APIRET result_of(host::Error error);
 
-// The match the open search handed out last, with its listing, when name (a path) ends in its name:
-// DosOpen opens it through the search, not by the path. Nothing otherwise.
+// The match of the open search, with its listing, whose name name (a path) ends in: DosOpen opens
+// it through the search, not by the path. Nothing otherwise.
 const host::Entry* found_entry(std::string_view name, const host::Listing*& listing);

@@ -40,7 +40,7 @@ class Fensumd : public ::testing::Test {
     words.insert(words.begin(), word0);
     RunOptions options;
     options.directory = tree.path();
-    return run_program(path, words, options);
+    return runs_agree(path, words, options);
   }
   ProgramRun fensumd(std::vector<std::string> words) { return run(FENSUMD_BINARY, "fensumd", std::move(words)); }
   ProgramRun fensum(std::vector<std::string> words) { return run(fensum_path(), "fensum", std::move(words)); }

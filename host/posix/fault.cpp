@@ -22,15 +22,20 @@
 // fails one call only, the first that would fail, and lets every later one pass (a read so steered
 // fails once at n bytes, then goes on). A list that cannot be parsed ends the process with status
 // 125, so that a test cannot pass on a fault it never made.
+//
+// Calls of several threads are counted under one lock, and a steered call waits for its turn (see
+// pass_turn), so that a run reading ahead fails the very calls that reading one file at a time does.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -140,8 +145,21 @@ Faults parse(const char* text) {
 
 Faults faults = parse(std::getenv("FENSUM_FAULT"));
 
-// True when the call fails now; else one more of those allowed is used up.
-bool fails(Fault& f) {
+// Guards faults and the turns.
+std::mutex seam;
+std::condition_variable turn_changed;
+std::uint64_t ended = 0;                  // passes 0 to ended-1 have ended
+thread_local std::uint64_t position = 0;  // the calling thread's place in the run
+
+// Waits until every pass before the calling thread's has ended.
+void wait_turn(std::unique_lock<std::mutex>& lock) {
+  turn_changed.wait(lock, [] { return ended >= position; });
+}
+
+// True when the call fails now; else one more of those allowed is used up. Called with seam held.
+bool fails(Fault& f, std::unique_lock<std::mutex>& lock) {
+  if (f.error == 0) return false;
+  wait_turn(lock);
   if (f.error == 0) return false;
   if (f.after > 0) {
     --f.after;
@@ -156,20 +174,28 @@ bool fails(Fault& f) {
 
 int openat(int dirfd, const char* name, int flags) {
   if ((flags & O_DIRECTORY) == 0) {
+    std::unique_lock lock(seam);
+    if (faults.fifo) wait_turn(lock);
     if (faults.fifo) {
       faults.fifo = false;
       ::unlinkat(dirfd, name, 0);
       ::mkfifoat(dirfd, name, 0644);
     }
-    if (fails(faults.open)) return -1;
-  } else if (fails(faults.diropen)) {
-    return -1;
+    if (fails(faults.open, lock)) return -1;
+  } else {
+    std::unique_lock lock(seam);
+    if (fails(faults.diropen, lock)) return -1;
   }
   return ::openat(dirfd, name, flags);
 }
 
 void pause(const char* point) {
   static std::map<std::string, std::uint64_t> reached;
+  std::unique_lock lock(seam);
+  bool steered = false;
+  for (const Pause& p : faults.pauses) steered = steered || p.point == point;
+  if (!steered) return;
+  wait_turn(lock);  // counted in the order of reading one file at a time
   const std::uint64_t count = ++reached[point];
   for (const Pause& p : faults.pauses) {
     if (p.point != point || (p.at != 0 && p.at != count)) continue;
@@ -187,6 +213,12 @@ void pause(const char* point) {
 int close(int fd) { return ::close(fd); }
 
 ssize_t read(int fd, void* buffer, std::size_t size) {
+  std::unique_lock lock(seam);
+  if (faults.read.error == 0 && faults.resize < 0) {
+    lock.unlock();
+    return ::read(fd, buffer, size);
+  }
+  wait_turn(lock);
   if (faults.read.error != 0) {
     if (faults.read.after == 0) {
       errno = faults.read.error;
@@ -208,16 +240,26 @@ ssize_t read(int fd, void* buffer, std::size_t size) {
   return n;
 }
 
-DIR* fdopendir(int fd) { return fails(faults.fdopendir) ? nullptr : ::fdopendir(fd); }
+DIR* fdopendir(int fd) {
+  std::unique_lock lock(seam);
+  return fails(faults.fdopendir, lock) ? nullptr : ::fdopendir(fd);
+}
 
-dirent* readdir(DIR* dir) { return fails(faults.readdir) ? nullptr : ::readdir(dir); }
+dirent* readdir(DIR* dir) {
+  std::unique_lock lock(seam);
+  return fails(faults.readdir, lock) ? nullptr : ::readdir(dir);
+}
 
 int closedir(DIR* dir) { return ::closedir(dir); }
 
-int fstat(int fd, struct stat* st) { return fails(faults.fstat) ? -1 : ::fstat(fd, st); }
+int fstat(int fd, struct stat* st) {
+  std::unique_lock lock(seam);
+  return fails(faults.fstat, lock) ? -1 : ::fstat(fd, st);
+}
 
 int fstatat(int dirfd, const char* name, struct stat* st, int flags) {
-  return fails(faults.fstatat) ? -1 : ::fstatat(dirfd, name, st, flags);
+  std::unique_lock lock(seam);
+  return fails(faults.fstatat, lock) ? -1 : ::fstatat(dirfd, name, st, flags);
 }
 
 int flock(int fd, int operation) { return ::flock(fd, operation); }
@@ -226,9 +268,25 @@ int fcntl(int fd, int command, struct flock* lock) { return ::fcntl(fd, command,
 
 char* getcwd(char* buffer, std::size_t size) { return ::getcwd(buffer, size); }
 
+int getrlimit_nofile(struct rlimit* limit) { return ::getrlimit(RLIMIT_NOFILE, limit); }
+
 std::unique_ptr<std::uint8_t[]> allocate(std::size_t size) {
   if (faults.alloc) return nullptr;
   return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size]);
 }
+
+void pass_turn(std::uint64_t place) {
+  const std::lock_guard lock(seam);
+  position = place;
+}
+
+void passes_ended(std::uint64_t count) {
+  const std::lock_guard lock(seam);
+  if (count <= ended) return;
+  ended = count;
+  turn_changed.notify_all();
+}
+
+bool keeps_turns() { return true; }
 
 }  // namespace host::sys

@@ -23,10 +23,15 @@ int flock(int fd, int operation) { return ::flock(fd, operation); }
 int fcntl(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
 void pause(const char* /*point*/) {}
 char* getcwd(char* buffer, std::size_t size) { return ::getcwd(buffer, size); }
+int getrlimit_nofile(struct rlimit* limit) { return ::getrlimit(RLIMIT_NOFILE, limit); }
 #endif
 
 std::unique_ptr<std::uint8_t[]> allocate(std::size_t size) {
   return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size]);
 }
+
+void pass_turn(std::uint64_t /*position*/) {}
+void passes_ended(std::uint64_t /*count*/) {}
+bool keeps_turns() { return false; }
 
 }  // namespace host::sys

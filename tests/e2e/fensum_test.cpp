@@ -33,10 +33,12 @@ class Fensum : public ::testing::Test {
     tree.write(relative, bytes);
     tree.set_mtime(relative, utc_time(1992, 7, 25, 14, 5, 36));
   }
+  // Runs fensum reading one file at a time and reading ahead on many workers, which must print the
+  // same bytes and end with the same status; gives the second run.
   ProgramRun fensum(std::vector<std::string> words, RunOptions options = {}) {
     words.insert(words.begin(), "fensum");
     if (options.directory.empty()) options.directory = tree.path();
-    return run_program(fensum_path(), words, options);
+    return runs_agree(fensum_path(), words, options);
   }
   TempTree tree;
 };

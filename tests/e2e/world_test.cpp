@@ -24,6 +24,13 @@ constexpr bool ADDRESS_SANITIZER = __has_feature(address_sanitizer);
 #else
 constexpr bool ADDRESS_SANITIZER = false;
 #endif
+#if defined(__SANITIZE_THREAD__)
+constexpr bool THREAD_SANITIZER = true;
+#elif defined(__has_feature)
+constexpr bool THREAD_SANITIZER = __has_feature(thread_sanitizer);
+#else
+constexpr bool THREAD_SANITIZER = false;
+#endif
 
 namespace {
 
@@ -40,10 +47,11 @@ const Program FENSUMD{FENSUMD_BINARY, "fensumd", true};
 
 class World : public ::testing::TestWithParam<Program> {
  protected:
+  // Reading one file at a time and reading ahead, which must agree (runs_agree).
   ProgramRun run(std::vector<std::string> words, RunOptions options = {}) {
     words.insert(words.begin(), GetParam().name);
     if (options.directory.empty()) options.directory = tree.path();
-    return run_program(GetParam().binary, words, options);
+    return runs_agree(GetParam().binary, words, options);
   }
   void file(std::string_view name, std::string_view bytes) {
     tree.write(name, bytes);
@@ -112,8 +120,8 @@ TEST_P(World, ADirectoryOfAHundredThousandFiles) {
     }
   }
   // The names and their order take a few MiB and nothing grows with the files read: about 27 MiB in
-  // all. AddressSanitizer's shadow and quarantine would dwarf that.
-  if (!ADDRESS_SANITIZER) {
+  // all. The sanitizers' shadow memory and quarantine would dwarf that.
+  if (!ADDRESS_SANITIZER && !THREAD_SANITIZER) {
     EXPECT_LT(result.peak_rss_kib, 64 * 1024) << "peak RSS KiB";
   }
 }
@@ -135,6 +143,55 @@ TEST_P(World, SixteenDescriptorsForAThousandFiles) {
   EXPECT_EQ(count_of(result.out, "Can't "), 0u);
   EXPECT_NE(result.out.find(report_block(tree / "D19/F49.DAT", "999")), std::string::npos);
   EXPECT_EQ(result.status, 2);  // for nowhere/*
+}
+
+std::string pattern(std::size_t size, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string data(size, '\0');
+  for (char& c : data) c = static_cast<char>(rng());
+  return data;
+}
+
+TEST_P(World, LargeFilesAmongSmallOnes) {
+  // Files above 4 MiB are read one at a time, in their order; a multiple of the read chunk ends
+  // with an empty read, and 4 MiB itself is not large.
+  struct File {
+    const char* name;
+    std::size_t size;
+  };
+  const File files[] = {{"A.DAT", 10},      {"B.DAT", 5 << 20},     {"C.DAT", 0},    {"D.DAT", (6 << 20) + 1},
+                        {"E.DAT", 4 << 20}, {"F.DAT", 32767 * 300}, {"G.DAT", 32767}};
+  std::string expected;
+  unsigned seed = 1;
+  for (const File& f : files) {
+    const std::string data = pattern(f.size, seed++);
+    file(f.name, data);
+    expected += report_block(tree / f.name, data);
+  }
+  const ProgramRun result = run({"*.dat"});
+  EXPECT_EQ(reports(result.out), expected);
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST_P(World, ThreadsThatCannotBeMade) {
+  // An address space too small for the stacks of the workers asked for: the run goes on with the
+  // threads it could make, or none, and reads every file.
+  if (ADDRESS_SANITIZER || THREAD_SANITIZER) GTEST_SKIP() << "the sanitizers' shadow memory needs the address space";
+  if (under_emulator()) GTEST_SKIP() << "the emulator needs the address space";
+  std::string expected;
+  for (int i = 10; i < 50; ++i) {
+    const std::string name = std::string("F").append(std::to_string(i)).append(".DAT");
+    file(name, name);
+    expected += report_block(tree / name, name);
+  }
+  RunOptions options;
+  options.directory = tree.path();
+  options.max_address_space = 64ll << 20;
+  options.env = {"FENSUM_JOBS=200"};
+  const ProgramRun result = run_program(GetParam().binary, {GetParam().name, "*.dat"}, options);
+  EXPECT_EQ(reports(result.out), expected);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
 }
 
 TEST_P(World, PathsDeeperThanPathMax) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/record_lock.h"
@@ -42,9 +43,11 @@ const Program FENSUM{FENSUM_FAULTS_BINARY, "fensum",
 const Program FENSUMD{FENSUMD_FAULTS_BINARY, "fensumd",
                       "\nFENSUMD - Cyclic Redundancy Checker     Version 1.0,rvk   1/25/91\n", true};
 
-class Faults : public ::testing::TestWithParam<Program> {
+// Each program reads one file at a time, and ahead on many workers: the seam fails the same calls
+// in both, so the output is the same byte for byte.
+class Faults : public ::testing::TestWithParam<std::tuple<Program, int>> {
  protected:
-  const Program& program() const { return GetParam(); }
+  const Program& program() const { return std::get<0>(GetParam()); }
   // Names are upper-case 8.3 names, so that both programs print the same paths.
   void file(std::string_view name, std::string_view bytes) {
     tree.write(name, bytes);
@@ -56,6 +59,7 @@ class Faults : public ::testing::TestWithParam<Program> {
     words.insert(words.begin(), program().name);
     if (options.directory.empty()) options.directory = tree.path();
     options.env.push_back("FENSUM_FAULT=" + fault);
+    options.env.push_back("FENSUM_JOBS=" + std::to_string(std::get<1>(GetParam())));
     if (!at_pause.empty()) options.env.push_back("FENSUM_PAUSE_RUN=" + at_pause);
     return run_program(program().binary, words, options);
   }
@@ -135,6 +139,27 @@ TEST_P(Faults, AnInterruptedReadIsRetriedAndOneThatWouldBlockFails) {
   result = run("read=EAGAIN@1000/once", {"big.dat"});
   EXPECT_EQ(result.out, echo("BIG.DAT  ") + program().cant_read(path("BIG.DAT")));
   EXPECT_EQ(result.status, 2);
+}
+
+TEST_P(Faults, AReadThatFailsInsideALargeFileFailsThatFileAlone) {
+  // A file above 4 MiB is read in pieces on two threads: a read that fails 3 MB in fails that file
+  // only, and one interrupted there is retried with nothing lost or folded twice.
+  const std::string data = pattern(5 << 20);
+  file("A.DAT", "first");
+  file("BIG.DAT", data);
+  file("C.DAT", "last");
+  struct Case {
+    const char* fault;
+    bool read;
+  };
+  for (const Case& c : {Case{"read=EIO@3000005/once", false}, Case{"read=EINTR@3000005/once", true}}) {
+    const ProgramRun result = run(c.fault, {"*.dat"});
+    EXPECT_EQ(result.out, echo("*.DAT  ") + report_block(path("A.DAT"), "first") +
+                              (c.read ? report_block(path("BIG.DAT"), data) : program().cant_read(path("BIG.DAT"))) +
+                              report_block(path("C.DAT"), "last"))
+        << c.fault;
+    EXPECT_EQ(result.status, c.read ? 0 : 2) << c.fault;
+  }
 }
 
 TEST_P(Faults, ADirectoryReadThatFailsMidwayFindsNothing) {
@@ -366,7 +391,11 @@ TEST_P(Faults, AFaultListThatCannotBeParsedEndsTheRun) {
   EXPECT_EQ(result.status, 125);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, Faults, ::testing::Values(FENSUM, FENSUMD),
-                         [](const ::testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BothPrograms, Faults,
+                         ::testing::Combine(::testing::Values(FENSUM, FENSUMD), ::testing::Values(1, 8)),
+                         [](const ::testing::TestParamInfo<std::tuple<Program, int>>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_jobs" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/support/run_program.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -158,6 +159,11 @@ ProgramRun run_program(const std::string& path, const std::vector<std::string>& 
       if (::chdir(step.c_str()) != 0) ::_exit(126);
     // As a shell starts it: a closed pipe ends the program by SIGPIPE unless the test says otherwise.
     ::signal(SIGPIPE, SIG_DFL);
+    if (options.max_address_space > 0) {
+      const rlimit limit{static_cast<rlim_t>(options.max_address_space),
+                         static_cast<rlim_t>(options.max_address_space)};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
     if (options.max_open_files > 0) {
       const rlimit limit{static_cast<rlim_t>(options.max_open_files), static_cast<rlim_t>(options.max_open_files)};
       ::setrlimit(RLIMIT_NOFILE, &limit);
@@ -185,6 +191,17 @@ ProgramRun run_program(const std::string& path, const std::vector<std::string>& 
   return run;
 }
 
+ProgramRun runs_agree(const std::string& path, const std::vector<std::string>& argv, RunOptions options) {
+  options.env.push_back("FENSUM_JOBS=1");
+  const ProgramRun one = run_program(path, argv, options);
+  options.env.back() = "FENSUM_JOBS=8";
+  ProgramRun many = run_program(path, argv, options);
+  EXPECT_EQ(many.out, one.out) << "reading ahead printed other bytes than reading one file at a time";
+  EXPECT_EQ(many.err, one.err);
+  EXPECT_EQ(many.status, one.status);
+  return many;
+}
+
 std::vector<std::string> program_words(const std::string& path) {
 #if defined(FENSUM_EMULATOR)
   std::vector<std::string> words = emulator_words();
@@ -192,6 +209,14 @@ std::vector<std::string> program_words(const std::string& path) {
   return words;
 #else
   return {path};
+#endif
+}
+
+bool under_emulator() {
+#if defined(FENSUM_EMULATOR)
+  return needs_emulator(fensum_path());
+#else
+  return false;
 #endif
 }
 
