@@ -15,6 +15,9 @@ while [ $# -gt 0 ]; do
     *) echo "usage: $0 [--fensum PATH] [--fensumd PATH] [--files N] [--data DIR]" >&2; exit 2 ;;
   esac
 done
+for program in "$fensum" "$fensumd"; do [ -x "$program" ] || { echo "no program at $program" >&2; exit 2; }; done
+fensum="$(cd "$(dirname "$fensum")" && pwd)/$(basename "$fensum")"
+fensumd="$(cd "$(dirname "$fensumd")" && pwd)/$(basename "$fensumd")"
 mkdir -p "$data"
 if [ "$(find "$data" -maxdepth 1 -name 'F*.DAT' | wc -l)" -ne "$files" ]; then
   find "$data" -maxdepth 1 -type f -delete
@@ -24,9 +27,11 @@ fi
 ( while :; do : > "$data/CHURN.TMP"; sleep 0.005; rm -f "$data/CHURN.TMP"; sleep 0.005; done ) &
 churn=$!
 trap 'kill $churn 2>/dev/null' EXIT
-for program in "$fensum" "$fensumd"; do
+# fensumd's '*' is DOS's: names without an extension.
+for run in "$fensum *" "$fensumd *.*"; do
+  program="${run% *}" pattern="${run##* }"
   start=$(date +%s.%N)
-  blocks=$(cd "$data" && "$program" '*' | grep -c ' Bytes Processed' || true)
+  blocks=$(cd "$data" && "$program" "$pattern" | grep -c ' Bytes Processed' || true)
   end=$(date +%s.%N)
   awk -v p="$(basename "$program")" -v s="$start" -v e="$end" -v b="$blocks" -v f="$files" \
     'BEGIN { printf "%s: %.2f s, %d blocks for %d files (one more where the changing file was listed)\n", p, e - s, b, f }'
