@@ -419,6 +419,10 @@ ReadAheadPtr start_read_ahead() {
 
   ReadAheadPtr ahead(std::make_unique<ReadAhead>().release());
   ReadAhead& a = *ahead;
+  // A test build that keeps calls in turn may hold the main thread until every pass handed out has
+  // ended: no pass may then wait for a batch.
+  if (host::sys::keeps_turns()) a.wake_batch = 1;
+  a.spin = host::processors() > 2;
   // As many as can be had: a thread or a buffer that cannot be made leaves the run with fewer.
   for (std::size_t i = 0; i < wanted; ++i) {
     std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
@@ -435,10 +439,6 @@ ReadAheadPtr start_read_ahead() {
   }
   if (a.threads.empty()) return nullptr;
   a.window = a.threads.size() * WAITING_PER_WORKER;
-  // A test build that keeps calls in turn may hold the main thread until every pass handed out has
-  // ended: no pass may then wait for a batch.
-  if (host::sys::keeps_turns()) a.wake_batch = 1;
-  a.spin = host::processors() > 2;
   return ahead;
 }
 
