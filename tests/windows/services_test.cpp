@@ -215,7 +215,11 @@ TEST_F(Services, ASearchHoldsItsDirectoryAndOpensByThePathItFound) {
   dos::stream_close(stream);
 
   EXPECT_EQ(DosFindClose(search), NO_ERROR);
-  EXPECT_EQ(dos::find_next(record), dos::ERROR_NO_MORE_FILES);  // which ends the search
+  EXPECT_EQ(dos::find_next(record), dos::ERROR_NO_MORE_FILES);
+  // A search that has run out lasts until the next find first (files read ahead may still open
+  // through it); that one, here in the current directory, lets go of E:\WORK\SUB.
+  dos::FindRecord other;
+  EXPECT_NE(dos::find_first("NONE.TXT", 0, other), 0);
   EXPECT_TRUE(rename_entry(L"E:\\WORK\\SUB", L"E:\\WORK\\MOVED"));
 }
 
