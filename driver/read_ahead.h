@@ -1,5 +1,6 @@
-// Reading ahead: the matches of a specification are read on worker threads while the main thread
-// prints their results in the order, and with the bytes and status, of reading one file at a time.
+// Reading ahead: the matches of each file name on the command line are read on worker threads
+// while the main thread prints their results in the order, and with the bytes and status, of
+// reading one file at a time.
 // A build without threads (the DOS program, __DOS__) reads one file at a time and compiles none of
 // this but Reader and read_file.
 #pragma once
