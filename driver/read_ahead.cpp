@@ -8,7 +8,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -68,110 +67,163 @@ bool spin_briefly(Done done) {
   return done();
 }
 
-// A lock for the pool's few words: held for a handful of instructions at a time by many threads
-// at once, where a sleeping lock would put its waiters to sleep and wake them for every pass.
-class SpinLock {
- public:
-  void lock() {
-    for (unsigned spins = 0; held_.exchange(true, std::memory_order_acquire); ++spins) {
-      if (spins < 1024) {
-        while (held_.load(std::memory_order_relaxed) && ++spins < 1024) cpu_pause();
-      } else {
-        std::this_thread::yield();
-      }
-    }
-  }
-  void unlock() { held_.store(false, std::memory_order_release); }
-
- private:
-  std::atomic<bool> held_{false};
-};
-
-using Lock = std::unique_lock<SpinLock>;
-
 }  // namespace
 
-struct ReadAheadSlot {
+// One pass in the ring: its slot is used again for the pass window passes later, once this one has
+// been printed. sized and done hold the number of the pass plus one, so that a slot tells of the
+// pass it now holds and of no other.
+struct alignas(64) ReadAheadSlot {
   FilePass pass;
   PassResult result;
-  std::exception_ptr error;        // what the pass threw, thrown again in its turn
-  std::atomic<bool> sized{false};  // the pass knows whether its file is large, or has ended
-  std::atomic<bool> done{false};
-  explicit ReadAheadSlot(FilePass p) : pass(std::move(p)) {}
-  ReadAheadSlot(ReadAheadSlot&& other) noexcept
-      : pass(std::move(other.pass)),
-        result(std::move(other.result)),
-        error(other.error),
-        sized(other.sized.load()),
-        done(other.done.load()) {}
+  std::exception_ptr error;             // what the pass threw, thrown again in its turn
+  std::atomic<std::uint64_t> sized{0};  // the pass knows whether its file is large, or has ended
+  std::atomic<std::uint64_t> done{0};   // the pass has ended: result and error are its own
 };
 using Slot = ReadAheadSlot;
 
+// The pool's state. The passes go through without a lock: the main thread hands pass k in by
+// filling ring[k % window] and moving handed past it, a free worker takes it by moving next_take
+// past it, and the main thread prints it once its slot says done. A thread with nothing to do
+// spins a while where processors are spare, then sleeps on its event until another moves it on.
+// Only large files and a test build's turns take the mutex.
 struct ReadAhead {
-  SpinLock mutex;
-  std::condition_variable_any work;      // to workers: a pass to take, a pause ended, or the end
-  std::condition_variable_any done;      // to the main thread: the front slot is done, or no pass runs
-  std::condition_variable_any large;     // to workers waiting for their turn at a large file
-  std::deque<Slot> slots;                // handed in and not yet printed; slots[0] is pass `first`
-  std::uint64_t first = 0;               // passes before it have been printed
-  std::uint64_t next_take = 0;           // the pass the next free worker takes
-  std::atomic<std::uint64_t> handed{0};  // first + slots.size(), read without the mutex
-  std::uint64_t sized = 0;               // passes before it are sized
-  std::uint64_t ended = 0;               // passes before it are done
-  std::size_t running = 0;               // passes taken and not yet done
-  std::size_t idle = 0;                  // workers asleep, waiting for a pass
-  std::size_t spinning = 0;              // workers awake and free, about to take the next pass
-  bool main_waits = false;               // the main thread waits on done
-  std::size_t window = 0;                // most slots at once
-  std::size_t wake_batch = WAKE_BATCH;   // passes that wait before a sleeping worker is woken
-  bool spin = false;                     // a thread that waits spins a while first: the main thread and a busy worker
-                                         // leave a processor spare
-  bool paused = false;                   // no pass is taken while the main thread runs one alone
-  bool stopping = false;
+  std::vector<Slot> ring;
+  std::size_t window = 0;                   // ring.size(): most passes handed in and not printed
+  std::atomic<std::uint64_t> first{0};      // passes before it have been printed
+  std::atomic<std::uint64_t> handed{0};     // passes before it have been handed in
+  std::atomic<std::uint64_t> next_take{0};  // the pass the next free worker takes
+  std::atomic<std::size_t> running{0};      // passes taken and not yet done, and workers about to take one
+  std::atomic<bool> paused{false};          // no pass is taken while the main thread runs one alone
+  std::atomic<bool> stop{false};            // the run ends: workers leave, passes give up between pieces
+
+  std::atomic<std::uint32_t> work_event{0};  // moved on to wake sleeping workers
+  std::atomic<std::size_t> sleeping{0};      // workers asleep, or about to sleep, on work_event
+  std::atomic<std::size_t> spinning{0};      // free workers awake, about to take the next pass
+  std::atomic<std::uint32_t> main_event{0};  // moved on to wake the main thread
+  std::atomic<bool> main_waits{false};       // the main thread sleeps, or is about to, on main_event
+
+  std::size_t wake_batch = WAKE_BATCH;  // passes that wait before a sleeping worker is woken
+  bool spin = false;                    // a thread that waits spins a while first
+  std::size_t spinners = 1;             // free workers that may spin at once
+
+  std::mutex mutex;                           // for what follows
+  std::condition_variable large;              // to workers waiting for their turn at a large file
+  std::uint64_t sized = 0;                    // passes before it are sized
+  std::uint64_t ended = 0;                    // passes before it have ended (kept in a test build only)
   bool large_busy = false;                    // a large file is being read
   std::set<std::uint64_t> large_waiting;      // passes waiting to read their large file, in order
   std::atomic<std::size_t> large_waiters{0};  // large_waiting.size(), read without the mutex
-  std::vector<Slot> due;                      // the main thread's: slots taken off to be printed
-  std::atomic<bool> stop{false};              // the run ends: passes give up between pieces
+  bool keeps_turns = false;                   // a test build that keeps calls in turn: ended is kept
+
   std::vector<std::unique_ptr<std::uint8_t[]>> buffers;
   std::vector<std::thread> threads;
 };
 
 namespace {
 
-// Moves sized and ended past the slots that have got there; called with the mutex held.
+Slot& slot_of(ReadAhead& a, std::uint64_t seq) { return a.ring[seq % a.window]; }
+
+// Whether pass seq has got as far as mark tells (sized or done). A pass printed has got there;
+// its slot may by now hold a later pass, whose filling came after first moved past seq.
+bool reached(ReadAhead& a, std::uint64_t seq, std::atomic<std::uint64_t> Slot::*mark) {
+  return (slot_of(a, seq).*mark).load() == seq + 1 || seq < a.first.load();
+}
+
+bool can_take(const ReadAhead& a) { return !a.paused.load() && a.next_take.load() < a.handed.load(); }
+
+void wake_workers(ReadAhead& a, bool all) {
+  if (a.sleeping.load() == 0) return;
+  a.work_event.fetch_add(1);
+  if (all)
+    a.work_event.notify_all();
+  else
+    a.work_event.notify_one();
+}
+
+void wake_main(ReadAhead& a) {
+  a.main_event.fetch_add(1);
+  a.main_event.notify_one();
+}
+
+// Sleeps on event until ready(): whoever makes it true moves the event on after it has, and an
+// event moved on since it was read ends the sleep at once.
+// The sleeper says first that it sleeps (sleeping, main_waits), and a waker looks at that after
+// its change: either the sleeper sees the change or the waker sees the sleeper.
+template <class Ready>
+void sleep_until(std::atomic<std::uint32_t>& event, Ready ready) {
+  for (;;) {
+    const std::uint32_t seen = event.load();
+    if (ready()) return;
+    event.wait(seen);
+  }
+}
+
+template <class Ready>
+void main_sleeps_until(ReadAhead& a, Ready ready) {
+  a.main_waits.store(true);
+  sleep_until(a.main_event, ready);
+  a.main_waits.store(false);
+}
+
+// Moves sized (and in a test build ended) past the passes that have got there, and lets the
+// large files waiting for them look again; called with the mutex held.
 void advance(ReadAhead& a) {
-  while (a.sized < a.first + a.slots.size() && a.slots[a.sized - a.first].sized) ++a.sized;
-  const std::uint64_t was = a.ended;
-  while (a.ended < a.first + a.slots.size() && a.slots[a.ended - a.first].done) ++a.ended;
+  a.sized = std::max(a.sized, a.first.load());
+  const std::uint64_t handed = a.handed.load();
+  while (a.sized < handed && reached(a, a.sized, &Slot::sized)) ++a.sized;
   if (!a.large_waiting.empty()) a.large.notify_all();
+  if (!a.keeps_turns) return;
+  const std::uint64_t was = a.ended;
+  a.ended = std::max(a.ended, a.first.load());
+  while (a.ended < handed && reached(a, a.ended, &Slot::done)) ++a.ended;
   if (a.ended != was) host::sys::passes_ended(a.ended);
 }
 
-void work(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer) {
-  Lock lock(a.mutex);
+void advance_if_watched(ReadAhead& a) {
+  if (a.large_waiters.load() == 0 && !a.keeps_turns) return;
+  const std::lock_guard lock(a.mutex);
+  advance(a);
+}
+
+// Takes the next pass into seq; false once the run ends.
+bool take(ReadAhead& a, std::uint64_t& seq) {
   for (;;) {
-    // One free worker at a time stays awake for the next pass, where a processor is spare for it;
-    // the others sleep until woken.
-    if (a.spin && !a.stopping && a.next_take == a.first + a.slots.size() && a.spinning == 0) {
-      const std::uint64_t taken = a.next_take;
-      ++a.spinning;
-      lock.unlock();
-      spin_briefly([&a, taken] { return a.handed.load(std::memory_order_acquire) > taken || a.stop.load(); });
-      lock.lock();
-      --a.spinning;
+    if (a.stop.load()) return false;
+    // Counted as running before paused is looked at, so that the main thread, which pauses and
+    // then waits for no pass to run, never misses a worker that is about to take one.
+    a.running.fetch_add(1);
+    if (!a.paused.load()) {
+      std::uint64_t next = a.next_take.load();
+      while (next < a.handed.load())
+        if (a.next_take.compare_exchange_weak(next, next + 1)) {
+          seq = next;
+          return true;
+        }
     }
-    ++a.idle;
-    a.work.wait(lock, [&a] { return a.stopping || (!a.paused && a.next_take < a.first + a.slots.size()); });
-    --a.idle;
-    if (a.stopping) return;
-    const std::uint64_t seq = a.next_take++;
-    Slot& slot = a.slots[seq - a.first];
-    ++a.running;
+    a.running.fetch_sub(1);
+    if (a.paused.load() && a.main_waits.load()) wake_main(a);
+    // One free worker at a time stays awake for the next pass (more where processors are spare);
+    // the others sleep until woken.
+    if (a.spin && a.spinning.fetch_add(1) < a.spinners) {
+      const bool got = spin_briefly([&a] { return can_take(a) || a.stop.load(); });
+      a.spinning.fetch_sub(1);
+      if (got) continue;
+    } else if (a.spin) {
+      a.spinning.fetch_sub(1);
+    }
+    a.sleeping.fetch_add(1);
+    sleep_until(a.work_event, [&a] { return can_take(a) || a.stop.load(); });
+    a.sleeping.fetch_sub(1);
+  }
+}
+
+void work(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer) {
+  std::uint64_t seq = 0;
+  while (take(a, seq)) {
+    Slot& slot = slot_of(a, seq);
     // Passes pile up faster than the awake workers take them: wake one more, so that the main
     // thread need not.
-    if (a.idle > 0 && a.first + a.slots.size() - a.next_take >= a.wake_batch) a.work.notify_one();
-    lock.unlock();
+    if (a.handed.load() - a.next_take.load() >= a.wake_batch && a.spinning.load() == 0) wake_workers(a, false);
     host::sys::pass_turn(seq);
     Reader reader{buffer, &a, seq, &slot};
     PassResult result;
@@ -181,86 +233,74 @@ void work(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer) {
     } catch (...) {
       error = std::current_exception();
     }
-    lock.lock();
-    --a.running;
     slot.result = std::move(result);
     slot.error = error;
-    slot.sized = slot.done = true;
-    advance(a);
-    if (a.main_waits && (seq == a.first || (a.paused && a.running == 0))) a.done.notify_one();
+    slot.sized.store(seq + 1);
+    a.running.fetch_sub(1);
+    slot.done.store(seq + 1);  // the slot is the main thread's from here on
+    advance_if_watched(a);
+    if (a.main_waits.load() && (seq == a.first.load() || a.paused.load())) wake_main(a);
   }
 }
 
 void stop_all(ReadAhead& a) {
-  a.stop = true;
-  a.stopping = true;
-  a.work.notify_all();
-  a.large.notify_all();
-  a.done.notify_all();
+  a.stop.store(true);
+  a.work_event.fetch_add(1);
+  a.work_event.notify_all();
+  wake_main(a);
+  {
+    const std::lock_guard lock(a.mutex);
+    a.large.notify_all();
+  }
   host::sys::passes_ended(UINT64_MAX);  // nobody waits any longer for a pass that will not run
 }
 
 // Runs a pass again on the main thread, alone, as the one-at-a-time program opens it: no worker
-// holds a file or a lock meanwhile. Called without the lock.
+// reads a file meanwhile, and none but those that wait for their turn at a large file holds one.
 void run_alone(ReadAhead& a, Slot& slot, std::span<std::uint8_t, READ_CHUNK> own_buffer, std::uint64_t seq) {
-  Lock lock(a.mutex);
-  a.paused = true;
-  a.main_waits = true;
-  a.done.wait(lock, [&a] { return a.running == 0; });
-  a.main_waits = false;
-  lock.unlock();
+  a.paused.store(true);
+  main_sleeps_until(a, [&a] {
+    const std::lock_guard lock(a.mutex);
+    return a.running.load() == a.large_waiting.size() || a.stop.load();
+  });
   host::sys::pass_turn(seq);
   Reader here{own_buffer, nullptr, seq};
   slot.result = slot.pass(here);
-  lock.lock();
-  host::sys::pass_turn(a.first + a.slots.size());
-  a.paused = false;
-  a.work.notify_all();
+  host::sys::pass_turn(a.handed.load());
+  a.paused.store(false);
+  wake_workers(a, true);
+  const std::lock_guard lock(a.mutex);
+  a.large.notify_all();
 }
 
-// Prints the slots at the front that are done; with wait, once the front one is. Called with the
-// lock held, which it lets go while it prints. False once nothing more is to be printed.
-bool print_done(ReadAhead& a, Lock& lock, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print,
-                bool wait) {
-  if (wait && a.spin && !a.slots.front().done) {
-    const Slot* front = &a.slots.front();
-    lock.unlock();
-    spin_briefly([front, &a] { return front->done.load(std::memory_order_acquire) || a.stop.load(); });
-    lock.lock();
+// Prints the passes at the front that are done; with wait, once the front one is. False once
+// nothing more is to be printed.
+bool print_done(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print, bool wait) {
+  std::uint64_t first = a.first.load();
+  const auto front_done = [&a, &first] { return slot_of(a, first).done.load() == first + 1; };
+  if (wait && !front_done()) {
+    if (a.spin) spin_briefly([&] { return front_done() || a.stop.load(); });
+    // Fewer than a batch may wait with every worker asleep: the main thread wakes one for them now.
+    if (!front_done() && a.spinning.load() == 0 && can_take(a)) wake_workers(a, false);
+    main_sleeps_until(a, [&] { return front_done() || a.stop.load(); });
   }
-  if (wait) {
-    // Fewer than a batch may wait with every worker asleep: the main thread waits for them now.
-    if (a.idle > 0 && a.spinning == 0 && a.next_take < a.first + a.slots.size()) a.work.notify_one();
-    a.main_waits = true;
-    a.done.wait(lock, [&a] { return a.stopping || a.slots.front().done; });
-    a.main_waits = false;
-  }
-  if (a.stopping) return false;
-  const std::uint64_t seq = a.first;
-  while (!a.slots.empty() && a.slots.front().done) {
-    a.due.push_back(std::move(a.slots.front()));
-    a.slots.pop_front();
-    ++a.first;
-  }
-  lock.unlock();
+  if (a.stop.load()) return false;
+  const std::uint64_t handed = a.handed.load();
   bool go_on = true;
-  std::exception_ptr error;
-  for (std::size_t i = 0; i < a.due.size() && go_on && !error; ++i) {
-    Slot& slot = a.due[i];
+  while (go_on && first < handed && front_done()) {
+    Slot& slot = slot_of(a, first);
     if (slot.error) {
-      error = slot.error;
-      break;
+      const std::exception_ptr error = slot.error;
+      stop_all(a);
+      std::rethrow_exception(error);
     }
-    if (slot.result.retry_alone) run_alone(a, slot, own_buffer, seq + i);
+    if (slot.result.retry_alone) run_alone(a, slot, own_buffer, first);
     go_on = print(slot.result);
+    slot.result = PassResult{};
+    slot.pass = nullptr;
+    a.first.store(++first);
   }
-  a.due.clear();
-  lock.lock();
-  if (!go_on || error) stop_all(a);
-  if (error) {
-    lock.unlock();
-    std::rethrow_exception(error);
-  }
+  if (!go_on) stop_all(a);
   return go_on;
 }
 
@@ -336,23 +376,26 @@ void read_pieces(PieceReads& p, TurnBuffer buffer, std::uint64_t first, std::uin
 // with a second buffer folds every other piece; without them the worker reads alone.
 ReadResult read_alone(Reader& reader, const ReadChunk& read_chunk) {
   ReadAhead& a = *reader.ahead;
-  Lock lock(a.mutex);
+  std::unique_lock lock(a.mutex);
   a.large_waiting.insert(reader.seq);
   ++a.large_waiters;
-  reader.slot->sized = true;
+  reader.slot->sized.store(reader.seq + 1);
   advance(a);
+  // Nor while the main thread runs a pass alone: it waits for this one to wait here.
+  if (a.paused.load() && a.main_waits.load()) wake_main(a);
   a.large.wait(lock, [&] {
-    return a.stopping || (a.sized >= reader.seq && !a.large_busy && *a.large_waiting.begin() == reader.seq);
+    return a.stop.load() ||
+           (a.sized >= reader.seq && !a.large_busy && !a.paused.load() && *a.large_waiting.begin() == reader.seq);
   });
   a.large_waiting.erase(reader.seq);
   --a.large_waiters;
-  if (a.stopping) return ReadResult{CrcPair{}, 0, true};
+  if (a.stop.load()) return ReadResult{CrcPair{}, 0, true};
   a.large_busy = true;
   lock.unlock();
   struct Turn {
     ReadAhead& a;
     ~Turn() {
-      const std::lock_guard<SpinLock> held(a.mutex);
+      const std::lock_guard held(a.mutex);
       a.large_busy = false;
       a.large.notify_all();
     }
@@ -391,21 +434,14 @@ ReadResult read_alone(Reader& reader, const ReadChunk& read_chunk) {
 
 ReadResult read_file_ahead(Reader& reader, std::uint64_t size, const ReadChunk& read_chunk) {
   if (size > LARGE_FILE) return read_alone(reader, read_chunk);
-  reader.slot->sized = true;
-  if (reader.ahead->large_waiters > 0) {
-    // A large file behind this one may now take its turn.
-    const std::lock_guard<SpinLock> lock(reader.ahead->mutex);
-    advance(*reader.ahead);
-  }
+  reader.slot->sized.store(reader.seq + 1);
+  advance_if_watched(*reader.ahead);  // a large file behind this one may now take its turn
   return read_pass(reader.buffer, read_chunk);
 }
 
 void ReadAheadEnd::operator()(ReadAhead* ahead) const {
   const std::unique_ptr<ReadAhead> owned(ahead);
-  {
-    const std::lock_guard<SpinLock> lock(ahead->mutex);
-    stop_all(*ahead);
-  }
+  stop_all(*ahead);
   for (std::thread& thread : ahead->threads) thread.join();
 }
 
@@ -421,8 +457,13 @@ ReadAheadPtr start_read_ahead() {
   ReadAhead& a = *ahead;
   // A test build that keeps calls in turn may hold the main thread until every pass handed out has
   // ended: no pass may then wait for a batch.
-  if (host::sys::keeps_turns()) a.wake_batch = 1;
+  a.keeps_turns = host::sys::keeps_turns();
+  if (a.keeps_turns) a.wake_batch = 1;
   a.spin = host::processors() > 2;
+  // Every free worker may spin where each has a processor of its own beside the main thread's.
+  a.spinners = host::processors() > wanted + 1 ? wanted : 1;
+  a.window = wanted * WAITING_PER_WORKER;
+  a.ring = std::vector<Slot>(a.window);
   // As many as can be had: a thread or a buffer that cannot be made leaves the run with fewer.
   for (std::size_t i = 0; i < wanted; ++i) {
     std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
@@ -438,31 +479,27 @@ ReadAheadPtr start_read_ahead() {
     }
   }
   if (a.threads.empty()) return nullptr;
-  a.window = a.threads.size() * WAITING_PER_WORKER;
   return ahead;
 }
 
 void read_ahead(ReadAhead& a, FilePass pass, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print) {
-  Lock lock(a.mutex);
-  if (a.stopping) return;
-  while (a.slots.size() >= a.window)
-    if (!print_done(a, lock, own_buffer, print, true)) return;
-  a.slots.emplace_back(std::move(pass));
-  a.handed.store(a.first + a.slots.size(), std::memory_order_release);
+  if (a.stop.load()) return;
+  const std::uint64_t seq = a.handed.load();
+  while (seq >= a.first.load() + a.window)
+    if (!print_done(a, own_buffer, print, true)) return;
+  slot_of(a, seq).pass = std::move(pass);
+  a.handed.store(seq + 1);
   // A free worker that is awake takes it, and wakes more when more wait; a busy one takes it when its
   // pass ends. A sleeping one is woken only once a batch waits: a wake costs the main thread more
   // than the pass it hands over, and the main thread is what a run of small cached files waits for.
   // (The main thread makes sure of a worker before it waits for one.)
-  const std::uint64_t waiting = a.first + a.slots.size() - a.next_take;
-  if (a.idle > 0 && a.spinning == 0 && waiting >= a.wake_batch) a.work.notify_one();
-  if (a.slots.front().done && !print_done(a, lock, own_buffer, print, false)) return;
-  const std::uint64_t handed = a.first + a.slots.size();
-  lock.unlock();
-  host::sys::pass_turn(handed);
+  if (seq + 1 - a.next_take.load() >= a.wake_batch && a.spinning.load() == 0) wake_workers(a, false);
+  const std::uint64_t first = a.first.load();
+  if (slot_of(a, first).done.load() == first + 1 && !print_done(a, own_buffer, print, false)) return;
+  host::sys::pass_turn(seq + 1);
 }
 
 void finish_read_ahead(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print) {
-  Lock lock(a.mutex);
-  while (!a.stopping && !a.slots.empty())
-    if (!print_done(a, lock, own_buffer, print, true)) return;
+  while (!a.stop.load() && a.first.load() < a.handed.load())
+    if (!print_done(a, own_buffer, print, true)) return;
 }
