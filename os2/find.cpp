@@ -1,7 +1,6 @@
 // DosFindFirst, DosFindNext, DosFindClose over the host's listing.
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "host/directory.h"
@@ -19,9 +18,6 @@ struct Search {
   bool open = false;
   host::Listing listing;
   std::size_t next = 0;  // the entry after the one handed out last
-  // The entries by name, for the opens of the matches handed out, which come from every thread
-  // that reads ahead; built once the search is in place and not changed until it is closed.
-  std::unordered_map<std::string_view, std::size_t> by_name;
 };
 Search system_search;
 
@@ -67,9 +63,6 @@ APIRET DosFindFirst(std::string_view pattern, HDIR& hdir, ULONG attribute, FILEF
   count = 1;
   search.open = true;
   system_search = std::move(search);
-  const std::vector<host::Entry>& entries = system_search.listing.entries;
-  system_search.by_name.reserve(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) system_search.by_name.emplace(entries[i].name, i);
   return NO_ERROR;
 }
 
@@ -82,12 +75,16 @@ APIRET DosFindNext(HDIR hdir, FILEFINDBUF3& result, ULONG& count) {
 
 const host::Entry* found_entry(std::string_view name, const host::Listing*& listing) {
   // The listing stays as DosFindFirst made it until the search is closed, so the threads that read
-  // matches ahead look it up while DosFindNext hands out more.
+  // matches ahead look it up while DosFindNext hands out more. Its entries are in name order.
   if (!system_search.open) return nullptr;
-  const auto at = system_search.by_name.find(host::split_path(name).name);
-  if (at == system_search.by_name.end()) return nullptr;
+  const std::string_view wanted = host::split_path(name).name;
+  const std::vector<host::Entry>& entries = system_search.listing.entries;
+  const auto at = std::lower_bound(
+      entries.begin(), entries.end(), wanted,
+      [](const host::Entry& entry, std::string_view key) { return host::name_before(entry.name, key); });
+  if (at == entries.end() || at->name != wanted) return nullptr;
   listing = &system_search.listing;
-  return &system_search.listing.entries[at->second];
+  return &*at;
 }
 
 APIRET DosFindClose(HDIR hdir) {
