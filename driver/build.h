@@ -32,8 +32,14 @@ template <class Pass>
 void run_file_pass(Run& run, Pass&& pass) {
 #if !defined(__DOS__)
   if (run.ahead != nullptr) {
-    read_ahead(*run.ahead, FilePass(std::forward<Pass>(pass)), run.buffer,
-               [&run](PassResult& result) { return print_pass(run, result); });
+    read_ahead(
+        *run.ahead,
+        [pass = std::forward<Pass>(pass)](Reader& reader) mutable {
+          PassResult result = pass(reader);
+          make_block_text(result);
+          return result;
+        },
+        run.buffer, [&run](PassResult& result) { return print_pass(run, result); });
     return;
   }
 #endif

@@ -10,8 +10,14 @@ namespace {
 
 constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 
+char hex_digit(std::uint32_t value, int digits, int k) { return HEX_DIGITS[(value >> (4 * (digits - 1 - k))) & 15]; }
+
 void print_hex(std::uint32_t value, int digits) {
-  for (int k = 0; k < digits; ++k) std::putchar(HEX_DIGITS[(value >> (4 * (digits - 1 - k))) & 15]);
+  for (int k = 0; k < digits; ++k) std::putchar(hex_digit(value, digits, k));
+}
+
+void append_hex(std::string& text, std::uint32_t value, int digits) {
+  for (int k = 0; k < digits; ++k) text += hex_digit(value, digits, k);
 }
 
 }  // namespace
@@ -47,18 +53,27 @@ void format_file_stamp(const StampFields& status, std::span<char, 80> out) {
 void print_hex16(std::uint16_t value) { print_hex(value, 4); }
 void print_hex32(std::uint32_t value) { print_hex(value, 8); }
 
-void print_report_block(std::string_view full_path, std::uint64_t byte_count, const StampFields& status,
-                        const CrcPair& crcs) {
-  std::printf("%s\n", shown(full_path).c_str());
-  std::printf("%" PRIu64 " Bytes Processed\n", byte_count);
+std::string report_block_text(std::string_view full_path, std::uint64_t byte_count, const StampFields& status,
+                              const CrcPair& crcs) {
+  std::string text = shown(full_path);
+  char count[40];
+  std::snprintf(count, sizeof count, "\n%" PRIu64 " Bytes Processed\n", byte_count);
+  text += count;
   char stamp[80];
   format_file_stamp(status, stamp);
-  std::printf("%s", stamp);
-  std::printf("%s", "     16-bit CRC = ");
-  print_hex16(crcs.crc16);
-  std::printf("   %s", "32-bit CRC = ");
-  print_hex32(crcs.crc32);
-  std::printf("\n\n");
+  text += stamp;
+  text += "     16-bit CRC = ";
+  append_hex(text, crcs.crc16, 4);
+  text += "   32-bit CRC = ";
+  append_hex(text, crcs.crc32, 8);
+  text += "\n\n";
+  return text;
+}
+
+void print_report_block(std::string_view full_path, std::uint64_t byte_count, const StampFields& status,
+                        const CrcPair& crcs) {
+  const std::string text = report_block_text(full_path, byte_count, status, crcs);
+  std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 PassResult failure_line(std::string line, int status) {
@@ -68,9 +83,14 @@ PassResult failure_line(std::string line, int status) {
   return result;
 }
 
+void make_block_text(PassResult& result) {
+  if (result.line.empty())
+    result.line = report_block_text(result.full_path, result.byte_count, result.stamp, result.crcs);
+}
+
 void print_pass_result(const PassResult& result) {
   if (!result.line.empty())
-    std::printf("%s", result.line.c_str());
+    std::fwrite(result.line.data(), 1, result.line.size(), stdout);
   else
     print_report_block(result.full_path, result.byte_count, result.stamp, result.crcs);
 }

@@ -23,13 +23,18 @@ void format_file_stamp(const StampFields& status, std::span<char, 80> out);
 void print_hex16(std::uint16_t value);
 void print_hex32(std::uint32_t value);
 
+// The report block of one file: its path, the bytes processed, its stamp and its CRCs, as
+// print_report_block prints it.
+std::string report_block_text(std::string_view full_path, std::uint64_t byte_count, const StampFields& status,
+                              const CrcPair& crcs);
+
 void print_report_block(std::string_view full_path, std::uint64_t byte_count, const StampFields& status,
                         const CrcPair& crcs);
 
 // What a file pass leaves to be printed: the fields of its report block or its failure line, never
 // file data.
 struct PassResult {
-  std::string line;  // a can't-open or can't-read line; empty for a report block
+  std::string line;  // a can't-open or can't-read line, or the report block's text once made; else empty
   std::string full_path;
   std::uint64_t byte_count = 0;
   StampFields stamp;
@@ -40,6 +45,10 @@ struct PassResult {
 
 // A pass that printed line instead of a block.
 PassResult failure_line(std::string line, int status = 2);
+
+// Makes the text of result's report block, if it has one, into its line: where the pass runs on a
+// worker, so that the main thread only writes it out.
+void make_block_text(PassResult& result);
 
 // Prints the report block or the line of result.
 void print_pass_result(const PassResult& result);
