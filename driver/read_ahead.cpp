@@ -146,9 +146,9 @@ void wake_main(ReadAhead& a) {
 }
 
 // Sleeps on event until ready(): whoever makes it true moves the event on after it has, and an
-// event moved on since it was read ends the sleep at once.
-// The sleeper says first that it sleeps (sleeping, main_waits), and a waker looks at that after
-// its change: either the sleeper sees the change or the waker sees the sleeper.
+// event moved on since it was read ends the sleep at once. The sleeper has said that it sleeps
+// (sleeping, main_waits) before it looks, and a waker looks at that after its change: either the
+// sleeper sees the change or the waker sees the sleeper.
 template <class Ready>
 void sleep_until(std::atomic<std::uint32_t>& event, Ready ready) {
   for (;;) {
