@@ -67,6 +67,47 @@ bool spin_briefly(Done done) {
   return done();
 }
 
+// What a thread sleeps on: a count that whoever wakes it moves on. Used only by a thread that
+// really sleeps and by one that wakes it, which looks first whether anyone sleeps. On Linux the
+// count's own wait, a futex; elsewhere a mutex and a condition variable, since the C++ library's
+// wait without a futex (GCC 12's, MinGW's) can miss a wake.
+class Event {
+ public:
+  std::uint32_t seen() const { return count_.load(); }
+#if defined(__linux__)
+  void wait(std::uint32_t seen) { count_.wait(seen); }
+  void move_on(bool all) {
+    count_.fetch_add(1);
+    if (all)
+      count_.notify_all();
+    else
+      count_.notify_one();
+  }
+
+ private:
+#else
+  void wait(std::uint32_t seen) {
+    std::unique_lock lock(mutex_);
+    moved_.wait(lock, [this, seen] { return count_.load() != seen; });
+  }
+  void move_on(bool all) {
+    {
+      const std::lock_guard lock(mutex_);
+      count_.fetch_add(1);
+    }
+    if (all)
+      moved_.notify_all();
+    else
+      moved_.notify_one();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable moved_;
+#endif
+  std::atomic<std::uint32_t> count_{0};
+};
+
 }  // namespace
 
 // One pass in the ring: its slot is used again for the pass window passes later, once this one has
@@ -96,11 +137,11 @@ struct ReadAhead {
   std::atomic<bool> paused{false};          // no pass is taken while the main thread runs one alone
   std::atomic<bool> stop{false};            // the run ends: workers leave, passes give up between pieces
 
-  std::atomic<std::uint32_t> work_event{0};  // moved on to wake sleeping workers
-  std::atomic<std::size_t> sleeping{0};      // workers asleep, or about to sleep, on work_event
-  std::atomic<std::size_t> spinning{0};      // free workers awake, about to take the next pass
-  std::atomic<std::uint32_t> main_event{0};  // moved on to wake the main thread
-  std::atomic<bool> main_waits{false};       // the main thread sleeps, or is about to, on main_event
+  Event work_event;                      // moved on to wake sleeping workers
+  std::atomic<std::size_t> sleeping{0};  // workers asleep, or about to sleep, on work_event
+  std::atomic<std::size_t> spinning{0};  // free workers awake, about to take the next pass
+  Event main_event;                      // moved on to wake the main thread
+  std::atomic<bool> main_waits{false};   // the main thread sleeps, or is about to, on main_event
 
   std::size_t wake_batch = WAKE_BATCH;  // passes that wait before a sleeping worker is woken
   bool spin = false;                    // a thread that waits spins a while first
@@ -132,27 +173,19 @@ bool reached(ReadAhead& a, std::uint64_t seq, std::atomic<std::uint64_t> Slot::*
 bool can_take(const ReadAhead& a) { return !a.paused.load() && a.next_take.load() < a.handed.load(); }
 
 void wake_workers(ReadAhead& a, bool all) {
-  if (a.sleeping.load() == 0) return;
-  a.work_event.fetch_add(1);
-  if (all)
-    a.work_event.notify_all();
-  else
-    a.work_event.notify_one();
+  if (a.sleeping.load() > 0) a.work_event.move_on(all);
 }
 
-void wake_main(ReadAhead& a) {
-  a.main_event.fetch_add(1);
-  a.main_event.notify_one();
-}
+void wake_main(ReadAhead& a) { a.main_event.move_on(false); }
 
 // Sleeps on event until ready(): whoever makes it true moves the event on after it has, and an
 // event moved on since it was read ends the sleep at once. The sleeper has said that it sleeps
 // (sleeping, main_waits) before it looks, and a waker looks at that after its change: either the
 // sleeper sees the change or the waker sees the sleeper.
 template <class Ready>
-void sleep_until(std::atomic<std::uint32_t>& event, Ready ready) {
+void sleep_until(Event& event, Ready ready) {
   for (;;) {
-    const std::uint32_t seen = event.load();
+    const std::uint32_t seen = event.seen();
     if (ready()) return;
     event.wait(seen);
   }
@@ -245,8 +278,7 @@ void work(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer) {
 
 void stop_all(ReadAhead& a) {
   a.stop.store(true);
-  a.work_event.fetch_add(1);
-  a.work_event.notify_all();
+  a.work_event.move_on(true);
   wake_main(a);
   {
     const std::lock_guard lock(a.mutex);
