@@ -73,7 +73,7 @@ std::string report_block_text(std::string_view full_path, std::uint64_t byte_cou
 void print_report_block(std::string_view full_path, std::uint64_t byte_count, const StampFields& status,
                         const CrcPair& crcs) {
   const std::string text = report_block_text(full_path, byte_count, status, crcs);
-  std::printf("%s", text.c_str());
+  std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 PassResult failure_line(std::string line, int status) {
@@ -90,7 +90,7 @@ void make_block_text(PassResult& result) {
 
 void print_pass_result(const PassResult& result) {
   if (!result.line.empty())
-    std::printf("%s", result.line.c_str());
+    std::fwrite(result.line.data(), 1, result.line.size(), stdout);
   else
     print_report_block(result.full_path, result.byte_count, result.stamp, result.crcs);
 }

@@ -318,6 +318,14 @@ int putchar(int c) {
   return static_cast<unsigned char>(c);
 }
 
+// Text, as printf writes it: CR before each LF.
+std::size_t fwrite(const void* data, std::size_t size, std::size_t count, FILE* file) {
+  Sink sink{&stream_of(file), nullptr, 0, 0};
+  const char* bytes = static_cast<const char*>(data);
+  for (std::size_t i = 0; i < size * count; ++i) emit(sink, bytes[i]);
+  return count;
+}
+
 int printf(const char* f, ...) {
   va_list args;
   va_start(args, f);
