@@ -328,7 +328,7 @@ bool print_done(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buffer, co
     }
     if (slot.result.retry_alone) run_alone(a, slot, own_buffer, first);
     go_on = print(slot.result);
-    slot.result = PassResult{};
+    // The result's strings are let go by the worker that fills the slot next, which made them.
     slot.pass = nullptr;
     a.first.store(++first);
   }
