@@ -28,7 +28,9 @@ constexpr std::size_t MOST_WORKERS = 256;
 // reads, but no more than DEFAULT_WORKERS, past which cached files come no faster (the main
 // thread's search and printing are the limit) and only the waits for the disk shorten.
 constexpr std::size_t DEFAULT_WORKERS = 8;
-constexpr std::size_t WAITING_PER_WORKER = 8;
+// Enough that a worker held up for a while (its processor taken away) seldom stops the main thread
+// handing passes to the others; a result is a few hundred bytes.
+constexpr std::size_t WAITING_PER_WORKER = 32;
 // Passes that wait before a sleeping worker is woken for them.
 constexpr std::size_t WAKE_BATCH = 4;
 // A worker holds the file it reads and, while it finds the file's directory, two more; the main
