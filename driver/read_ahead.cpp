@@ -349,8 +349,9 @@ void wait_awake(Done done) {
 // own buffers and folds them there, in its own cache, while the other reads the next few. The reads
 // keep their order, front to back, and the pieces' registers are joined in it. A turn of several
 // reads keeps the file's state in the kernel on one processor for that long: a read that follows
-// one on another processor costs more.
-constexpr std::size_t PIECES_PER_TURN = 4;
+// one on another processor costs more. Eight pieces (256 KiB) still fit the second-level cache of
+// most processors; four cost a tenth more time on a 1 GiB file here.
+constexpr std::size_t PIECES_PER_TURN = 8;
 using TurnBuffer = std::span<std::uint8_t, PIECES_PER_TURN * READ_CHUNK>;
 
 struct PieceReads {
