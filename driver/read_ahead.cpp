@@ -290,21 +290,17 @@ void stop_all(ReadAhead& a) {
 }
 
 // Runs a pass again on the main thread, alone, as the one-at-a-time program opens it: no worker
-// reads a file meanwhile, and none but those that wait for their turn at a large file holds one.
+// holds a file or a lock meanwhile. (The passes already taken end: those before a large file have
+// all been taken, so its turn comes.)
 void run_alone(ReadAhead& a, Slot& slot, std::span<std::uint8_t, READ_CHUNK> own_buffer, std::uint64_t seq) {
   a.paused.store(true);
-  main_sleeps_until(a, [&a] {
-    const std::lock_guard lock(a.mutex);
-    return a.running.load() == a.large_waiting.size() || a.stop.load();
-  });
+  main_sleeps_until(a, [&a] { return a.running.load() == 0 || a.stop.load(); });
   host::sys::pass_turn(seq);
   Reader here{own_buffer, nullptr, seq};
   slot.result = slot.pass(here);
   host::sys::pass_turn(a.handed.load());
   a.paused.store(false);
   wake_workers(a, true);
-  const std::lock_guard lock(a.mutex);
-  a.large.notify_all();
 }
 
 // Prints the passes at the front that are done; with wait, once the front one is. False once
@@ -416,11 +412,8 @@ ReadResult read_alone(Reader& reader, const ReadChunk& read_chunk) {
   ++a.large_waiters;
   reader.slot->sized.store(reader.seq + 1);
   advance(a);
-  // Nor while the main thread runs a pass alone: it waits for this one to wait here.
-  if (a.paused.load() && a.main_waits.load()) wake_main(a);
   a.large.wait(lock, [&] {
-    return a.stop.load() ||
-           (a.sized >= reader.seq && !a.large_busy && !a.paused.load() && *a.large_waiting.begin() == reader.seq);
+    return a.stop.load() || (a.sized >= reader.seq && !a.large_busy && *a.large_waiting.begin() == reader.seq);
   });
   a.large_waiting.erase(reader.seq);
   --a.large_waiters;
