@@ -112,9 +112,9 @@ class Event {
 
 }  // namespace
 
-// One pass in the ring: its slot is used again for the pass window passes later, once this one has
-// been printed. sized and done hold the number of the pass plus one, so that a slot tells of the
-// pass it now holds and of no other.
+// One pass in the ring: its slot is used again for the pass ring.size() passes later, once this
+// one has been printed. sized and done hold the number of the pass plus one, so that a slot tells
+// of the pass it now holds and of no other.
 struct alignas(64) ReadAheadSlot {
   FilePass pass;
   PassResult result;
@@ -125,13 +125,12 @@ struct alignas(64) ReadAheadSlot {
 using Slot = ReadAheadSlot;
 
 // The pool's state. The passes go through without a lock: the main thread hands pass k in by
-// filling ring[k % window] and moving handed past it, a free worker takes it by moving next_take
-// past it, and the main thread prints it once its slot says done. A thread with nothing to do
+// filling its slot, ring[k % ring.size()], and moving handed past it, a free worker takes it by
+// moving next_take past it, and the main thread prints it once its slot says done. A thread with nothing to do
 // spins a while where processors are spare, then sleeps on its event until another moves it on.
 // Only large files and a test build's turns take the mutex.
 struct ReadAhead {
-  std::vector<Slot> ring;
-  std::size_t window = 0;                   // ring.size(): most passes handed in and not printed
+  std::vector<Slot> ring;                   // its size: most passes handed in and not printed
   std::atomic<std::uint64_t> first{0};      // passes before it have been printed
   std::atomic<std::uint64_t> handed{0};     // passes before it have been handed in
   std::atomic<std::uint64_t> next_take{0};  // the pass the next free worker takes
@@ -164,7 +163,10 @@ struct ReadAhead {
 
 namespace {
 
-Slot& slot_of(ReadAhead& a, std::uint64_t seq) { return a.ring[seq % a.window]; }
+Slot& slot_of(ReadAhead& a, std::uint64_t seq) { return a.ring[seq % a.ring.size()]; }
+
+// Whether pass seq, not yet printed, has ended.
+bool is_done(ReadAhead& a, std::uint64_t seq) { return slot_of(a, seq).done.load() == seq + 1; }
 
 // Whether pass seq has got as far as mark tells (sized or done). A pass printed has got there;
 // its slot may by now hold a later pass, whose filling came after first moved past seq.
@@ -239,12 +241,11 @@ bool take(ReadAhead& a, std::uint64_t& seq) {
     if (a.paused.load() && a.main_waits.load()) wake_main(a);
     // One free worker at a time stays awake for the next pass (more where processors are spare);
     // the others sleep until woken.
-    if (a.spin && a.spinning.fetch_add(1) < a.spinners) {
-      const bool got = spin_briefly([&a] { return can_take(a) || a.stop.load(); });
+    if (a.spin) {
+      const bool got =
+          a.spinning.fetch_add(1) < a.spinners && spin_briefly([&a] { return can_take(a) || a.stop.load(); });
       a.spinning.fetch_sub(1);
       if (got) continue;
-    } else if (a.spin) {
-      a.spinning.fetch_sub(1);
     }
     a.sleeping.fetch_add(1);
     sleep_until(a.work_event, [&a] { return can_take(a) || a.stop.load(); });
@@ -307,7 +308,7 @@ void run_alone(ReadAhead& a, Slot& slot, std::span<std::uint8_t, READ_CHUNK> own
 // nothing more is to be printed.
 bool print_done(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print, bool wait) {
   std::uint64_t first = a.first.load();
-  const auto front_done = [&a, &first] { return slot_of(a, first).done.load() == first + 1; };
+  const auto front_done = [&a, &first] { return is_done(a, first); };
   if (wait && !front_done()) {
     if (a.spin) spin_briefly([&] { return front_done() || a.stop.load(); });
     // Fewer than a batch may wait with every worker asleep: the main thread wakes one for them now.
@@ -490,8 +491,7 @@ ReadAheadPtr start_read_ahead() {
   a.spin = host::processors() > 2;
   // Every free worker may spin where each has a processor of its own beside the main thread's.
   a.spinners = host::processors() > wanted + 1 ? wanted : 1;
-  a.window = wanted * WAITING_PER_WORKER;
-  a.ring = std::vector<Slot>(a.window);
+  a.ring = std::vector<Slot>(wanted * WAITING_PER_WORKER);
   // As many as can be had: a thread or a buffer that cannot be made leaves the run with fewer.
   for (std::size_t i = 0; i < wanted; ++i) {
     std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
@@ -513,7 +513,7 @@ ReadAheadPtr start_read_ahead() {
 void read_ahead(ReadAhead& a, FilePass pass, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print) {
   if (a.stop.load()) return;
   const std::uint64_t seq = a.handed.load();
-  while (seq >= a.first.load() + a.window)
+  while (seq >= a.first.load() + a.ring.size())
     if (!print_done(a, own_buffer, print, true)) return;
   slot_of(a, seq).pass = std::move(pass);
   a.handed.store(seq + 1);
@@ -523,7 +523,7 @@ void read_ahead(ReadAhead& a, FilePass pass, std::span<std::uint8_t, READ_CHUNK>
   // (The main thread makes sure of a worker before it waits for one.)
   if (seq + 1 - a.next_take.load() >= a.wake_batch && a.spinning.load() == 0) wake_workers(a, false);
   const std::uint64_t first = a.first.load();
-  if (slot_of(a, first).done.load() == first + 1 && !print_done(a, own_buffer, print, false)) return;
+  if (is_done(a, first) && !print_done(a, own_buffer, print, false)) return;
   host::sys::pass_turn(seq + 1);
 }
 

@@ -10,14 +10,8 @@ namespace {
 
 constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 
-char hex_digit(std::uint32_t value, int digits, int k) { return HEX_DIGITS[(value >> (4 * (digits - 1 - k))) & 15]; }
-
-void print_hex(std::uint32_t value, int digits) {
-  for (int k = 0; k < digits; ++k) std::putchar(hex_digit(value, digits, k));
-}
-
-void append_hex(std::string& text, std::uint32_t value, int digits) {
-  for (int k = 0; k < digits; ++k) text += hex_digit(value, digits, k);
+void print_hex(std::uint32_t value, int digits, std::string& text) {
+  for (int k = 0; k < digits; ++k) text += HEX_DIGITS[(value >> (4 * (digits - 1 - k))) & 15];
 }
 
 }  // namespace
@@ -50,8 +44,8 @@ void format_file_stamp(const StampFields& status, std::span<char, 80> out) {
   std::snprintf(out.data(), out.size(), "%10s %s %s", size_text, date_text, time_text);
 }
 
-void print_hex16(std::uint16_t value) { print_hex(value, 4); }
-void print_hex32(std::uint32_t value) { print_hex(value, 8); }
+void print_hex16(std::uint16_t value, std::string& text) { print_hex(value, 4, text); }
+void print_hex32(std::uint32_t value, std::string& text) { print_hex(value, 8, text); }
 
 std::string report_block_text(std::string_view full_path, std::uint64_t byte_count, const StampFields& status,
                               const CrcPair& crcs) {
@@ -63,9 +57,9 @@ std::string report_block_text(std::string_view full_path, std::uint64_t byte_cou
   format_file_stamp(status, stamp);
   text += stamp;
   text += "     16-bit CRC = ";
-  append_hex(text, crcs.crc16, 4);
+  print_hex16(crcs.crc16, text);
   text += "   32-bit CRC = ";
-  append_hex(text, crcs.crc32, 8);
+  print_hex32(crcs.crc32, text);
   text += "\n\n";
   return text;
 }

@@ -19,9 +19,9 @@ struct StampFields {
 // characters, since the size is printed unsigned and may have up to 20 digits.
 void format_file_stamp(const StampFields& status, std::span<char, 80> out);
 
-// Write 4 or 8 upper-case hexadecimal digits, leading zeros included, one character at a time.
-void print_hex16(std::uint16_t value);
-void print_hex32(std::uint32_t value);
+// Write 4 or 8 upper-case hexadecimal digits, leading zeros included, to the block's text.
+void print_hex16(std::uint16_t value, std::string& text);
+void print_hex32(std::uint32_t value, std::string& text);
 
 // The report block of one file: its path, the bytes processed, its stamp and its CRCs, as
 // print_report_block prints it.

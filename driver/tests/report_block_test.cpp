@@ -69,10 +69,20 @@ TEST(FormatFileStamp, SizeField) {
 }
 
 TEST(PrintHex, WritesEveryDigitInUpperCase) {
-  EXPECT_EQ(printed([] { print_hex16(0xA5); }), "00A5");
-  EXPECT_EQ(printed([] { print_hex16(0xFFFF); }), "FFFF");
-  EXPECT_EQ(printed([] { print_hex32(0); }), "00000000");
-  EXPECT_EQ(printed([] { print_hex32(0x0123ABCD); }), "0123ABCD");
+  const auto hex16 = [](std::uint16_t value) {
+    std::string text = "=";
+    print_hex16(value, text);
+    return text;
+  };
+  const auto hex32 = [](std::uint32_t value) {
+    std::string text = "=";
+    print_hex32(value, text);
+    return text;
+  };
+  EXPECT_EQ(hex16(0xA5), "=00A5");
+  EXPECT_EQ(hex16(0xFFFF), "=FFFF");
+  EXPECT_EQ(hex32(0), "=00000000");
+  EXPECT_EQ(hex32(0x0123ABCD), "=0123ABCD");
 }
 
 TEST(PrintReportBlock, CompleteBlocks) {
