@@ -1,0 +1,303 @@
+#include "tree/walk.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "driver/directory_prefix.h"
+#include "driver/report_block.h"
+#include "host/capacity.h"
+#include "host/current_directory.h"
+#include "host/file.h"
+#include "host/names.h"
+#include "host/tree.h"
+#include "text/shown.h"
+
+namespace {
+
+constexpr std::string_view TITLE = " - Cyclic Redundancy Checker     ";
+
+// The lines that stand for a directory instead of its blocks, each with an empty line before and
+// after it as the can't-open line has.
+constexpr std::string_view CANT_READ_DIRECTORY = "Can't read the directory... ";
+constexpr std::string_view LINK_NOT_FOLLOWED = "Link to a directory not followed... ";
+constexpr std::string_view LOOP_NOT_FOLLOWED = "Link loop not followed... ";
+constexpr std::string_view OTHER_FILE_SYSTEM = "Other file system not entered... ";
+
+// The most directories open at once where descriptors are plenty: as many as results may wait to be
+// printed (each may hold its directory's listing), and a deep walk.
+constexpr std::size_t MOST_OPEN = 512;
+
+std::string item_line(std::string_view what, std::string_view path) {
+  std::string line(1, '\n');
+  line += what;
+  line += shown(path);
+  line += "\n\n";
+  return line;
+}
+
+// The file pass of fensum, over an entry of a directory's listing: the open with all others
+// denied, the status query and the read.
+PassResult file_pass(Reader& reader, const host::Listing& listing, const host::Entry& entry,
+                     const std::string& full_path) {
+  host::File file;
+  if (const host::Error opened = host::open_entry(listing, entry, host::Share::deny_read_write, file);
+      opened != host::Error::none) {
+    PassResult result = failure_line("\nCan't open the file... " + shown(full_path) + "\n\n");
+    // No descriptor left, or a lock: another worker's file may have been the cause.
+    result.retry_alone = (opened == host::Error::too_many_open_files || opened == host::Error::sharing_violation) &&
+                         reader.ahead != nullptr;
+    return result;
+  }
+  host::Status status;  // stays cleared when the query fails; the block shows it, and the run fails
+  const bool queried = host::file_status(file.get(), status) == host::Error::none;
+  const host::Handle handle = file.get();
+  const ReadResult read = read_file(reader, status.size, [handle](std::span<std::uint8_t> buffer, std::size_t& count) {
+    return host::read_full(handle, buffer, count) == host::Error::none;
+  });
+  file.reset();
+  if (read.failed) return failure_line("\nCan't read the file... " + shown(full_path) + "\n\n");
+  return PassResult{
+      {},        full_path,      read.byte_count, StampFields{status.stamp.date, status.stamp.time, status.size},
+      read.crcs, queried ? 0 : 2};
+}
+
+// A directory being walked: its listing, whose directory stays open while its subdirectories are
+// walked, unless descriptors run short; it is then opened again from its parent, and must be the
+// same directory.
+struct Frame {
+  std::shared_ptr<host::TreeListing> listing;
+  host::Identity identity;
+  std::string prefix;  // its path, ending in a separator
+  std::string name;    // its name in its parent; the DIR's own is not needed
+  bool open = true;
+};
+
+struct Walker {
+  TreeWalk& walk;
+  std::string_view dir;             // as typed
+  bool lead = false;                // the next item is the first of a DIR after the first
+  std::uint64_t device = 0;         // the DIR's file system
+  std::vector<Frame> frames;        // the DIR first, the directory being walked last
+  std::size_t budget = 0;           // directories that may be open at once
+  std::size_t open_frames = 0;      // frames whose directory is open
+  std::size_t held_by_results = 0;  // listings left since the last drain that results may still hold
+};
+
+bool print(TreeWalk& walk, PassResult& result) {
+  if (walk.stopped) return false;
+  if (result.status != 0) walk.status = result.status;
+  if (!walk.sink(result.line)) {
+    walk.stopped = true;
+    return false;
+  }
+  if (walk.file_done && !result.full_path.empty()) walk.file_done(result.byte_count);
+  return true;
+}
+
+// Runs pass for the next item of the report: here and now, or on a worker with its result printed in
+// its turn.
+void hand_out(Walker& w, FilePass pass) {
+  const bool lead = std::exchange(w.lead, false);
+  auto item = [pass = std::move(pass), lead](Reader& reader) {
+    PassResult result = pass(reader);
+    make_block_text(result);
+    if (lead) {
+      std::string line(1, '\n');
+      line += result.line;
+      result.line = std::move(line);
+    }
+    return result;
+  };
+  TreeWalk& walk = w.walk;
+  if (walk.ahead != nullptr) {
+    read_ahead(*walk.ahead, std::move(item), walk.buffer, [&walk](PassResult& result) { return print(walk, result); });
+    return;
+  }
+  Reader here{walk.buffer};
+  PassResult result = item(here);
+  print(walk, result);
+}
+
+void hand_out_line(Walker& w, std::string line, int status) {
+  hand_out(w, [line = std::move(line), status](Reader&) { return failure_line(line, status); });
+}
+
+// Prints every result still due: no listing is held by one any longer.
+void drain(Walker& w) {
+  TreeWalk& walk = w.walk;
+  if (walk.ahead != nullptr)
+    finish_read_ahead(*walk.ahead, walk.buffer, [&walk](PassResult& result) { return print(walk, result); });
+  w.held_by_results = 0;
+}
+
+// Makes room for two more open directories (one listed, and the descriptor its listing reads
+// through), or more than that when forced: the results due are printed, then the directories
+// nearest the DIR are closed, all but frame keep and those below it.
+void make_room(Walker& w, std::size_t keep, bool forced) {
+  if (!forced && w.open_frames + w.held_by_results + 2 <= w.budget) return;
+  drain(w);
+  for (std::size_t k = 0; k < keep && (forced || w.open_frames + 2 > w.budget); ++k) {
+    Frame& frame = w.frames[k];
+    if (!frame.open) continue;
+    frame.listing->listing.directory = host::Directory{};
+    frame.open = false;
+    --w.open_frames;
+    forced = false;
+  }
+}
+
+// Opens name below frame parent, making room first, and once more after room was made by force
+// when descriptors ran out all the same.
+host::Error open_below(Walker& w, std::size_t parent, std::string_view name, host::Directory& out) {
+  make_room(w, parent, false);
+  const bool through_link = w.walk.options.follow;
+  host::Error error = host::open_subdirectory(w.frames[parent].listing->listing.directory, name, through_link, out);
+  if (error == host::Error::too_many_open_files) {
+    make_room(w, parent, true);
+    error = host::open_subdirectory(w.frames[parent].listing->listing.directory, name, through_link, out);
+  }
+  return error;
+}
+
+bool same_directory(const host::Identity& a, const host::Identity& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+// Opens frame k's directory again where it was closed: the DIR by its path, any other below its
+// parent; either must still be the directory it was.
+bool reopen(Walker& w, std::size_t k) {
+  if (w.frames[k].open) return true;
+  host::Directory directory;
+  host::Identity identity;
+  if (k == 0) {
+    make_room(w, 0, false);
+    if (host::open_tree_root(w.dir, directory) != host::Error::none) return false;
+  } else if (!reopen(w, k - 1) || open_below(w, k - 1, w.frames[k].name, directory) != host::Error::none) {
+    return false;
+  }
+  if (host::directory_identity(directory, identity) != host::Error::none ||
+      !same_directory(identity, w.frames[k].identity))
+    return false;
+  w.frames[k].listing->listing.directory = std::move(directory);
+  w.frames[k].open = true;
+  ++w.open_frames;
+  return true;
+}
+
+// The blocks of directory's files, then the walk of each of its subdirectories, in name order.
+// prefix is the directory's path, ending in a separator.
+void walk_directory(Walker& w, host::Directory directory, const host::Identity& identity, std::string prefix,
+                    std::string name) {
+  TreeWalk& walk = w.walk;
+  auto listing = std::make_shared<host::TreeListing>();
+  host::Error listed = host::list_tree_directory(directory, *listing);
+  if (listed == host::Error::too_many_open_files) {
+    make_room(w, w.frames.size(), true);
+    listed = host::list_tree_directory(directory, *listing);
+  }
+  if (listed != host::Error::none) return hand_out_line(w, item_line(CANT_READ_DIRECTORY, prefix), 2);
+  const std::size_t depth = w.frames.size();
+  w.frames.push_back(Frame{listing, identity, std::move(prefix), std::move(name), true});
+  ++w.open_frames;
+
+  const std::shared_ptr<const host::Listing> files(listing, &listing->listing);
+  const std::vector<host::Entry>& entries = files->entries;
+  bool any_file = false;
+  for (std::size_t i = 0; i < entries.size() && !walk.stopped; ++i) {
+    if (listing->kinds[i] != host::EntryKind::regular) continue;
+    any_file = true;
+    hand_out(w, [files, i, full_path = w.frames[depth].prefix + entries[i].name](Reader& reader) {
+      return file_pass(reader, *files, files->entries[i], full_path);
+    });
+  }
+  for (std::size_t i = 0; i < entries.size() && !walk.stopped; ++i) {
+    const host::EntryKind kind = listing->kinds[i];
+    if (kind != host::EntryKind::directory && kind != host::EntryKind::link_to_directory) continue;
+    const std::string path = w.frames[depth].prefix + entries[i].name;
+    if (kind == host::EntryKind::link_to_directory && !walk.options.follow) {
+      hand_out_line(w, item_line(LINK_NOT_FOLLOWED, path), 0);
+      continue;
+    }
+    std::string below = path + HOST_SYNTAX.separator;
+    host::Directory sub;
+    host::Identity sub_identity;
+    if (!reopen(w, depth) || open_below(w, depth, entries[i].name, sub) != host::Error::none ||
+        host::directory_identity(sub, sub_identity) != host::Error::none) {
+      hand_out_line(w, item_line(CANT_READ_DIRECTORY, below), 2);
+      continue;
+    }
+    if (walk.options.one_file_system && sub_identity.device != w.device) {
+      hand_out_line(w, item_line(OTHER_FILE_SYSTEM, below), 0);
+      continue;
+    }
+    bool loop = false;
+    for (const Frame& frame : w.frames) loop = loop || same_directory(frame.identity, sub_identity);
+    if (loop) {
+      hand_out_line(w, item_line(LOOP_NOT_FOLLOWED, path), 2);
+      continue;
+    }
+    walk_directory(w, std::move(sub), sub_identity, std::move(below), entries[i].name);
+  }
+  if (w.frames.back().open) --w.open_frames;
+  w.frames.pop_back();
+  if (any_file) ++w.held_by_results;
+}
+
+}  // namespace
+
+std::string tree_prefix(std::string_view dir) {
+  std::string text(dir);
+  if (text.empty() || !(is_separator(HOST_SYNTAX, text.back()) || (HOST_SYNTAX.drives && text.back() == ':')))
+    text += HOST_SYNTAX.separator;
+  unsigned drive = 0;
+  const bool has_drive = host::current_drive(drive) == host::Error::none;
+  if (HOST_SYNTAX.drives && !has_drive) {
+    // No drive to name (a current directory on a network share): the DIR stays as typed.
+    return text;
+  }
+  qualify_directory_with<HOST_SYNTAX>(
+      text, [drive] { return drive; },
+      [drive]() -> std::optional<std::string> {
+        std::string directory;
+        if (host::current_directory_of(drive, directory) != host::Error::none) return std::nullopt;
+        return directory;
+      });
+  return text;
+}
+
+std::string tree_report_head(std::string_view program_name, std::span<const std::string> dirs) {
+  std::string name(program_name);
+  host::ascii_upper_in_place(name);
+  std::string head(1, '\n');
+  head += shown(name);
+  head += TITLE;
+  head += TREE_VERSION;
+  head += "\nCommand line entered:\n";
+  for (const std::string& dir : dirs) head += shown(tree_prefix(dir)) + "  ";
+  head += "\n\n";
+  return head;
+}
+
+void walk_trees(TreeWalk& walk, std::span<const std::string> dirs) {
+  // A third of the descriptors left for the directories: the workers' files and the output need theirs.
+  const std::size_t spare = host::spare_descriptors();
+  const std::size_t budget = spare == SIZE_MAX ? MOST_OPEN : std::clamp<std::size_t>(spare / 3, 3, MOST_OPEN);
+  for (std::size_t k = 0; k < dirs.size() && !walk.stopped; ++k) {
+    Walker w{walk, dirs[k], k > 0, 0, {}, budget};
+    host::Directory root;
+    host::Identity identity;
+    if (host::open_tree_root(dirs[k], root) != host::Error::none ||
+        host::directory_identity(root, identity) != host::Error::none) {
+      walk.status = 2;
+      walk.stopped = !walk.sink(shown(dirs[k]) + " Not found\n\n");
+      continue;
+    }
+    w.device = identity.device;
+    walk_directory(w, std::move(root), identity, tree_prefix(dirs[k]), {});
+    drain(w);
+  }
+}
