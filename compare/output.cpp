@@ -10,7 +10,7 @@ namespace {
 // names, so that no report can forge or reorder lines of the output.
 std::string shown_path(const Report& report, std::uint32_t index, std::size_t root) {
   const Entry& entry = report.entries[index];
-  std::string out(entry_path(report, entry).substr(root));
+  std::string out(path_below(report, entry, root));
   if (entry.drive_syntax)
     for (char& c : out)
       if (c == '/') c = '\\';

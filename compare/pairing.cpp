@@ -57,14 +57,14 @@ void make_keys(Side& side, std::size_t root, bool fold_keys) {
   side.live.assign(count, true);
   if (fold_keys) {
     std::size_t total = 0;
-    for (const Entry& entry : report.entries) total += entry.path_length - root;
+    for (const Entry& entry : report.entries) total += path_below(report, entry, root).size();
     side.folded_text.reserve(total);
     for (const Entry& entry : report.entries)
-      for (char c : entry_path(report, entry).substr(root)) side.folded_text += fold(c);
+      for (char c : path_below(report, entry, root)) side.folded_text += fold(c);
   }
   std::size_t offset = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string_view path = entry_path(report, report.entries[i]).substr(root);
+    const std::string_view path = path_below(report, report.entries[i], root);
     side.keys[i] = fold_keys ? std::string_view(side.folded_text).substr(offset, path.size()) : path;
     offset += path.size();
   }
@@ -72,9 +72,7 @@ void make_keys(Side& side, std::size_t root, bool fold_keys) {
   KeyTable seen;
   reserve_keys(seen, count);
   const bool own_keys = report.case_insensitive || !fold_keys;
-  auto own_key = [&](std::uint32_t i) {
-    return own_keys ? side.keys[i] : entry_path(report, report.entries[i]).substr(root);
-  };
+  auto own_key = [&](std::uint32_t i) { return own_keys ? side.keys[i] : path_below(report, report.entries[i], root); };
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::string_view key = own_key(i);
     const std::uint32_t hash = key_hash(key);
@@ -210,11 +208,15 @@ std::optional<std::string> find_root(const Report& report, std::optional<std::st
     length = root.size();
     return std::nullopt;
   }
+  // Entries with a root of their own leave the rest to share theirs.
   length = 0;
-  if (report.entries.empty()) return std::nullopt;
-  const std::string_view first = entry_path(report, report.entries[0]);
+  const auto first_entry = std::find_if(report.entries.begin(), report.entries.end(),
+                                        [](const Entry& entry) { return entry.root == NO_ROOT; });
+  if (first_entry == report.entries.end()) return std::nullopt;
+  const std::string_view first = entry_path(report, *first_entry);
   length = directory_length(first);
   for (const Entry& entry : report.entries) {
+    if (entry.root != NO_ROOT) continue;
     const std::string_view path = entry_path(report, entry);
     std::size_t n = std::min(length, directory_length(path));
     if (n == length && path.compare(0, n, first.substr(0, n)) == 0) continue;  // the common case: a whole match
@@ -243,7 +245,9 @@ bool looks_like_alias(std::string_view name) {
 
 Comparison compare_reports(const Report& a, std::size_t root_a, const Report& b, std::size_t root_b,
                            const CompareOptions& options) {
-  const bool fold_keys = a.case_insensitive || b.case_insensitive;
+  // A checker's report shows directories upper-cased, fensum-tree's as spelt: paired with each other,
+  // paths pair without regard to case, files spelt alike first.
+  const bool fold_keys = a.case_insensitive || b.case_insensitive || (a.tree && b.checker) || (a.checker && b.tree);
   Side side_a{&a, {}, {}, {}, {}}, side_b{&b, {}, {}, {}, {}};
   std::thread keys_b([&] { make_keys(side_b, root_b, fold_keys); });
   make_keys(side_a, root_a, fold_keys);
@@ -268,9 +272,9 @@ Comparison compare_reports(const Report& a, std::size_t root_a, const Report& b,
       if (!side_a.live[i] || side_a.partner[i] != NONE) continue;
       const std::uint64_t head = key_slot(by_key, side_a.keys[i], key_hash(side_a.keys[i]), key_b);
       if (head == 0) continue;
-      const std::string_view spelling = entry_path(a, a.entries[i]).substr(root_a);
+      const std::string_view spelling = path_below(a, a.entries[i], root_a);
       for (std::uint32_t j = slot_entry(head); j != NONE; j = next_b[j]) {
-        if (side_b.partner[j] != NONE || (exact && entry_path(b, b.entries[j]).substr(root_b) != spelling)) continue;
+        if (side_b.partner[j] != NONE || (exact && path_below(b, b.entries[j], root_b) != spelling)) continue;
         side_a.partner[i] = j;
         side_b.partner[j] = i;
         break;

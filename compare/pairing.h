@@ -36,8 +36,9 @@ struct Comparison {
   std::size_t root_a = 0, root_b = 0;  // length of each side's root in its entries' paths
 };
 
-// The length of the root of every path of report: the given directory, or the longest directory
-// that all paths share. A message when a path is not below the given directory.
+// The length of the root of every path of report that has no root of its own (Entry::root): the
+// given directory, or the longest directory that all those paths share. A message when a path is
+// not below the given directory.
 std::optional<std::string> find_root(const Report& report, std::optional<std::string_view> given, std::size_t& length);
 
 // The stamps of one file as A's and B's clocks show them, offset_hours apart.

@@ -9,6 +9,7 @@ namespace {
 constexpr std::string_view TITLE = " - Cyclic Redundancy Checker     ";
 constexpr std::string_view FENSUM_VERSION = "Version 2.0,rvk   7/25/92";
 constexpr std::string_view FENSUMD_VERSION = "Version 1.0,rvk   1/25/91";
+constexpr std::string_view TREE_VERSION = "Version 2.0,tree";
 constexpr std::string_view ECHO_HEADING = "Command line entered:";
 constexpr std::string_view USAGE = "Displays 16-bit and 32-bit CRC's for the file(s) specified.";
 constexpr std::string_view USAGE_SYNTAX = "Syntax:  ";
@@ -21,12 +22,19 @@ constexpr std::string_view CANT_READ = "Can't read the file... ";
 constexpr std::string_view MEMORY_ERROR = "Memory allocation error";
 constexpr std::string_view CRC16_LABEL = "     16-bit CRC = ";
 constexpr std::string_view CRC32_LABEL = "   32-bit CRC = ";
+// fensum-tree's lines for a directory: one that could not be read, and those it left out.
+constexpr std::string_view CANT_READ_DIRECTORY = "Can't read the directory... ";
+constexpr std::string_view LEFT_OUT[] = {"Link to a directory not followed... ", "Link loop not followed... ",
+                                         "Other file system not entered... "};
+constexpr int TREE = 3;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// 0 when line is no banner, else the version it names: 1 for fensumd's, 2 for fensum's.
+// 0 when line is no banner, else the version it names: 1 for fensumd's, 2 for fensum's, TREE for
+// fensum-tree's.
 int banner_version(std::string_view line) {
-  for (const auto& [version, number] : {std::pair{FENSUM_VERSION, 2}, std::pair{FENSUMD_VERSION, 1}}) {
+  for (const auto& [version, number] :
+       {std::pair{FENSUM_VERSION, 2}, std::pair{FENSUMD_VERSION, 1}, std::pair{TREE_VERSION, TREE}}) {
     if (line.size() >= TITLE.size() + version.size() && line.ends_with(version) &&
         line.substr(line.size() - version.size() - TITLE.size(), TITLE.size()) == TITLE)
       return number;
@@ -153,12 +161,37 @@ std::size_t keep(Report& report, std::string_view text) {
   return offset;
 }
 
-void add_entry(ReportReader& reader, Entry entry, std::string_view path) {
+bool below(std::string_view path, std::string_view root) { return path.size() > root.size() && path.starts_with(root); }
+
+// The root of an entry of a fensum-tree run: the DIR whose items it is among. That is the DIR of
+// the entry before, or one after it whose prefix the path begins with, when the path is not below
+// it or one more empty line than the entry's own before it begins another DIR's items.
+bool take_tree_root(ReportReader& reader, Entry& entry, bool own_blank) {
+  const std::string_view path = entry_path(reader.report, entry);
+  const std::vector<std::string>& roots = reader.tree_roots;
+  std::size_t& section = reader.tree_section;
+  const bool next_dir = reader.item_blanks > (own_blank ? 1u : 0u);
+  if (section == SIZE_MAX || next_dir || !below(path, roots[section])) {
+    // The items of the first DIR have no empty line more.
+    std::size_t k = section == SIZE_MAX ? (next_dir ? 1 : 0) : section + 1;
+    while (k < roots.size() && !below(path, roots[k])) ++k;
+    if (k == roots.size()) return false;
+    section = k;
+  }
+  entry.root = static_cast<std::uint32_t>(roots[section].size());
+  return true;
+}
+
+void add_entry(ReportReader& reader, Entry entry, std::string_view path, bool own_blank = false) {
   // Entries are numbered in 32 bits, with one number kept for none.
   if (reader.report.entries.size() >= UINT32_MAX - 1) return fail(reader, entry.line, "too many files in one report");
   entry.path = reader.report.text.size();
   append_normalised_path(reader.report.text, path, entry.drive_syntax);
   entry.path_length = static_cast<std::uint32_t>(reader.report.text.size() - entry.path);
+  if (reader.tree_run && !take_tree_root(reader, entry, own_blank)) {
+    reader.report.text.resize(entry.path);
+    return fail(reader, entry.line, "a path below none of the directories of fensum-tree's command line");
+  }
   if (entry.drive_syntax) reader.report.case_insensitive = true;
   reader.report.entries.push_back(entry);
   ++reader.run_items;
@@ -171,6 +204,22 @@ bool take_one_line_item(ReportReader& reader) {
   if (line.ends_with(NOT_FOUND)) {
     ++reader.run_items;
     return true;
+  }
+  if (reader.tree_run) {
+    for (const std::string_view left_out : LEFT_OUT)
+      if (line.starts_with(left_out) && line.size() > left_out.size()) {
+        ++reader.run_items;
+        return true;
+      }
+    if (line.starts_with(CANT_READ_DIRECTORY) && line.size() > CANT_READ_DIRECTORY.size()) {
+      Entry entry;
+      entry.outcome = Outcome::cant_read;
+      entry.line = reader.item_line;
+      entry.message = keep(reader.report, line);
+      entry.message_length = static_cast<std::uint32_t>(line.size());
+      add_entry(reader, entry, line.substr(CANT_READ_DIRECTORY.size()), true);
+      return true;
+    }
   }
   std::string_view rest = line;
   // fensumd puts the DOS error number in front.
@@ -188,7 +237,7 @@ bool take_one_line_item(ReportReader& reader) {
   entry.line = reader.item_line;
   entry.message = keep(reader.report, line);
   entry.message_length = static_cast<std::uint32_t>(line.size());
-  add_entry(reader, entry, path);
+  add_entry(reader, entry, path, true);
   return true;
 }
 
@@ -201,8 +250,30 @@ std::string memory_error_message(const ReportReader& reader) {
          (files == 1 ? " file" : " files") + ": the rest of it was never read";
 }
 
+// The prefixes of the DIRs in a fensum-tree run's echo line: each ends in a separator (or the colon
+// of a drive) and is followed by two blanks.
+void take_tree_roots(ReportReader& reader, std::string_view line) {
+  reader.tree_roots.clear();
+  std::size_t start = 0;
+  for (std::size_t k = 1; k + 2 <= line.size(); ++k) {
+    const char end = line[k - 1];
+    if ((end != '/' && end != '\\' && end != ':') || line.substr(k, 2) != "  ") continue;
+    bool drive_syntax = false;
+    std::string root = normalised_path(line.substr(start, k - start), drive_syntax);
+    if (!root.empty() && root.back() != '/' && root.back() != ':') root += '/';
+    reader.tree_roots.push_back(std::move(root));
+    start = k + 2;
+    k = start;
+  }
+}
+
 void start_run(ReportReader& reader, int version) {
   if (version == 1) reader.report.fensumd = reader.report.case_insensitive = true;
+  (version == TREE ? reader.report.tree : reader.report.checker) = true;
+  reader.tree_run = version == TREE;
+  reader.tree_roots.clear();
+  reader.tree_section = SIZE_MAX;
+  reader.blanks = 0;
   reader.run_items = 0;
   reader.run_start = reader.report.entries.size();
   ++reader.runs;
@@ -295,13 +366,21 @@ void read_line(ReportReader& reader, std::string_view line) {
         return;
       }
       return fail(reader, at, "expected the last line of the usage text");
-    case ReaderState::echo: reader.state = ReaderState::echo_end; return;
+    case ReaderState::echo:
+      if (reader.tree_run) take_tree_roots(reader, line);
+      reader.state = ReaderState::echo_end;
+      return;
     case ReaderState::echo_end:
       if (!line.empty()) return fail(reader, at, "expected an empty line after the command line");
       reader.state = ReaderState::items;
       return;
     case ReaderState::items:
-      if (line.empty()) return;
+      if (line.empty()) {
+        ++reader.blanks;
+        return;
+      }
+      reader.item_blanks = reader.blanks;
+      reader.blanks = 0;
       // The run ends here without an empty line: the programs stop when memory runs out, before
       // the first file (no read buffer) or after some (a listing).
       if (line == MEMORY_ERROR) return fail(reader, at, memory_error_message(reader));
@@ -320,7 +399,9 @@ void read_line(ReportReader& reader, std::string_view line) {
         }
       }
       if (const int version = banner_version(reader.pending); version && (line == ECHO_HEADING || line == USAGE)) {
-        if (reader.run_items == 0) return fail(reader, reader.item_line, "run cut off before its first file");
+        // A tree without files has none.
+        if (reader.run_items == 0 && !reader.tree_run)
+          return fail(reader, reader.item_line, "run cut off before its first file");
         start_run(reader, version);
         --reader.line;  // the line is taken again, as the new run's
         return read_line(reader, line);
@@ -386,7 +467,7 @@ bool finish_report(ReportReader& reader) {
       fail(reader, next, "not a report: no banner of fensum or fensumd");
       return false;
     case ReaderState::items:
-      if (reader.run_items > 0) return true;
+      if (reader.run_items > 0 || reader.tree_run) return true;
       fail(reader, next, "report cut off before the first file of its run");
       return false;
     default: fail(reader, next, "report cut off in the middle of a block"); return false;

@@ -1,5 +1,5 @@
-// Reads the reports that fensum and fensumd print, on any host: line by line, LF or CR LF, any
-// number of runs appended one after another. Anything else, or a report cut off in the middle of
+// Reads the reports that fensum, fensumd and fensum-tree print, on any host: line by line, LF or
+// CR LF, any number of runs appended one after another. Anything else, or a report cut off in the middle of
 // a block, is a failure at a line, never a guess.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "compare/report.h"
 
@@ -41,6 +42,13 @@ struct ReportReader {
   std::string pending;          // the pending item's first line
   std::string carry;            // a line not yet ended by the chunks fed so far
   Entry block;                  // the block being read
+  // A run of fensum-tree: the prefixes of its DIRs (normalised, each ending in '/' or a drive's
+  // colon), the one whose items are being read (SIZE_MAX before the first), and the empty lines
+  // before the pending item, of which one more than its own begins the items of another DIR.
+  bool tree_run = false;
+  std::vector<std::string> tree_roots;
+  std::size_t tree_section = SIZE_MAX;
+  std::uint32_t blanks = 0, item_blanks = 0;
   std::optional<ReadFailure> failure;
 };
 

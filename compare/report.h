@@ -22,6 +22,9 @@ enum class Outcome : std::uint8_t {
   short_read,  // a block whose bytes processed differ from its size: the file changed while read
 };
 
+// An entry's root is its report's unless it has one of its own.
+inline constexpr std::uint32_t NO_ROOT = UINT32_MAX;
+
 struct Entry {
   std::size_t path = 0;     // offset of the normalised path in Report::text
   std::size_t message = 0;  // for an unreadable file, the line the report gave, in Report::text
@@ -33,7 +36,8 @@ struct Entry {
   std::uint16_t crc16 = 0;
   Stamp stamp;
   Outcome outcome = Outcome::read;
-  bool drive_syntax = false;  // the path was printed with a drive or backslashes
+  bool drive_syntax = false;     // the path was printed with a drive or backslashes
+  std::uint32_t root = NO_ROOT;  // the length of its own root in its path: the DIR of a fensum-tree run
 };
 
 struct Report {
@@ -42,10 +46,16 @@ struct Report {
   std::vector<Entry> entries;
   bool fensumd = false;           // some run in it was fensumd's
   bool case_insensitive = false;  // fensumd's, or paths with drive syntax
+  bool tree = false;              // some run in it was fensum-tree's: directories as spelt
+  bool checker = false;           // some run in it was fensum's or fensumd's: directories upper-cased
 };
 
 inline std::string_view entry_path(const Report& report, const Entry& entry) {
   return std::string_view(report.text).substr(entry.path, entry.path_length);
+}
+// The path below the entry's root: its own, else report_root (the length of the report's).
+inline std::string_view path_below(const Report& report, const Entry& entry, std::size_t report_root) {
+  return entry_path(report, entry).substr(entry.root != NO_ROOT ? entry.root : report_root);
 }
 inline std::string_view entry_message(const Report& report, const Entry& entry) {
   return std::string_view(report.text).substr(entry.message, entry.message_length);

@@ -56,6 +56,7 @@ Ran run_program(const std::wstring& program, const std::wstring& command_line, c
 // The programs under test, as paths Windows can start.
 std::wstring fensum_program();
 std::wstring fensumd_program();
+std::wstring fensum_tree_program();
 
 // text with every "\n" written as "\r\n", as a text stream writes it.
 std::string crlf(std::string_view text);
