@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -297,7 +298,12 @@ void walk_trees(TreeWalk& walk, std::span<const std::string> dirs) {
       continue;
     }
     w.device = identity.device;
-    walk_directory(w, std::move(root), identity, tree_prefix(dirs[k]), {});
+    try {
+      walk_directory(w, std::move(root), identity, tree_prefix(dirs[k]), {});
+    } catch (const std::bad_alloc&) {
+      drain(w);  // what was handed out before memory ran out is printed before it is said
+      throw;
+    }
     drain(w);
   }
 }

@@ -140,11 +140,15 @@ TEST_P(TreeFaults, DescriptorsThatRunOutAreFoundAgain) {
   }
 }
 
-TEST_P(TreeFaults, ABufferThatCannotBeAllocated) {
-  const ProgramRun result = run("alloc");
-  EXPECT_EQ(result.out, head() + "Memory allocation error\n");
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "");
+TEST_P(TreeFaults, MemoryThatRunsOut) {
+  // The read buffer; the second directory's listing, after d's files were printed.
+  for (const auto& [fault, before] : {std::pair{"alloc", ""}, std::pair{"fdopendir=ENOMEM@1", "d"}}) {
+    const ProgramRun result = run(fault);
+    const std::string printed = *before ? block("d/a", "alpha") + block("d/b", "bravo") : "";
+    EXPECT_EQ(result.out, head() + printed + "Memory allocation error\n") << fault;
+    EXPECT_EQ(result.status, 1) << fault;
+    EXPECT_EQ(result.err, "") << fault;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, TreeFaults, ::testing::Values(1, 8),
