@@ -173,24 +173,10 @@ TEST_F(Tree, SixteenDescriptorsForADeepTree) {
 }
 
 TEST_F(Tree, PathsDeeperThanPathMax) {
-  // 40 directories of 120 characters, each opened below the one before.
-  const std::string component(120, 'D');
-  std::string deep = tree / "d";
+  // 40 directories of 120 characters, each made below the one before.
   tree.make_directory("d");
-  int fd = ::open(deep.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  for (int level = 0; level < 40; ++level) {
-    ASSERT_EQ(::mkdirat(fd, component.c_str(), 0755), 0);
-    const int next = ::openat(fd, component.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    ::close(fd);
-    fd = next;
-    deep += "/" + component;
-  }
-  const int out = ::openat(fd, "deep.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_EQ(::write(out, "deep", 4), 4);
-  const timespec stamp[2] = {{utc_time(1992, 7, 25, 14, 5, 36), 0}, {utc_time(1992, 7, 25, 14, 5, 36), 0}};
-  ::futimens(out, stamp);
-  ::close(out);
-  ::close(fd);
+  const std::string deep =
+      tree.make_deep("d", 40, std::string(120, 'D'), "deep.txt", "deep", utc_time(1992, 7, 25, 14, 5, 36));
   ASSERT_GT(deep.size(), static_cast<std::size_t>(PATH_MAX));
   // With descriptors for a few directories only, those nearest the DIR are opened again as needed.
   RunOptions plenty, few;

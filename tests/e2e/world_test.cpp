@@ -197,22 +197,9 @@ TEST_P(World, ThreadsThatCannotBeMade) {
 TEST_P(World, PathsDeeperThanPathMax) {
   // 40 directories of 120 characters: about 4,840 bytes below the tree.
   const std::string component(120, 'D');
-  std::string deep = tree.path(), relative;
-  int fd = ::open(tree.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  for (int level = 0; level < 40; ++level) {
-    ASSERT_EQ(::mkdirat(fd, component.c_str(), 0755), 0);
-    const int next = ::openat(fd, component.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    ::close(fd);
-    fd = next;
-    deep += "/" + component;
-    relative += component + "/";
-  }
-  const int out = ::openat(fd, "DEEP.TXT", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_EQ(::write(out, "deep", 4), 4);
-  const timespec stamp[2] = {{utc_time(1992, 7, 25, 14, 5, 36), 0}, {utc_time(1992, 7, 25, 14, 5, 36), 0}};
-  ::futimens(out, stamp);
-  ::close(out);
-  ::close(fd);
+  const std::string deep = tree.make_deep("", 40, component, "DEEP.TXT", "deep", utc_time(1992, 7, 25, 14, 5, 36));
+  std::string relative;
+  for (int level = 0; level < 40; ++level) relative += component + "/";
   ASSERT_GT(deep.size(), static_cast<std::size_t>(PATH_MAX));
 
   const ProgramRun from_root = run({relative + "deep.txt", relative + std::string(300, 'N') + "/deep.txt"});
