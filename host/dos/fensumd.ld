@@ -2,8 +2,9 @@
    ELF, from which the image is copied out). The zero-filled data follows the image in memory and
    is cleared by the start-up; heap and stack take the rest of the segment. */
 ENTRY(_start)
-/* The stack's share of the segment: four times the most a run was seen to use. A test build
-   reserves more, to leave no room for the read buffer. */
+/* The stack's share of the segment: about three times the most a run was seen to use (1.4 KiB,
+   with 63 words or a path of 64 characters). A test build reserves more, to leave no room for the
+   read buffer. */
 PROVIDE(__stack_size = 0x1000);
 SECTIONS {
   . = 0x100;

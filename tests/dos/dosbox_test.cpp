@@ -326,8 +326,8 @@ TEST_F(Dosbox, HiddenSystemAndReadOnlyFilesAreReadLikeAnyOther) {
   EXPECT_EQ(runs[1].status, 2);
 }
 
-// DOS names are bytes of a code page, where 0x80 to 0x9F are letters (0x90 is \u00C9 and 0x9A \u00DC in 437
-// and 850, 0x80 \u00C7 there and \u0410 in 866): they are shown as they are, in the echo and in the paths.
+// DOS names are bytes of a code page, where 0x80 to 0x9F are letters (0x90 is É and 0x9A Ü in 437
+// and 850, 0x80 Ç there and А in 866): they are shown as they are, in the echo and in the paths.
 TEST_F(Dosbox, CodePageLettersAreShownAsTheyAre) {
   const std::string image = tree / "o/NAMES.IMG";
   ASSERT_EQ(mtools("mformat", {"-C", "-f", "1440", "-i", image, "::"}).status, 0);
