@@ -28,13 +28,12 @@ struct Compared {
 Compared compared(const std::string& text_a, const std::string& text_b, const CompareOptions& options = {},
                   std::optional<std::string_view> given_a = std::nullopt,
                   std::optional<std::string_view> given_b = std::nullopt) {
-  const Report a = read(text_a), b = read(text_b);
-  std::size_t root_a = 0, root_b = 0;
-  if (auto problem = find_root(a, given_a, root_a)) return {"root A: " + *problem, 2};
-  if (auto problem = find_root(b, given_b, root_b)) return {"root B: " + *problem, 2};
-  const Comparison comparison = compare_reports(a, root_a, b, root_b, options);
+  Report a = read(text_a), b = read(text_b);
+  if (auto problem = find_roots(a, given_a)) return {"root A: " + *problem, 2};
+  if (auto problem = find_roots(b, given_b)) return {"root B: " + *problem, 2};
+  const Comparison comparison = compare_reports(a, b, options);
   Compared result;
-  for (const Difference& d : comparison.differences) result.out += difference_line(d, a, b, comparison) + "\n";
+  for (const Difference& d : comparison.differences) result.out += difference_line(d, a, b, options) + "\n";
   result.out += summary_line(comparison.counts) + "\n";
   result.status = comparison_status(comparison, options);
   return result;
@@ -53,7 +52,7 @@ std::string file(std::string_view path, std::uint32_t crc = 0x11111111, std::str
   return block(path, 10 + crc % 7, static_cast<std::uint16_t>(crc), crc, stamp);
 }
 const std::string SAME_TAIL =
-    " same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable\n";
+    " same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n";
 
 TEST(Pairing, VerdictsAndStatus) {
   const std::string tree = HEAD + file("/data/a", 1) + file("/data/SUB/b", 2) + file("/data/Summer Holiday.jpeg", 3);
@@ -79,21 +78,21 @@ TEST(Pairing, VerdictsAndStatus) {
        "a: contents differ: size 11 -> 16, 16-bit CRC 0001 -> 0006, 32-bit CRC 00000001 -> 00000006\n"
        "gone: only in A\nnew: only in B\nSUB/b: renamed in B to SUB/c\ntouched: stamp only: 7-25-92 2:05:36p -> "
        "12-22-126 6:31:50a\n"
-       "1 same, 1 contents differ, 1 stamp only, 1 only in A, 1 only in B, 1 renamed, 0 unreadable\n",
+       "1 same, 1 contents differ, 1 stamp only, 1 only in A, 1 only in B, 1 renamed, 0 unreadable, 0 ambiguous\n",
        1},
       {"a stamp alone does not change the status",
        HEAD + file("/d/a", 1),
        HEAD + file("/d/a", 1, " 7-25-92  3:05:36p"),
        {},
        "a: stamp only: 7-25-92 2:05:36p -> 7-25-92 3:05:36p\n"
-       "0 same, 0 contents differ, 1 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable\n",
+       "0 same, 0 contents differ, 1 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
        0},
       {"--stamps makes it a difference",
        HEAD + file("/d/a", 1),
        HEAD + file("/d/a", 1, " 7-25-92  3:05:36p"),
        {.stamps_count = true},
        "a: stamp only: 7-25-92 2:05:36p -> 7-25-92 3:05:36p\n"
-       "0 same, 0 contents differ, 1 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable\n",
+       "0 same, 0 contents differ, 1 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
        1},
       {"--ignore-stamps leaves it out",
        HEAD + file("/d/a", 1),
@@ -118,28 +117,28 @@ TEST(Pairing, VerdictsAndStatus) {
        HEAD + file("/d/a", 1, " 0-00-80  1:00:00a"),
        {.stamp_offset_hours = 1},
        "a: stamp only: 0-00-80 12:00:00a -> 0-00-80 1:00:00a\n"
-       "0 same, 0 contents differ, 1 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable\n",
+       "0 same, 0 contents differ, 1 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
        0},
       {"case counts between two fensum reports on POSIX",
        HEAD + file("/d/x/a", 1) + file("/d/x/B", 2),
        HEAD + file("/e/x/A", 1) + file("/e/x/B", 2),
        {},
        "a: renamed in B to A\n1 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 1 renamed, 0 "
-       "unreadable\n",
+       "unreadable, 0 ambiguous\n",
        1},
       {"folded keys prefer the file spelt alike",
        HEAD + file("/d/a", 1) + file("/d/A", 2),
        HEAD_D + file("/d/A", 2),
        {},
        "a: only in A\n1 same, 0 contents differ, 0 stamp only, 1 only in A, 0 only in B, 0 "
-       "renamed, 0 unreadable\n",
+       "renamed, 0 unreadable, 0 ambiguous\n",
        1},
       {"no rename where the contents are not unique, nor for empty files",
        HEAD + file("/d/k/a", 1) + file("/d/k/b", 1) + block("/d/k/e", 0, 0, 0),
        HEAD + file("/d/k/c", 1) + file("/d/k/d", 1) + block("/d/k/f", 0, 0, 0),
        {},
        "a: only in A\nb: only in A\nc: only in B\nd: only in B\ne: only in A\nf: only in B\n"
-       "0 same, 0 contents differ, 0 stamp only, 3 only in A, 3 only in B, 0 renamed, 0 unreadable\n",
+       "0 same, 0 contents differ, 0 stamp only, 3 only in A, 3 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
        1},
       {"two aliases of alike files in one directory both pair",
        HEAD + file("/d/long name one.txt", 1) + file("/d/long name two.txt", 1),
@@ -152,7 +151,7 @@ TEST(Pairing, VerdictsAndStatus) {
        HEAD_D + file("/d/X/G", 4) + file("/d/Y/LONGNA~1.TXT", 1) + file("/d/Y/F", 2),
        {},
        "x/long name.txt: renamed in B to Y/LONGNA~1.TXT\n2 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only "
-       "in B, 1 renamed, 0 unreadable\n",
+       "in B, 1 renamed, 0 unreadable, 0 ambiguous\n",
        1},
       {"unreadable on either side, with the line its report gave",
        HEAD + file("/d/a", 1) + "\nCan't open the file... /d/b\n\n" + file("/d/c", 3) +
@@ -164,7 +163,7 @@ TEST(Pairing, VerdictsAndStatus) {
        "b: unreadable in A: Can't open the file... /d/b; in B: 32 Can't open the file... /d/B\n"
        "grew: unreadable in A: 12 Bytes Processed of a size of 9; in B: 30 Can't read the file... /d/GREW\n"
        "NEW: only in B, unreadable: 5 Can't open the file... /d/NEW\n"
-       "1 same, 0 contents differ, 0 stamp only, 0 only in A, 1 only in B, 0 renamed, 3 unreadable\n",
+       "1 same, 0 contents differ, 0 stamp only, 0 only in A, 1 only in B, 0 renamed, 3 unreadable, 0 ambiguous\n",
        1},
       {"a later run supersedes what an earlier one said of a file",
        HEAD + file("/d/a", 1) + file("/d/b", 2) + HEAD + file("/d/a", 3),
@@ -179,17 +178,17 @@ TEST(Pairing, VerdictsAndStatus) {
        "2" + SAME_TAIL,
        0},
       {"an empty side",
-       HEAD + "X Not found\n\n",
+       run_head(FENSUM_BANNER, "X") + "X Not found\n\n",
        HEAD + file("/d/a", 1),
        {},
-       "a: only in B\n0 same, 0 contents differ, 0 stamp only, 0 only in A, 1 only in B, 0 renamed, 0 unreadable\n",
+       "a: only in B\n0 same, 0 contents differ, 0 stamp only, 0 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
        1},
       {"control characters in a crafted path are not printed",
        HEAD + file("/d/a\x1b[2J", 1),
        HEAD + file("/d/b", 2),
        {},
        "a?[2J: only in A\nb: only in B\n"
-       "0 same, 0 contents differ, 0 stamp only, 1 only in A, 1 only in B, 0 renamed, 0 unreadable\n",
+       "0 same, 0 contents differ, 0 stamp only, 1 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
        1},
   };
   for (const Case& c : cases) {
@@ -225,7 +224,7 @@ TEST(Pairing, NamesAreShownAsTheCheckersShowThem) {
     EXPECT_EQ(result.out, "a" + c.shown + ".txt: only in A\nmoved: renamed in B to b" + c.shown + ".txt\nu" + c.shown +
                               ".txt: unreadable in A: Can't open the file... /d/u" + c.shown +
                               ".txt\n0 same, 0 contents differ, 0 stamp only, 1 only in A, 0 only in B, 1 renamed, "
-                              "1 unreadable\n")
+                              "1 unreadable, 0 ambiguous\n")
         << c.what;
     EXPECT_EQ(result.status, 1) << c.what;
   }
@@ -250,7 +249,7 @@ TEST(Pairing, Roots) {
   // A file where the other side has a directory of that name.
   EXPECT_EQ(compared(HEAD + file("/d/a", 1) + file("/d/b", 2), HEAD + file("/e/a/b", 3) + file("/e/b", 2)).out,
             "a: only in A\na/b: only in B\n"
-            "1 same, 0 contents differ, 0 stamp only, 1 only in A, 1 only in B, 0 renamed, 0 unreadable\n");
+            "1 same, 0 contents differ, 0 stamp only, 1 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n");
 }
 
 }  // namespace

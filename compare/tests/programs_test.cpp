@@ -66,7 +66,7 @@ class Compare : public ::testing::Test {
 };
 
 const std::string ALL_SAME =
-    " same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable\n";
+    " same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n";
 
 TEST_F(Compare, CopyWithEveryKindOfChange) {
   make_tree(tree, "data");
@@ -91,7 +91,7 @@ TEST_F(Compare, CopyWithEveryKindOfChange) {
             "notes.md: stamp only: 7-25-92 2:05:36p -> 7-25-92 3:05:36p\n"
             "SUB/a.dat: contents differ: 16-bit CRC AD4F -> AC0F, 32-bit CRC F3DDB8F7 -> 6AD4E94D\n"
             "SUB/b.dat: only in A\n"
-            "2 same, 1 contents differ, 1 stamp only, 1 only in A, 1 only in B, 1 renamed, 0 unreadable\n");
+            "2 same, 1 contents differ, 1 stamp only, 1 only in A, 1 only in B, 1 renamed, 0 unreadable, 0 ambiguous\n");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 1);
 
