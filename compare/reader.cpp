@@ -149,13 +149,15 @@ void fail(ReportReader& reader, std::uint64_t line, std::string message) {
   reader.state = ReaderState::done;
 }
 
-// Why a line that has no LF yet cannot be one of a report: CRs alone end its lines, or it is too
-// long, or (at the report's end) it was cut off.
-void fail_unended(ReportReader& reader, std::string_view text, bool at_end) {
+// Why a line that has no LF yet, held and then more, cannot be one of a report: CRs alone end its
+// lines, or it is too long, or (at the report's end) it was cut off.
+void fail_unended(ReportReader& reader, std::string_view held, std::string_view more, bool at_end) {
   const std::uint64_t at = reader.line + 1;
-  const std::size_t cr = text.find('\r');
-  if (cr != std::string_view::npos && cr + 1 < text.size())
-    return fail(reader, at, "lines end in CR alone, which neither fensum nor fensumd prints: not a report");
+  const std::size_t in_held = held.find('\r'), in_more = more.find('\r');
+  const bool cr_inside = (in_held != std::string_view::npos && (in_held + 1 < held.size() || !more.empty())) ||
+                         (in_more != std::string_view::npos && in_more + 1 < more.size());
+  std::string().swap(reader.carry);
+  if (cr_inside) return fail(reader, at, "lines end in CR alone, which neither fensum nor fensumd prints: not a report");
   if (at_end) return fail(reader, at, "report cut off in the middle of a line");
   fail(reader, at, "line longer than " + std::to_string(LINE_LIMIT >> 20) + " MiB: not a report");
 }
@@ -419,7 +421,7 @@ void read_line(ReportReader& reader, std::string_view line) {
   const std::uint64_t at = reader.line;
   if (line.size() > LINE_LIMIT) {
     --reader.line;
-    return fail_unended(reader, line, false);
+    return fail_unended(reader, line, {}, false);
   }
   switch (reader.state) {
     case ReaderState::before_banner:
@@ -526,12 +528,7 @@ void feed_report(ReportReader& reader, std::string_view bytes) {
   while (!bytes.empty() && reader.state != ReaderState::done) {
     const std::size_t end = bytes.find('\n');
     if (end == std::string_view::npos) {
-      if (reader.carry.size() + bytes.size() > LINE_LIMIT) {
-        reader.carry.append(bytes.substr(0, LINE_LIMIT + 1 - reader.carry.size()));
-        fail_unended(reader, reader.carry, false);
-        reader.carry = std::string();
-        return;
-      }
+      if (reader.carry.size() + bytes.size() > LINE_LIMIT) return fail_unended(reader, reader.carry, bytes, false);
       reader.carry.append(bytes);
       return;
     }
@@ -550,7 +547,7 @@ bool finish_report(ReportReader& reader) {
   if (reader.state == ReaderState::done) return false;
   const std::uint64_t next = reader.line + 1;
   if (!reader.carry.empty()) {
-    fail_unended(reader, reader.carry, true);
+    fail_unended(reader, reader.carry, {}, true);
     return false;
   }
   switch (reader.state) {

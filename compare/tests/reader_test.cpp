@@ -245,3 +245,61 @@ TEST(Reader, NormalisesPaths) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run answers every specification it echoes, in order: a "Not found" line or the files it found.
+// A report cut before the answer of a specification is cut off, though every item it holds is
+// whole; a specification with two blanks in a row is one where that is the only reading that fits.
+TEST(Reader, RunsAnswerEverySpecificationTheyEcho) {
+  const std::string two_answers = run_head(FENSUM_BANNER, "*  NOTHING") + CHECK + "NOTHING Not found\n\n";
+  const std::string cut = "error 10: run cut off: NOTHING of its command line was never answered";
+  const std::vector<Case> cases = {
+      {"whole", two_answers, "\n/data/check.txt " + CHECK_READ + " @6\n"},
+      {"cut before the last Not found", two_answers.substr(0, two_answers.find("NOTHING Not")), cut},
+      {"the same, with a run after it",
+       two_answers.substr(0, two_answers.find("NOTHING Not")) + run_head() + CHECK,
+       "error 11: run cut off: NOTHING of its command line was never answered"},
+      {"cut before a specification that found files",
+       run_head(FENSUM_BANNER, "*  SUB/*") + CHECK, "error 10: run cut off: SUB/* of its command line was never answered"},
+      {"an empty specification, not found", run_head(FENSUM_BANNER, "") + " Not found\n\n", "\n"},
+      {"two blanks in a found specification, at the end",
+       run_head(FENSUM_BANNER, "*.TXT  MY  *") + CHECK + "\n" + block("/data/my  notes", 1, 0x2200, 0x8CDC1683),
+       "\n/data/check.txt " + CHECK_READ + " @6\n/data/my  notes read 1/1 2200 8CDC1683 92-7-25 14:05:36 @11\n"},
+      {"two blanks in a found specification, before a Not found",
+       run_head(FENSUM_BANNER, "A  B*  NONE") + block("/data/a  bc", 1, 0x2200, 0x8CDC1683) + "NONE Not found\n\n",
+       "\n/data/a  bc read 1/1 2200 8CDC1683 92-7-25 14:05:36 @6\n"},
+      {"two blanks in a Not found specification", run_head(FENSUM_BANNER, "A  B  *") + "A  B Not found\n\n\n" + CHECK,
+       "\n/data/check.txt " + CHECK_READ + " @9\n"},
+      {"a Not found line of no echoed specification", run_head(FENSUM_BANNER, "*  X") + CHECK + "Y Not found\n\n",
+       "error 10: a \"Not found\" line for no specification of its command line"},
+      {"more answers than specifications", run_head() + CHECK + "\n" + block("/data/b", 1, 0x2200, 0x8CDC1683),
+       "error 11: more specifications answered than the command line names"},
+      {"fensumd's 8.3 names hold no two blanks", run_head(FENSUMD_BANNER, "*.*  NONE") + block("/D/A.TXT", 0, 0, 0),
+       "error 10: run cut off: NONE of its command line was never answered"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(described(c.text), c.expected) << c.name;
+}
+
+// Lines that no LF ends: CRs alone, and a line that grows past the limit, which fails as soon as
+// it is that long rather than when (if ever) its end arrives.
+TEST(Reader, LinesWithoutTheirEnd) {
+  EXPECT_EQ(described("\rFENSUM - Cyclic Redundancy Checker     Version 2.0,rvk   7/25/92\rCommand line entered:\r"),
+            "error 1: lines end in CR alone, which neither fensum nor fensumd prints: not a report");
+  ReportReader reader;
+  feed_report(reader, run_head());
+  const std::string mebibyte(1 << 20, 'x');
+  std::size_t fed = 0;
+  while (reader.state != ReaderState::done && fed <= LINE_LIMIT + mebibyte.size()) {
+    feed_report(reader, mebibyte);
+    fed += mebibyte.size();
+  }
+  ASSERT_TRUE(reader.failure);
+  EXPECT_EQ(reader.failure->line, 6u);
+  EXPECT_EQ(reader.failure->message, "line longer than 64 MiB: not a report");
+  EXPECT_GT(fed, LINE_LIMIT);
+  EXPECT_LE(fed, LINE_LIMIT + mebibyte.size());
+  EXPECT_LT(reader.carry.capacity(), std::size_t{1} << 20);  // what it held is let go
+}
+
+}  // namespace
