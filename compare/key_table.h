@@ -16,9 +16,7 @@ struct KeyTable {
 
 inline void reserve_keys(KeyTable& table, std::size_t count) { table.slots.assign(std::bit_ceil(count * 2 + 2), 0); }
 
-inline std::uint32_t key_hash(std::string_view key) {
-  return static_cast<std::uint32_t>(seeded_hash(key) >> 32);
-}
+inline std::uint32_t key_hash(std::string_view key) { return static_cast<std::uint32_t>(seeded_hash(key) >> 32); }
 
 // The slot that holds key, or the empty slot where it belongs; key_of gives an entry's key.
 template <typename KeyOf>

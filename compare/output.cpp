@@ -123,7 +123,8 @@ std::string tsv_escaped(std::string_view text) {
 }
 
 std::string tsv_line(const Difference& d, const Report& a, const Report& b) {
-  static constexpr const char* KINDS[] = {"contents", "stamp", "only_a", "only_b", "renamed", "unreadable", "ambiguous"};
+  static constexpr const char* KINDS[] = {"contents", "stamp",      "only_a",   "only_b",
+                                          "renamed",  "unreadable", "ambiguous"};
   std::string line = KINDS[static_cast<int>(d.verdict)];
   line += '\t';
   if (d.a != NO_ENTRY) line += tsv_escaped(path_below_root(a, d.a));

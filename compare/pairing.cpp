@@ -96,7 +96,8 @@ void make_keys(Side& side, bool fold_keys) {
       const std::uint32_t earlier = slot_entry(slot);
       side.live[earlier] = false;
       if (report.entries[earlier].run == report.entries[i].run)
-        side.shown[i] = side.shown[earlier] + (side.shown[earlier] == 1 && alike(report.entries[earlier], report.entries[i]) ? 0 : 1);
+        side.shown[i] = side.shown[earlier] +
+                        (side.shown[earlier] == 1 && alike(report.entries[earlier], report.entries[i]) ? 0 : 1);
     }
     slot = slot_value(hash, i);
   }
@@ -148,7 +149,8 @@ void pair_aliases(Side& alias_side, Side& long_side, bool fold_keys) {
     return side.live[i] && side.partner[i] == NONE && readable(side, i) && !ambiguous(side, i);
   };
   bool any = false;
-  for (std::uint32_t i = 0; i < alias_side.keys.size(); ++i) any = any || (open(alias_side, i) && alias_named(alias_side, i));
+  for (std::uint32_t i = 0; i < alias_side.keys.size(); ++i)
+    any = any || (open(alias_side, i) && alias_named(alias_side, i));
   if (!any) return;
   for (std::uint32_t i = static_cast<std::uint32_t>(long_side.keys.size()); i-- > 0;)
     if (open(long_side, i) && !alias_named(long_side, i)) longs[alias_key(long_side, i, fold_keys)].push_back(i);

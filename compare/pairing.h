@@ -30,8 +30,7 @@ struct Difference {
 };
 
 struct Counts {
-  std::uint64_t same = 0, contents = 0, stamp = 0, only_a = 0, only_b = 0, renamed = 0, unreadable = 0,
-                ambiguous = 0;
+  std::uint64_t same = 0, contents = 0, stamp = 0, only_a = 0, only_b = 0, renamed = 0, unreadable = 0, ambiguous = 0;
 };
 
 struct Comparison {

@@ -157,7 +157,8 @@ void fail_unended(ReportReader& reader, std::string_view held, std::string_view 
   const bool cr_inside = (in_held != std::string_view::npos && (in_held + 1 < held.size() || !more.empty())) ||
                          (in_more != std::string_view::npos && in_more + 1 < more.size());
   std::string().swap(reader.carry);
-  if (cr_inside) return fail(reader, at, "lines end in CR alone, which neither fensum nor fensumd prints: not a report");
+  if (cr_inside)
+    return fail(reader, at, "lines end in CR alone, which neither fensum nor fensumd prints: not a report");
   if (at_end) return fail(reader, at, "report cut off in the middle of a line");
   fail(reader, at, "line longer than " + std::to_string(LINE_LIMIT >> 20) + " MiB: not a report");
 }
@@ -283,7 +284,8 @@ bool run_answered(ReportReader& reader, std::uint64_t line) {
   }
   const std::size_t end = reader.echo.find("  ", reader.echo_at);
   fail(reader, line,
-       "run cut off: " + reader.echo.substr(reader.echo_at, end - reader.echo_at) + " of its command line was never answered");
+       "run cut off: " + reader.echo.substr(reader.echo_at, end - reader.echo_at) +
+           " of its command line was never answered");
   return false;
 }
 

@@ -55,7 +55,7 @@ struct ReportReader {
   std::uint32_t blanks = 0;       // empty lines since the last item ended
   std::uint32_t item_blanks = 0;  // empty lines before the pending item: a new answer's first item
                                   // after the first has one more than the others
-  Entry block;                  // the block being read
+  Entry block;                    // the block being read
   std::optional<ReadFailure> failure;
 };
 

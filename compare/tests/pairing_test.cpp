@@ -183,7 +183,8 @@ TEST(Pairing, VerdictsAndStatus) {
        run_head(FENSUM_BANNER, "X") + "X Not found\n\n",
        HEAD + file("/d/a", 1),
        {},
-       "a: only in B\n0 same, 0 contents differ, 0 stamp only, 0 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       "a: only in B\n0 same, 0 contents differ, 0 stamp only, 0 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 "
+       "ambiguous\n",
        1},
       {"control characters in a crafted path are not printed",
        HEAD + file("/d/a\x1b[2J", 1),
@@ -249,9 +250,10 @@ TEST(Pairing, Roots) {
   EXPECT_EQ(compared(HEAD + file("E:\\WORK\\A", 1), HEAD_D + file("D:\\A", 1), {}, "e:/work", "d:\\").out,
             "1" + SAME_TAIL);
   // A file where the other side has a directory of that name.
-  EXPECT_EQ(compared(HEAD + file("/d/a", 1) + file("/d/b", 2), HEAD + file("/e/a/b", 3) + file("/e/b", 2)).out,
-            "a: only in A\na/b: only in B\n"
-            "1 same, 0 contents differ, 0 stamp only, 1 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n");
+  EXPECT_EQ(
+      compared(HEAD + file("/d/a", 1) + file("/d/b", 2), HEAD + file("/e/a/b", 3) + file("/e/b", 2)).out,
+      "a: only in A\na/b: only in B\n"
+      "1 same, 0 contents differ, 0 stamp only, 1 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n");
 }
 
 }  // namespace
@@ -296,10 +298,17 @@ TEST(Pairing, TwoFilesShownAsOnePath) {
        {},
        summary(1, 0, 0, 0, 0, 0),
        0},
-      {"a later run replaces the twins of an earlier one", twins + FOO + file("/d/FOO/x.txt", 1),
-       FOO + file("/e/FOO/x.txt", 1) + file("/e/FOO/y", 3), {}, summary(2, 0, 0, 0, 0, 0), 0},
-      {"twins of fensumd's case-blind paths, shown as the later one", HEAD_D + file("/d/A.TXT", 1) + file("/d/a.txt", 2),
-       HEAD_D + file("/e/A.TXT", 1), {}, "a.txt: ambiguous: 2 files shown as this path in A\n" + summary(0, 0, 0, 0, 0, 1),
+      {"a later run replaces the twins of an earlier one",
+       twins + FOO + file("/d/FOO/x.txt", 1),
+       FOO + file("/e/FOO/x.txt", 1) + file("/e/FOO/y", 3),
+       {},
+       summary(2, 0, 0, 0, 0, 0),
+       0},
+      {"twins of fensumd's case-blind paths, shown as the later one",
+       HEAD_D + file("/d/A.TXT", 1) + file("/d/a.txt", 2),
+       HEAD_D + file("/e/A.TXT", 1),
+       {},
+       "a.txt: ambiguous: 2 files shown as this path in A\n" + summary(0, 0, 0, 0, 0, 1),
        1},
   };
   for (const Case& c : cases) {
@@ -358,9 +367,9 @@ TEST(Pairing, RootsOfRunsInTheirDirectories) {
     EXPECT_EQ(result.status, c.status) << c.name;
   }
   // A root given as the directory is spelt on disk, where the report shows it upper-cased.
-  EXPECT_EQ(compared(run_head(FENSUM_BANNER, "SUB/*") + file("/data/SUB/a", 1), HEAD + file("/e/a", 1), {}, "/data/sub")
-                .out,
-            summary(1, 0, 0, 0, 0, 0));
+  EXPECT_EQ(
+      compared(run_head(FENSUM_BANNER, "SUB/*") + file("/data/SUB/a", 1), HEAD + file("/e/a", 1), {}, "/data/sub").out,
+      summary(1, 0, 0, 0, 0, 0));
 }
 
 // Clocks of two zones: B's runs the offset ahead, and with --zone-offset an hour more or less as
@@ -369,8 +378,9 @@ TEST(Pairing, StampsOfTwoZones) {
   const std::string a = HEAD + file("/d/a", 1, " 7-25-92  2:05:36p");
   auto b = [](std::string_view stamp) { return HEAD + file("/d/a", 1, stamp); };
   const CompareOptions zone2{.stamps_count = true, .stamp_offset_hours = 2, .summer_time = true};
-  const std::string same = "1 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 "
-                           "unreadable, 0 ambiguous\n";
+  const std::string same =
+      "1 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 "
+      "unreadable, 0 ambiguous\n";
   const std::string stamp_tail =
       "0 same, 0 contents differ, 1 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n";
   const std::vector<Case> cases = {
@@ -381,11 +391,18 @@ TEST(Pairing, StampsOfTwoZones) {
        "a: stamp only: 7-25-92 4:05:36p -> 7-25-92 6:05:36p\n" + stamp_tail, 1},
       {"zone offset, the same clock", a, a, zone2, "a: stamp only: 7-25-92 4:05:36p -> 7-25-92 2:05:36p\n" + stamp_tail,
        1},
-      {"stamp offset, the same clock", a, a, {.stamp_offset_hours = 1},
-       "a: stamp only: 7-25-92 3:05:36p -> 7-25-92 2:05:36p\n" + stamp_tail, 0},
+      {"stamp offset, the same clock",
+       a,
+       a,
+       {.stamp_offset_hours = 1},
+       "a: stamp only: 7-25-92 3:05:36p -> 7-25-92 2:05:36p\n" + stamp_tail,
+       0},
       {"a cleared stamp is itself under any offset", HEAD + file("/d/a", 1, " 0-00-80 12:00:00a"),
        HEAD + file("/d/a", 1, " 0-00-80 12:00:00a"), zone2, same, 0},
-      {"a rename's stamps on B's clock", a, HEAD + file("/d/b", 1, " 7-25-92  2:05:36p"), {.stamp_offset_hours = -1},
+      {"a rename's stamps on B's clock",
+       a,
+       HEAD + file("/d/b", 1, " 7-25-92  2:05:36p"),
+       {.stamp_offset_hours = -1},
        "a: renamed in B to b, stamp 7-25-92 1:05:36p -> 7-25-92 2:05:36p\n0 same, 0 contents differ, 0 stamp only, 0 "
        "only in A, 0 only in B, 1 renamed, 0 unreadable, 0 ambiguous\n",
        1},
@@ -407,13 +424,12 @@ TEST(Pairing, TabSeparatedLines) {
   std::string out;
   for (const Difference& d : compare_reports(a, b, {}).differences) out += tsv_line(d, a, b) + "\n";
   const std::string stamp = "1992-07-25T14:05:36";
-  EXPECT_EQ(out,
-            "contents\ta\\tb\\\\c\ta\\tb\\\\c\t11\t0001\t00000001\t" + stamp + "\t15\t0005\t00000005\t" + stamp + "\t\t\n" +
-                "only_a\tgone\t\t12\t0002\t00000002\t" + stamp + "\t\t\t\t\t\t\n" +
-                "renamed\tmoved\tthere\t13\t0003\t00000003\t" + stamp + "\t13\t0003\t00000003\t" + stamp + "\t\t\n" +
-                "only_b\t\tnew\t\t\t\t\t16\t0006\t00000006\t" + stamp + "\t\t\n" +
-                "stamp\tt\tt\t14\t0004\t00000004\t" + stamp + "\t14\t0004\t00000004\t1992-07-25T15:05:36\t\t\n" +
-                "unreadable\tu\tu\t\t\t\t\t10\t0007\t00000007\t" + stamp + "\tCan't open the file... /d/u\t\n");
+  EXPECT_EQ(out, "contents\ta\\tb\\\\c\ta\\tb\\\\c\t11\t0001\t00000001\t" + stamp + "\t15\t0005\t00000005\t" + stamp +
+                     "\t\t\n" + "only_a\tgone\t\t12\t0002\t00000002\t" + stamp + "\t\t\t\t\t\t\n" +
+                     "renamed\tmoved\tthere\t13\t0003\t00000003\t" + stamp + "\t13\t0003\t00000003\t" + stamp +
+                     "\t\t\n" + "only_b\t\tnew\t\t\t\t\t16\t0006\t00000006\t" + stamp + "\t\t\n" +
+                     "stamp\tt\tt\t14\t0004\t00000004\t" + stamp + "\t14\t0004\t00000004\t1992-07-25T15:05:36\t\t\n" +
+                     "unreadable\tu\tu\t\t\t\t\t10\t0007\t00000007\t" + stamp + "\tCan't open the file... /d/u\t\n");
   EXPECT_EQ(tsv_escaped("x\\y\tz\nw\rv\x1b"), "x\\\\y\\tz\\nw\\rv?");
 }
 
