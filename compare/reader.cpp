@@ -219,7 +219,7 @@ bool specification_fits(const ReportReader& reader, std::string_view word, std::
   const std::size_t word_dir = directory_part(word, drive_syntax), path_dir = directory_part(path, drive_syntax);
   if (!path.substr(0, path_dir).ends_with(word.substr(0, word_dir))) return false;
   const std::string_view pattern = word.substr(word_dir);
-  if (reader.report.runs.empty() || reader.run_fensumd) return pattern.find("  ") == std::string_view::npos;
+  if (reader.run_fensumd) return pattern.find("  ") == std::string_view::npos;
   return name_matches(pattern, path.substr(path_dir));
 }
 
@@ -265,7 +265,8 @@ void answer_not_found(ReportReader& reader, std::string_view name) {
   }
   if (reader.found_open) {
     const std::size_t at = reader.echo.find("  " + needle, reader.word_end);
-    if (at != std::string::npos) {
+    const std::string_view longer = std::string_view(reader.echo).substr(reader.word_start, at - reader.word_start);
+    if (at != std::string::npos && specification_fits(reader, longer, reader.found_path)) {
       reader.echo_at = at + 2 + needle.size();
       reader.found_open = false;
       return;
