@@ -49,6 +49,15 @@ struct Case {
   int status;
 };
 
+// What each pair of reports compares as, and the status it ends with.
+void expect_cases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    const Compared result = compared(c.a, c.b, c.options);
+    EXPECT_EQ(result.out, c.expected) << c.name;
+    EXPECT_EQ(result.status, c.status) << c.name;
+  }
+}
+
 const std::string HEAD = run_head(), HEAD_D = run_head(FENSUMD_BANNER);
 std::string file(std::string_view path, std::uint32_t crc = 0x11111111, std::string_view stamp = " 7-25-92  2:05:36p") {
   return block(path, 10 + crc % 7, static_cast<std::uint16_t>(crc), crc, stamp);
@@ -194,11 +203,7 @@ TEST(Pairing, VerdictsAndStatus) {
        "0 same, 0 contents differ, 0 stamp only, 1 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
        1},
   };
-  for (const Case& c : cases) {
-    const Compared result = compared(c.a, c.b, c.options);
-    EXPECT_EQ(result.out, c.expected) << c.name;
-    EXPECT_EQ(result.status, c.status) << c.name;
-  }
+  expect_cases(cases);
 }
 
 // A report is anything a user hands over: every name and message it prints is shown as fensum and
@@ -311,11 +316,7 @@ TEST(Pairing, TwoFilesShownAsOnePath) {
        "a.txt: ambiguous: 2 files shown as this path in A\n" + summary(0, 0, 0, 0, 0, 1),
        1},
   };
-  for (const Case& c : cases) {
-    const Compared result = compared(c.a, c.b, c.options);
-    EXPECT_EQ(result.out, c.expected) << c.name;
-    EXPECT_EQ(result.status, c.status) << c.name;
-  }
+  expect_cases(cases);
 }
 
 // The root of a run of relative specifications is the directory it ran in, whatever its files.
@@ -361,11 +362,7 @@ TEST(Pairing, RootsOfRunsInTheirDirectories) {
        summary(2, 0, 0, 0, 0, 0),
        0},
   };
-  for (const Case& c : cases) {
-    const Compared result = compared(c.a, c.b, c.options);
-    EXPECT_EQ(result.out, c.expected) << c.name;
-    EXPECT_EQ(result.status, c.status) << c.name;
-  }
+  expect_cases(cases);
   // A root given as the directory is spelt on disk, where the report shows it upper-cased.
   EXPECT_EQ(
       compared(run_head(FENSUM_BANNER, "SUB/*") + file("/data/SUB/a", 1), HEAD + file("/e/a", 1), {}, "/data/sub").out,
@@ -407,11 +404,7 @@ TEST(Pairing, StampsOfTwoZones) {
        "only in A, 0 only in B, 1 renamed, 0 unreadable, 0 ambiguous\n",
        1},
   };
-  for (const Case& c : cases) {
-    const Compared result = compared(c.a, c.b, c.options);
-    EXPECT_EQ(result.out, c.expected) << c.name;
-    EXPECT_EQ(result.status, c.status) << c.name;
-  }
+  expect_cases(cases);
 }
 
 TEST(Pairing, TabSeparatedLines) {
