@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
+#include <exception>
 #include <vector>
 
 #ifdef _WIN32
@@ -120,7 +120,7 @@ std::optional<std::string> parse_arguments(int argc, char** argv, Arguments& arg
       if (!hours) return "option '" + std::string(name) + "' needs a number of hours";
       if (!parse_hours(*hours, args.options.stamp_offset_hours))
         return "invalid number of hours '" + std::string(*hours) + "': a whole number from -26 to 26";
-      if (offsets++ > 0) return "--stamp-offset and --zone-offset are given once, one of them";
+      if (offsets++ > 0) return "give one of --stamp-offset and --zone-offset, once";
       args.options.summer_time = name == "--zone-offset";
     } else if ((word == "-s" || name == "--quiet") && equals == std::string_view::npos) {
       args.format = Format::quiet;
