@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,28 +23,39 @@ enum class Outcome : std::uint8_t {
   short_read,  // a block whose bytes processed differ from its size: the file changed while read
 };
 
-// An entry's root is its report's unless it has one of its own.
-inline constexpr std::uint32_t NO_ROOT = UINT32_MAX;
-
 struct Entry {
   std::size_t path = 0;     // offset of the normalised path in Report::text
   std::size_t message = 0;  // for an unreadable file, the line the report gave, in Report::text
   std::uint32_t path_length = 0, message_length = 0;
   std::uint64_t line = 0;  // where the entry begins in the report
+  std::uint32_t run = 0;   // the run of the report that printed it
+  // The length of the root that the path pairs below: a fensum-tree run's DIR, as the reader found
+  // it; else find_roots sets it.
+  std::uint32_t root = 0;
   std::uint64_t size = 0;
   std::uint64_t bytes = 0;  // bytes processed
   std::uint32_t crc32 = 0;
   std::uint16_t crc16 = 0;
   Stamp stamp;
   Outcome outcome = Outcome::read;
-  bool drive_syntax = false;     // the path was printed with a drive or backslashes
-  std::uint32_t root = NO_ROOT;  // the length of its own root in its path: the DIR of a fensum-tree run
+  bool drive_syntax = false;  // the path was printed with a drive or backslashes
+};
+
+// One run of a checker in a report. The files of a run pair below the current directory it ran in
+// whenever every specification that found a file was relative: that directory is the path less its
+// specification's directory part. Otherwise they pair below the longest directory shared by the
+// files of every such run of the report.
+struct Run {
+  std::optional<std::string> directory;  // normalised, as its paths spell it
+  bool absolute = false;                 // a specification was absolute, or gave no directory
+  bool tree = false;                     // fensum-tree's: each entry's root is its DIR's
 };
 
 struct Report {
   std::string name;  // as the command line gave it, for messages
   std::string text;  // every entry's path and message
   std::vector<Entry> entries;
+  std::vector<Run> runs;
   bool fensumd = false;           // some run in it was fensumd's
   bool case_insensitive = false;  // fensumd's, or paths with drive syntax
   bool tree = false;              // some run in it was fensum-tree's: directories as spelt
@@ -52,10 +64,6 @@ struct Report {
 
 inline std::string_view entry_path(const Report& report, const Entry& entry) {
   return std::string_view(report.text).substr(entry.path, entry.path_length);
-}
-// The path below the entry's root: its own, else report_root (the length of the report's).
-inline std::string_view path_below(const Report& report, const Entry& entry, std::size_t report_root) {
-  return entry_path(report, entry).substr(entry.root != NO_ROOT ? entry.root : report_root);
 }
 inline std::string_view entry_message(const Report& report, const Entry& entry) {
   return std::string_view(report.text).substr(entry.message, entry.message_length);

@@ -49,7 +49,7 @@ TEST_F(Directories, ASavedReportAgainstTheTreeTodayAndTwoTrees) {
   const std::string expected =
       "2024/img2.jpg: contents differ: 16-bit CRC C627 -> 143E, 32-bit CRC 11CA8A66 -> 876DC8EC\n"
       "2025/img9.jpg: only in B\n"
-      "1 same, 1 contents differ, 0 stamp only, 0 only in A, 1 only in B, 0 renamed, 0 unreadable\n";
+      "1 same, 1 contents differ, 0 stamp only, 0 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n";
   for (const std::vector<std::string>& words :
        {std::vector<std::string>{saved, tree / "now"}, std::vector<std::string>{"then", "now"}}) {
     const ProgramRun run = compare(words);
@@ -58,7 +58,9 @@ TEST_F(Directories, ASavedReportAgainstTheTreeTodayAndTwoTrees) {
     EXPECT_EQ(run.status, 1) << words[0];
   }
   const ProgramRun same = compare({"now", "now"});
-  EXPECT_EQ(same.out, "3 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable\n");
+  EXPECT_EQ(
+      same.out,
+      "3 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n");
   EXPECT_EQ(same.status, 0);
 }
 
@@ -74,7 +76,9 @@ TEST_F(Directories, FensumAndFensumTreeReportsOfOneTreePair) {
        {std::vector<std::string>{checker, walked}, std::vector<std::string>{walked, checker},
         std::vector<std::string>{checker, tree / "d"}}) {
     const ProgramRun run = compare(words);
-    EXPECT_EQ(run.out, "2 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable\n")
+    EXPECT_EQ(
+        run.out,
+        "2 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n")
         << words[0] << " " << words[1];
     EXPECT_EQ(run.status, 0);
   }
@@ -98,10 +102,11 @@ TEST_F(Directories, UnreadableDirectoriesAndFiles) {
   const ProgramRun run = compare({"a", "b"}, options);
   ::chmod((tree / "b/closed").c_str(), 0755);
   // The directory B could not read stands for itself; what A has in it pairs with nothing.
-  EXPECT_EQ(run.out,
-            "closed: only in B, unreadable: Can't read the directory... " + tree / "b/closed/" +
-                "\nclosed/g: only in A\n"
-                "1 same, 0 contents differ, 0 stamp only, 1 only in A, 1 only in B, 0 renamed, 0 unreadable\n");
+  EXPECT_EQ(
+      run.out,
+      "closed: only in B, unreadable: Can't read the directory... " + tree / "b/closed/" +
+          "\nclosed/g: only in A\n"
+          "1 same, 0 contents differ, 0 stamp only, 1 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n");
   EXPECT_EQ(run.status, 1);
 }
 

@@ -12,7 +12,8 @@ namespace {
 
 const std::string TREE_BANNER = "\nFENSUM-TREE - Cyclic Redundancy Checker     Version 2.0,tree\n";
 
-// Each entry as "root | path below it", its root its own or "(report)"; or the failure.
+// Each entry as "root | path below it", for a checker's run "(report) | path": find_roots gives it
+// its root; or the failure.
 std::string roots(const std::string& text) {
   Report report;
   if (const auto failure = read_report_text(text, report))
@@ -20,8 +21,8 @@ std::string roots(const std::string& text) {
   std::string out;
   for (const Entry& e : report.entries) {
     const std::string_view path = entry_path(report, e);
-    out += e.root == NO_ROOT ? "(report) | " + std::string(path)
-                             : std::string(path.substr(0, e.root)) + " | " + std::string(path.substr(e.root));
+    out += !report.runs[e.run].tree ? "(report) | " + std::string(path)
+                                    : std::string(path.substr(0, e.root)) + " | " + std::string(path.substr(e.root));
     out += e.outcome == Outcome::read ? "\n" : " (unreadable)\n";
   }
   return out;
