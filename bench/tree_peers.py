@@ -5,7 +5,8 @@ Makes two trees under --scratch: a copy of /usr/include (about 8,000 files, nest
 one of 100,000 small files in 1,000 directories, and a copy of each for the comparison. Times, as
 the median of --runs runs, each command on each tree with its pages in the cache and with them
 dropped before every run (posix_fadvise(POSIX_FADV_DONTNEED) on every file), on every processor
-and on one (taskset -c 0). Prints a Markdown table and writes it to --out/tree_peers.md.
+and on one (taskset -c 0). Prints a Markdown table and writes it to --out/tree_peers.md; with
+--check, fails unless each of ours is faster than every peer.
 
 Peers: rhash -r --crc32, hashdeep -r, find piped to xargs cksum and to xargs sha256sum for the
 report; diff -rq and
@@ -81,6 +82,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--files", type=int, default=100000, help="files of the generated tree")
     parser.add_argument("--quick", action="store_true", help="the include copy only, cached only")
+    parser.add_argument("--check", action="store_true", help="fail unless ours is faster than every peer")
     args = parser.parse_args()
 
     tree = os.path.abspath(os.path.join(args.build, "fensum-tree"))
@@ -145,8 +147,7 @@ def main():
     slower = [setting for setting, medians in rows if any(p[1] <= medians[0][1] for p in medians[1:])]
     if slower:
         print("not faster than every peer: " + "; ".join(slower), file=sys.stderr)
-        return 1
-    return 0
+    return 1 if slower and args.check else 0
 
 
 if __name__ == "__main__":
