@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -72,19 +73,24 @@ PassResult file_pass(Reader& reader, const host::Listing& listing, const host::E
 struct Frame {
   std::shared_ptr<host::TreeListing> listing;
   host::Identity identity;
-  std::string prefix;  // its path, ending in a separator
-  std::string name;    // its name in its parent; the DIR's own is not needed
+  std::size_t length = 0;  // of its path in the walker's, ending in a separator
+  std::string name;        // its name in its parent; the DIR's own is not needed
   bool open = true;
+  bool files = false;    // passes of its files were handed out
+  std::size_t next = 0;  // the entry after the last subdirectory walked
 };
 
 struct Walker {
   TreeWalk& walk;
-  std::string_view dir;             // as typed
-  bool lead = false;                // the next item is the first of a DIR after the first
-  std::uint64_t device = 0;         // the DIR's file system
-  std::vector<Frame> frames;        // the DIR first, the directory being walked last
-  std::size_t budget = 0;           // directories that may be open at once
-  std::size_t open_frames = 0;      // frames whose directory is open
+  std::string_view dir;       // as typed
+  bool lead = false;          // the next item is the first of a DIR after the first
+  std::uint64_t device = 0;   // the DIR's file system
+  std::vector<Frame> frames;  // the DIR first, the directory being walked last
+  std::string path;           // the path of the last frame's directory, ending in a separator
+  std::set<std::pair<std::uint64_t, std::uint64_t>> on_path;  // the frames' devices and inodes
+  std::size_t budget = 0;                                     // directories that may be open at once
+  std::size_t open_frames = 0;                                // frames whose directory is open
+  std::size_t first_open = 0;                                 // the frames before it are closed
   std::size_t held_by_results = 0;  // listings left since the last drain that results may still hold
 };
 
@@ -141,7 +147,8 @@ void drain(Walker& w) {
 void make_room(Walker& w, std::size_t keep, bool forced) {
   if (!forced && w.open_frames + w.held_by_results + 2 <= w.budget) return;
   drain(w);
-  for (std::size_t k = 0; k < keep && (forced || w.open_frames + 2 > w.budget); ++k) {
+  std::size_t k = w.first_open;
+  for (; k < keep && (forced || w.open_frames + 2 > w.budget); ++k) {
     Frame& frame = w.frames[k];
     if (!frame.open) continue;
     frame.listing->listing.directory = host::Directory{};
@@ -149,6 +156,7 @@ void make_room(Walker& w, std::size_t keep, bool forced) {
     --w.open_frames;
     forced = false;
   }
+  w.first_open = k;
 }
 
 // Opens name below frame parent, making room first, and once more after room was made by force
@@ -168,84 +176,98 @@ bool same_directory(const host::Identity& a, const host::Identity& b) {
   return a.device == b.device && a.inode == b.inode;
 }
 
-// Opens frame k's directory again where it was closed: the DIR by its path, any other below its
-// parent; either must still be the directory it was.
+// Opens frame k's directory again where it was closed, with the closed ones before it: the DIR by
+// its path, any other below its parent; each must still be the directory it was.
 bool reopen(Walker& w, std::size_t k) {
   if (w.frames[k].open) return true;
-  host::Directory directory;
-  host::Identity identity;
-  if (k == 0) {
-    make_room(w, 0, false);
-    if (host::open_tree_root(w.dir, directory) != host::Error::none) return false;
-  } else if (!reopen(w, k - 1) || open_below(w, k - 1, w.frames[k].name, directory) != host::Error::none) {
-    return false;
+  std::size_t m = k;
+  while (m > 0 && !w.frames[m - 1].open) --m;
+  for (; m <= k; ++m) {
+    host::Directory directory;
+    host::Identity identity;
+    if (m == 0) {
+      make_room(w, 0, false);
+      if (host::open_tree_root(w.dir, directory) != host::Error::none) return false;
+    } else if (open_below(w, m - 1, w.frames[m].name, directory) != host::Error::none) {
+      return false;
+    }
+    if (host::directory_identity(directory, identity) != host::Error::none ||
+        !same_directory(identity, w.frames[m].identity))
+      return false;
+    w.frames[m].listing->listing.directory = std::move(directory);
+    w.frames[m].open = true;
+    ++w.open_frames;
+    w.first_open = std::min(w.first_open, m);
   }
-  if (host::directory_identity(directory, identity) != host::Error::none ||
-      !same_directory(identity, w.frames[k].identity))
-    return false;
-  w.frames[k].listing->listing.directory = std::move(directory);
-  w.frames[k].open = true;
-  ++w.open_frames;
   return true;
 }
 
-// The blocks of directory's files, then the walk of each of its subdirectories, in name order.
-// prefix is the directory's path, ending in a separator.
-void walk_directory(Walker& w, host::Directory directory, const host::Identity& identity, std::string prefix,
-                    std::string name) {
-  TreeWalk& walk = w.walk;
+// Lists a directory, hands out the passes of its files, and makes it the frame whose
+// subdirectories are walked next. Its path is the walker's.
+void enter(Walker& w, host::Directory directory, const host::Identity& identity, std::string name) {
   auto listing = std::make_shared<host::TreeListing>();
   host::Error listed = host::list_tree_directory(directory, *listing);
   if (listed == host::Error::too_many_open_files) {
     make_room(w, w.frames.size(), true);
     listed = host::list_tree_directory(directory, *listing);
   }
-  if (listed != host::Error::none) return hand_out_line(w, item_line(CANT_READ_DIRECTORY, prefix), 2);
-  const std::size_t depth = w.frames.size();
-  w.frames.push_back(Frame{listing, identity, std::move(prefix), std::move(name), true});
+  if (listed != host::Error::none) return hand_out_line(w, item_line(CANT_READ_DIRECTORY, w.path), 2);
+  w.frames.push_back(Frame{listing, identity, w.path.size(), std::move(name), true});
+  w.on_path.emplace(identity.device, identity.inode);
   ++w.open_frames;
-
   const std::shared_ptr<const host::Listing> files(listing, &listing->listing);
-  const std::vector<host::Entry>& entries = files->entries;
-  bool any_file = false;
-  for (std::size_t i = 0; i < entries.size() && !walk.stopped; ++i) {
+  for (std::size_t i = 0; i < files->entries.size() && !w.walk.stopped; ++i) {
     if (listing->kinds[i] != host::EntryKind::regular) continue;
-    any_file = true;
-    hand_out(w, [files, i, full_path = w.frames[depth].prefix + entries[i].name](Reader& reader) {
+    w.frames.back().files = true;
+    hand_out(w, [files, i, full_path = w.path + files->entries[i].name](Reader& reader) {
       return file_pass(reader, *files, files->entries[i], full_path);
     });
   }
-  for (std::size_t i = 0; i < entries.size() && !walk.stopped; ++i) {
-    const host::EntryKind kind = listing->kinds[i];
-    if (kind != host::EntryKind::directory && kind != host::EntryKind::link_to_directory) continue;
-    const std::string path = w.frames[depth].prefix + entries[i].name;
-    if (kind == host::EntryKind::link_to_directory && !walk.options.follow) {
-      hand_out_line(w, item_line(LINK_NOT_FOLLOWED, path), 0);
+}
+
+// Walks the subdirectory i of the frame at depth, or says why not.
+void walk_subdirectory(Walker& w, std::size_t depth, std::size_t i) {
+  const TreeOptions& options = w.walk.options;
+  const std::string& name = w.frames[depth].listing->listing.entries[i].name;
+  w.path.resize(w.frames[depth].length);
+  const std::string path = w.path + name;
+  if (w.frames[depth].listing->kinds[i] == host::EntryKind::link_to_directory && !options.follow)
+    return hand_out_line(w, item_line(LINK_NOT_FOLLOWED, path), 0);
+  std::string below = path + HOST_SYNTAX.separator;
+  host::Directory sub;
+  host::Identity identity;
+  if (!reopen(w, depth) || open_below(w, depth, name, sub) != host::Error::none ||
+      host::directory_identity(sub, identity) != host::Error::none)
+    return hand_out_line(w, item_line(CANT_READ_DIRECTORY, below), 2);
+  if (options.one_file_system && identity.device != w.device)
+    return hand_out_line(w, item_line(OTHER_FILE_SYSTEM, below), 0);
+  if (w.on_path.contains({identity.device, identity.inode}))
+    return hand_out_line(w, item_line(LOOP_NOT_FOLLOWED, path), 2);
+  w.path = std::move(below);
+  enter(w, std::move(sub), identity, std::string(name));
+}
+
+// The blocks of the DIR's files, then the walk of each of its subdirectories, in name order, depth
+// first: on a stack of frames, as deep as the tree goes.
+void walk_dir(Walker& w, host::Directory root, const host::Identity& identity) {
+  enter(w, std::move(root), identity, {});
+  while (!w.frames.empty() && !w.walk.stopped) {
+    const std::size_t depth = w.frames.size() - 1;
+    Frame& frame = w.frames.back();
+    const std::vector<host::EntryKind>& kinds = frame.listing->kinds;
+    std::size_t i = frame.next;
+    while (i < kinds.size() && kinds[i] != host::EntryKind::directory && kinds[i] != host::EntryKind::link_to_directory)
+      ++i;
+    if (i == kinds.size()) {
+      if (frame.open) --w.open_frames;
+      if (frame.files) ++w.held_by_results;
+      w.on_path.erase({frame.identity.device, frame.identity.inode});
+      w.frames.pop_back();
       continue;
     }
-    std::string below = path + HOST_SYNTAX.separator;
-    host::Directory sub;
-    host::Identity sub_identity;
-    if (!reopen(w, depth) || open_below(w, depth, entries[i].name, sub) != host::Error::none ||
-        host::directory_identity(sub, sub_identity) != host::Error::none) {
-      hand_out_line(w, item_line(CANT_READ_DIRECTORY, below), 2);
-      continue;
-    }
-    if (walk.options.one_file_system && sub_identity.device != w.device) {
-      hand_out_line(w, item_line(OTHER_FILE_SYSTEM, below), 0);
-      continue;
-    }
-    bool loop = false;
-    for (const Frame& frame : w.frames) loop = loop || same_directory(frame.identity, sub_identity);
-    if (loop) {
-      hand_out_line(w, item_line(LOOP_NOT_FOLLOWED, path), 2);
-      continue;
-    }
-    walk_directory(w, std::move(sub), sub_identity, std::move(below), entries[i].name);
+    frame.next = i + 1;
+    walk_subdirectory(w, depth, i);
   }
-  if (w.frames.back().open) --w.open_frames;
-  w.frames.pop_back();
-  if (any_file) ++w.held_by_results;
 }
 
 }  // namespace
@@ -288,7 +310,7 @@ void walk_trees(TreeWalk& walk, std::span<const std::string> dirs) {
   const std::size_t spare = host::spare_descriptors();
   const std::size_t budget = spare == SIZE_MAX ? MOST_OPEN : std::clamp<std::size_t>(spare / 3, 3, MOST_OPEN);
   for (std::size_t k = 0; k < dirs.size() && !walk.stopped; ++k) {
-    Walker w{walk, dirs[k], k > 0, 0, {}, budget};
+    Walker w{walk, dirs[k], k > 0, 0, {}, {}, {}, budget};
     host::Directory root;
     host::Identity identity;
     if (host::open_tree_root(dirs[k], root) != host::Error::none ||
@@ -299,7 +321,8 @@ void walk_trees(TreeWalk& walk, std::span<const std::string> dirs) {
     }
     w.device = identity.device;
     try {
-      walk_directory(w, std::move(root), identity, tree_prefix(dirs[k]), {});
+      w.path = tree_prefix(dirs[k]);
+      walk_dir(w, std::move(root), identity);
     } catch (const std::bad_alloc&) {
       drain(w);  // what was handed out before memory ran out is printed before it is said
       throw;

@@ -188,6 +188,17 @@ TEST_F(Tree, PathsDeeperThanPathMax) {
   }
 }
 
+TEST_F(Tree, ATreeDeeperThanTheStackWouldHold) {
+  // 20,000 directories, one in the other: the walk keeps its place on a stack of its own.
+  tree.make_directory("d");
+  const std::string deep = tree.make_deep("d", 20000, "n", "f", "f", utc_time(1992, 7, 25, 14, 5, 36));
+  const ProgramRun run = fensum_tree({"d"});
+  EXPECT_EQ(run.out, head({tree / "d/"}) + report_block(deep + "/f", "f"));
+  EXPECT_EQ(run.status, 0);
+  // rm takes the chain apart below each directory; the tree's own removal goes by paths.
+  EXPECT_EQ(run_program("/bin/rm", {"rm", "-rf", tree / "d"}).status, 0);
+}
+
 TEST_F(Tree, StandardOutputFullOrClosed) {
   tree.make_directory("d");
   for (int i = 0; i < 200; ++i) file("d/f" + std::to_string(i), "x");
