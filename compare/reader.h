@@ -1,7 +1,7 @@
-// Reads the reports that fensum, fensumd and fensum-tree print, on any host: line by line, LF or CR LF, any
-// number of runs appended one after another. Anything else, a report cut off in the middle of a
-// block, or a run that did not answer every specification it echoed, is a failure at a line,
-// never a guess.
+// Reads the reports that fensum, fensumd and fensum-tree print, on any host: line by line, LF or
+// CR LF, any number of runs appended one after another. Anything else, a report cut off in the
+// middle of a block, or a run that did not answer every specification it echoed, is a failure at a
+// line, never a guess.
 #pragma once
 
 #include <cstddef>

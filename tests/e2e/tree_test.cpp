@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,6 +118,22 @@ TEST_F(Tree, FollowWalksLinksToDirectoriesAndLeavesLoopsOut) {
   EXPECT_EQ(plain.out, head({d}) + report_block(d + "a/f", "f") + line("Link to a directory not followed", d + "a/up") +
                            line("Link to a directory not followed", d + "l"));
   EXPECT_EQ(plain.status, 0);
+}
+
+TEST_F(Tree, OneFileSystemStaysOnTheDirsOwn) {
+  tree.make_directory("d");
+  tree.make_directory("d/mnt");
+  file("d/a", "a");
+  if (::mount("fensum-test", (tree / "d/mnt").c_str(), "tmpfs", 0, nullptr) != 0)
+    GTEST_SKIP() << "this system lets the tests mount nothing";
+  file("d/mnt/b", "b");
+  const std::string d = tree / "d/";
+  const ProgramRun within = fensum_tree({"--one-file-system", "d"});
+  const ProgramRun across = fensum_tree({"d"});
+  ::umount((tree / "d/mnt").c_str());
+  EXPECT_EQ(within.out, head({d}) + report_block(d + "a", "a") + line("Other file system not entered", d + "mnt/"));
+  EXPECT_EQ(within.status, 0);
+  EXPECT_EQ(across.out, head({d}) + report_block(d + "a", "a") + report_block(d + "mnt/b", "b"));
 }
 
 TEST_F(Tree, UnreadableDirectoriesAndFilesAndLockedFiles) {
