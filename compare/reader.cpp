@@ -319,7 +319,7 @@ bool take_tree_root(ReportReader& reader, Entry& entry, bool own_blank) {
     // The items of the first DIR have no empty line more.
     std::size_t k = section == SIZE_MAX ? (next_dir ? 1 : 0) : section + 1;
     while (k < roots.size() && !below(path, roots[k])) ++k;
-    if (k == roots.size()) return false;
+    if (k >= roots.size()) return false;
     section = k;
   }
   entry.root = static_cast<std::uint32_t>(roots[section].size());

@@ -58,6 +58,10 @@ TEST(TreeReport, EachEntryBelowItsDir) {
       {"a tree without files alone", run_head(TREE_BANNER, "/empty/"), ""},
       {"a path below none of the DIRs", run_head(TREE_BANNER, "/p/") + a_block("/elsewhere/f"),
        "error 6: a path below none of the directories of fensum-tree's command line"},
+      {"an echo line that names no DIR, and an empty line more before the first item",
+       run_head(TREE_BANNER, "/data/").substr(0, run_head(TREE_BANNER, "/data/").size() - 4) + "\n\n\n" +
+           a_block("/data/f"),
+       "error 7: a path below none of the directories of fensum-tree's command line"},
       {"the items of a DIR after the last", run_head(TREE_BANNER, "/p/") + a_block("/p/f") + "\n" + a_block("/p/g"),
        "error 11: a path below none of the directories of fensum-tree's command line"},
   };
