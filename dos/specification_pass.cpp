@@ -40,11 +40,14 @@ PassResult failure(dos::Error code, const char* text, const std::string& full_pa
 
 PassResult file_pass(Reader& reader, const std::string& full_path, const dos::FindRecord& found) {
   dos::Stream stream;
-  if (const dos::Error error = dos::stream_open(full_path, "rb", stream, &found)) {
+  bool retry_alone = false;
+  if (const dos::Error error = open_twice(
+          reader, [&] { return dos::stream_open(full_path, "rb", stream, &found); },
+          // No descriptor left, or a lock: another pass's file may have been the cause.
+          [](dos::Error e) { return e == dos::ERROR_TOO_MANY_OPEN_FILES || e == dos::ERROR_SHARING_VIOLATION; },
+          retry_alone)) {
     PassResult result = failure(error, "Can't open the file... ", full_path);
-    // No descriptor left, or a lock: another worker's file may have been the cause.
-    result.retry_alone =
-        (error == dos::ERROR_TOO_MANY_OPEN_FILES || error == dos::ERROR_SHARING_VIOLATION) && reader.ahead != nullptr;
+    result.retry_alone = retry_alone;
     return result;
   }
   const ReadResult read = read_file(reader, found.size, [&stream](std::span<std::uint8_t> buffer, std::size_t& count) {

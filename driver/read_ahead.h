@@ -27,7 +27,25 @@ struct Reader {
   ReadAhead* ahead = nullptr;  // none: the main thread, one file at a time
   std::uint64_t seq = 0;
   ReadAheadSlot* slot = nullptr;
+  bool again = false;  // the pass runs again alone, its open having failed once on a worker
 };
+
+// Opens with open(), which gives an error (0 for none). An open that failed as another pass of the
+// run can make it fail (passing(error): no descriptor left, a lock on the same file) is tried twice
+// in every mode, so that a failure that passes meanwhile ends alike whether the run reads one file
+// at a time or ahead: on the main thread the second try follows at once; on a worker retry_alone
+// is set, and the pass runs again alone on the main thread at its turn, no other pass holding a
+// file (PassResult::retry_alone).
+template <class Open, class Passing>
+auto open_twice(const Reader& reader, Open&& open, Passing&& passing, bool& retry_alone) {
+  const auto error = open();
+  if (!passing(error)) return error;
+  if (reader.ahead != nullptr) {
+    retry_alone = true;
+    return error;
+  }
+  return reader.again ? error : open();
+}
 
 // Files of more than this many bytes (by the size the search or the status query gave) are read
 // alone: one at a time, in the order of their passes, front to back.

@@ -37,13 +37,19 @@ namespace {
 PassResult file_pass(Reader& reader, const std::string& full_path) {
   HFILE file = 0;
   ULONG action = 0;
-  if (const APIRET opened = DosOpen(full_path, file, action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
-                                    OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READONLY, nullptr);
+  bool retry_alone = false;
+  if (const APIRET opened = open_twice(
+          reader,
+          [&] {
+            return DosOpen(full_path, file, action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                           OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READONLY, nullptr);
+          },
+          // No descriptor left, or a lock: another pass's file may have been the cause.
+          [](APIRET error) { return error == ERROR_TOO_MANY_OPEN_FILES || error == ERROR_SHARING_VIOLATION; },
+          retry_alone);
       opened != NO_ERROR) {
     PassResult result = failure_line("\nCan't open the file... " + shown(full_path) + "\n\n");
-    // No descriptor left, or a lock: another worker's file may have been the cause.
-    result.retry_alone =
-        (opened == ERROR_TOO_MANY_OPEN_FILES || opened == ERROR_SHARING_VIOLATION) && reader.ahead != nullptr;
+    result.retry_alone = retry_alone;
     return result;
   }
   FILESTATUS3 status{};  // stays cleared when the query fails; the block shows it, and the run fails
