@@ -291,8 +291,8 @@ void stop_all(ReadAhead& a) {
 }
 
 // Runs a pass again on the main thread, alone: its open's second try, which the one-at-a-time
-// program makes at once, with no worker holding a file or a lock meanwhile. (The passes already taken end: those before
-// a large file have all been taken, so its turn comes.)
+// program makes at once, with no worker holding a file or a lock meanwhile. (The passes already
+// taken end: those before a large file have all been taken, so its turn comes.)
 void run_alone(ReadAhead& a, Slot& slot, std::span<std::uint8_t, READ_CHUNK> own_buffer, std::uint64_t seq) {
   a.paused.store(true);
   main_sleeps_until(a, [&a] { return a.running.load() == 0 || a.stop.load(); });
