@@ -50,18 +50,27 @@ PassResult file_pass(Reader& reader, const std::string& full_path, const dos::Fi
     result.retry_alone = retry_alone;
     return result;
   }
-  const ReadResult read = read_file(reader, found.size, [&stream](std::span<std::uint8_t> buffer, std::size_t& count) {
+  StampFields stamp{dos::find_date(found), dos::find_time(found), found.size};
+  bool status_failed = found.status_failed;  // a failed query shows the cleared stamp and fails the run
+#if !defined(__DOS__)
+  switch (own_output(reader, stream.file.get())) {
+    case OwnOutput::no: break;
+    case OwnOutput::written:
+      // The search found the file before the blocks before this one were written to it: its
+      // stamp and size are taken now, as it is read.
+      status_failed = dos::stream_stamp(stream, stamp.date, stamp.time, stamp.size) != 0;
+      if (status_failed) stamp = StampFields{};
+      break;
+    case OwnOutput::at_its_turn: dos::stream_close(stream); return at_its_turn();
+  }
+#endif
+  const ReadResult read = read_file(reader, stamp.size, [&stream](std::span<std::uint8_t> buffer, std::size_t& count) {
     count = dos::stream_read(buffer, 1, buffer.size(), stream);
     return !stream.error;
   });
   dos::stream_close(stream);
   if (read.failed) return failure(dos::ERROR_READ_FAULT, "Can't read the file... ", full_path);
-  return PassResult{{},
-                    full_path,
-                    read.byte_count,
-                    StampFields{dos::find_date(found), dos::find_time(found), found.size},
-                    read.crcs,
-                    found.status_failed ? 2 : 0};  // a failed query shows the cleared stamp and fails the run
+  return PassResult{{}, full_path, read.byte_count, stamp, read.crcs, status_failed ? 2 : 0};
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -460,6 +461,13 @@ ReadResult read_alone(Reader& reader, const ReadChunk& read_chunk) {
 }
 
 }  // namespace
+
+OwnOutput own_output(const Reader& reader, host::Handle file) {
+  if (!host::is_standard_output(file)) return OwnOutput::no;
+  if (reader.ahead != nullptr) return OwnOutput::at_its_turn;
+  std::fflush(stdout);  // every block before this one has been printed
+  return OwnOutput::written;
+}
 
 ReadResult read_file_ahead(Reader& reader, std::uint64_t size, const ReadChunk& read_chunk) {
   if (size > LARGE_FILE) return read_alone(reader, read_chunk);

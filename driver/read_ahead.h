@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "driver/report_block.h"
+#include "host/file.h"
 #endif
 
 struct ReadAhead;
@@ -57,6 +58,23 @@ using ReadChunk = std::function<bool(std::span<std::uint8_t>, std::size_t&)>;
 
 // read_file on a worker.
 ReadResult read_file_ahead(Reader& reader, std::uint64_t size, const ReadChunk& read_chunk);
+
+// What a pass does with the file it has just opened when that is the program's own standard output,
+// which must hold everything printed before the pass's block, and nothing after, while it is read:
+// so its block is the same one file at a time as on many workers, and in every run.
+enum class OwnOutput {
+  no,           // another file: read it
+  written,      // the output so far has been written out (the pass runs on the main thread): read it
+  at_its_turn,  // on a worker: close it and return at_its_turn(), to run again on the main thread
+};
+OwnOutput own_output(const Reader& reader, host::Handle file);
+
+// The result of a pass that runs again alone on the main thread at its turn.
+inline PassResult at_its_turn() {
+  PassResult result;
+  result.retry_alone = true;
+  return result;
+}
 
 // One file pass: opens, queries, reads and closes one match, and says what to print.
 using FilePass = std::function<PassResult(Reader&)>;

@@ -40,7 +40,9 @@ struct PassResult {
   StampFields stamp;
   CrcPair crcs;
   int status = 0;            // the run's status after this pass, when it is not 0
-  bool retry_alone = false;  // the open failed as another pass of the run can make it fail
+  // The pass runs again alone on the main thread at its turn: its open failed as another pass of the
+  // run can make it fail, or its file is the program's own standard output.
+  bool retry_alone = false;
 };
 
 // A pass that printed line instead of a block.

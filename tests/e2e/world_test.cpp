@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <sstream>
@@ -192,6 +194,38 @@ TEST_P(World, ThreadsThatCannotBeMade) {
   EXPECT_EQ(reports(result.out), expected);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
+}
+
+TEST_P(World, AReportWrittenIntoTheTreeItChecks) {
+  // Standard output is a file among the matches: it is read at its turn, once everything printed
+  // before its block has been written to it, so that its block is that of just those bytes, one at a
+  // time as on many workers and in every run. Blocks of other files come before and after it.
+  for (int i = 0; i < 300; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%c%03d.DAT", i % 2 ? 'A' : 'Z', i);
+    file(name, name);
+  }
+  const std::string report = tree / "REPORT.TXT";
+  for (const char* jobs : {"1", "8", "8", "8", "8", "8", "64"}) {
+    RunOptions options;
+    options.directory = tree.path();
+    options.stdout_path = report;
+    options.env = {std::string("FENSUM_JOBS=") + jobs};
+    const ProgramRun result = run_program(GetParam().binary, {GetParam().name, GetParam().dos ? "*.*" : "*"}, options);
+    EXPECT_EQ(result.status, 0) << jobs;
+    std::ifstream in(report, std::ios::binary);
+    const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(count_of(out, " Bytes Processed\n"), 301u) << jobs;
+    const std::string block = block_of(out, report);
+    const std::size_t at = out.find("\n" + report + "\n");
+    ASSERT_NE(at, std::string::npos) << jobs;
+    const std::string before = out.substr(0, at + 1);
+    // The stamp line: the size in 10 columns, a blank, then the date and time, which the writing sets.
+    const std::string stamp_line = block.substr(block.find(" Bytes Processed\n") + 17);
+    const std::uint64_t size = before.size();
+    const std::string stamp = stamp_line.substr(11, stamp_line.find("     16-bit") - 11);
+    EXPECT_EQ(block, report_block(report, before, size, stamp)) << jobs;
+  }
 }
 
 TEST_P(World, PathsDeeperThanPathMax) {
