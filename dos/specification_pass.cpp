@@ -90,9 +90,9 @@ void specification_pass(Run& run, const std::string& specification, const std::s
   std::string prefix = specification;
   qualify_directory(prefix);
   do {
-    run_file_pass(run, [full_path = prefix + std::string(dos::find_name(found)), found](Reader& reader) {
-      return file_pass(reader, full_path, found);
-    });
+    run_file_pass(
+        run, prefix + std::string(dos::find_name(found)),
+        [found](Reader& reader, const std::string& full_path) { return file_pass(reader, full_path, found); });
   } while (!output_failed() && dos::find_next(found) == 0);
   end_file_passes(run);
 }

@@ -1,7 +1,8 @@
 // The workers that read ahead. The main thread hands in passes in the order of the searches; each
 // worker takes the next one, runs it with a read buffer of its own and leaves its result in the
 // pass's slot; the main thread prints the slots front to back, each once it is done. At most
-// WAITING_PER_WORKER passes per worker wait to be printed, so memory does not grow with the files.
+// WAITING_PER_WORKER passes per worker, and WAITING_BYTES of them, wait to be printed, so memory
+// grows neither with the files nor with the length of their paths.
 #include "driver/read_ahead.h"
 
 #include <algorithm>
@@ -32,6 +33,13 @@ constexpr std::size_t DEFAULT_WORKERS = 8;
 // Enough that a worker held up for a while (its processor taken away) seldom stops the main thread
 // handing passes to the others; a result is a few hundred bytes.
 constexpr std::size_t WAITING_PER_WORKER = 32;
+// What the passes not yet printed may hold in all, however long their paths (a current directory
+// hundreds of kilobytes deep): about their paths and their blocks' texts. Passes of a few hundred
+// bytes fill the ring long before this.
+constexpr std::size_t WAITING_BYTES = 1u << 20;
+// A result printed keeps its strings, for the worker that fills its slot next to let go of, only
+// up to this size; a larger one is let go of at once.
+constexpr std::size_t KEPT_BYTES = 4096;
 // Passes that wait before a sleeping worker is woken for them.
 constexpr std::size_t WAKE_BATCH = 4;
 // A worker holds the file it reads and, while it finds the file's directory, two more; the main
@@ -118,6 +126,7 @@ class Event {
 // of the pass it now holds and of no other.
 struct alignas(64) ReadAheadSlot {
   FilePass pass;
+  std::size_t bytes = 0;  // what the pass holds, as read_ahead was told (the main thread's)
   PassResult result;
   std::exception_ptr error;             // what the pass threw, thrown again in its turn
   std::atomic<std::uint64_t> sized{0};  // the pass knows whether its file is large, or has ended
@@ -145,6 +154,7 @@ struct ReadAhead {
   Event main_event;                      // moved on to wake the main thread
   std::atomic<bool> main_waits{false};   // the main thread sleeps, or is about to, on main_event
 
+  std::size_t waiting_bytes = 0;        // bytes of the passes handed in and not yet printed (the main thread's)
   std::size_t wake_batch = WAKE_BATCH;  // passes that wait before a sleeping worker is woken
   bool spin = false;                    // a thread that waits spins a while first
   std::size_t spinners = 1;             // free workers that may spin at once
@@ -328,7 +338,12 @@ bool print_done(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buffer, co
     }
     if (slot.result.retry_alone) run_alone(a, slot, own_buffer, first);
     go_on = print(slot.result);
-    // The result's strings are let go by the worker that fills the slot next, which made them.
+    // The result's strings are let go by the worker that fills the slot next, which made them;
+    // large ones now.
+    if (slot.bytes > KEPT_BYTES) {
+      const PassResult released = std::move(slot.result);  // takes the strings with it
+    }
+    a.waiting_bytes -= slot.bytes;
     slot.pass = nullptr;
     a.first.store(++first);
   }
@@ -518,12 +533,17 @@ ReadAheadPtr start_read_ahead() {
   return ahead;
 }
 
-void read_ahead(ReadAhead& a, FilePass pass, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print) {
+void read_ahead(ReadAhead& a, FilePass pass, std::size_t bytes, std::span<std::uint8_t, READ_CHUNK> own_buffer,
+                const PrintPass& print) {
   if (a.stop.load()) return;
   const std::uint64_t seq = a.handed.load();
-  while (seq >= a.first.load() + a.ring.size())
+  // A pass is handed in once its slot is free and, unless none waits, once its bytes fit.
+  while (seq >= a.first.load() + a.ring.size() || (seq > a.first.load() && a.waiting_bytes + bytes > WAITING_BYTES))
     if (!print_done(a, own_buffer, print, true)) return;
-  slot_of(a, seq).pass = std::move(pass);
+  Slot& slot = slot_of(a, seq);
+  slot.pass = std::move(pass);
+  slot.bytes = bytes;
+  a.waiting_bytes += bytes;
   a.handed.store(seq + 1);
   // A free worker that is awake takes it, and wakes more when more wait; a busy one takes it when its
   // pass ends. A sleeping one is woken only once a batch waits: a wake costs the main thread more

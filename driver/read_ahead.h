@@ -93,10 +93,11 @@ ReadAheadPtr start_read_ahead();
 using PrintPass = std::function<bool(PassResult&)>;
 
 // Hands pass to the workers, then prints the results that are due, waiting only while too many wait
-// to be printed. A pass whose open failed as another pass can make it fail (retry_alone) runs
+// to be printed, or too many bytes: bytes is about what the pass and its result hold until it is
+// printed. A pass whose open failed as another pass can make it fail (retry_alone) runs
 // again on the main thread, with own_buffer, once no other pass holds a file. After print gave false, nothing more is
 // read or printed.
-void read_ahead(ReadAhead& ahead, FilePass pass, std::span<std::uint8_t, READ_CHUNK> own_buffer,
+void read_ahead(ReadAhead& ahead, FilePass pass, std::size_t bytes, std::span<std::uint8_t, READ_CHUNK> own_buffer,
                 const PrintPass& print);
 
 // Prints every result still due, in order: no pass is left when it returns.

@@ -94,7 +94,7 @@ void specification_pass(Run& run, const std::string& specification, const std::s
   std::string prefix = specification;
   qualify_directory(prefix);
   do {
-    run_file_pass(run, [full_path = prefix + found.achName](Reader& reader) { return file_pass(reader, full_path); });
+    run_file_pass(run, prefix + found.achName, file_pass);
   } while (!output_failed() && DosFindNext(search, found, count) == NO_ERROR);
   end_file_passes(run);
 }

@@ -262,6 +262,43 @@ TEST_P(World, PathsDeeperThanPathMax) {
   EXPECT_EQ(from_deep.status, 0);
 }
 
+TEST_P(World, MemoryDoesNotGrowWithPathLength) {
+  // A current directory 200 KB deep with 300 files: what waits to be printed is bounded by its
+  // bytes, so the workers hold a few of these paths at a time, not a ring of them.
+  if (ADDRESS_SANITIZER || THREAD_SANITIZER) GTEST_SKIP() << "the sanitizers' shadow memory would dwarf it";
+  if (under_emulator()) GTEST_SKIP() << "the emulator's own memory would count";
+  const std::string component(250, 'D');
+  std::string deep = tree.path();
+  int fd = ::open(tree.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  for (int level = 0; level < 800; ++level) {
+    ASSERT_EQ(::mkdirat(fd, component.c_str(), 0755), 0);
+    const int next = ::openat(fd, component.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    fd = next;
+    deep += "/" + component;
+  }
+  for (int i = 0; i < 300; ++i) {
+    const int out = ::openat(fd, ("F" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(out, 0);
+    ::close(out);
+  }
+  ::close(fd);
+  long peak[3] = {};
+  const int jobs[3] = {1, 8, 64};
+  for (int i = 0; i < 3; ++i) {
+    RunOptions options;
+    options.directory = deep;
+    options.stdout_path = "/dev/null";  // 60 MB of paths
+    options.env = {"FENSUM_JOBS=" + std::to_string(jobs[i])};
+    const ProgramRun result = run_program(GetParam().binary, {GetParam().name, GetParam().dos ? "*.*" : "*"}, options);
+    EXPECT_EQ(result.status, 0) << jobs[i];
+    peak[i] = result.peak_rss_kib;
+  }
+  // One at a time about 4 MiB; each worker adds what its own pass holds.
+  EXPECT_LT(peak[1], peak[0] + 16 * 1024) << "peak RSS KiB, 8 workers against one at a time";
+  EXPECT_LT(peak[2], peak[0] + 40 * 1024) << "peak RSS KiB, 64 workers against one at a time";
+}
+
 TEST_P(World, NamesWithHighBytesBlanksAndControlCharacters) {
   struct Name {
     std::string host, shown;
