@@ -42,6 +42,12 @@ constexpr std::size_t WAITING_BYTES = 1u << 20;
 constexpr std::size_t KEPT_BYTES = 4096;
 // Passes that wait before a sleeping worker is woken for them.
 constexpr std::size_t WAKE_BATCH = 4;
+// A worker's stack. Its deepest calls (a pass's open, the formatting of a block) take a few
+// kilobytes; the host's default (8 MiB) would take the room of a search's listing in a limited
+// address space.
+constexpr std::size_t THREAD_STACK = 128u << 10;
+// What a worker's pass holds, for paths of ordinary length: its strings, its directory lookups.
+constexpr std::size_t PASS_BYTES = 64u << 10;
 // A worker holds the file it reads and, while it finds the file's directory, two more; the main
 // thread keeps its search's directory and finds directories of its own.
 constexpr std::size_t DESCRIPTORS_PER_WORKER = 3;
@@ -168,6 +174,9 @@ struct ReadAhead {
   std::atomic<std::size_t> large_waiters{0};  // large_waiting.size(), read without the mutex
   bool keeps_turns = false;                   // a test build that keeps calls in turn: ended is kept
 
+  std::size_t wanted = 0;  // workers asked for, as descriptors allow
+  bool started = false;    // the workers have been made, or could not be
+  bool limited = false;    // the address space is limited: the workers end with each file name
   std::vector<std::unique_ptr<std::uint8_t[]>> buffers;
   std::vector<std::thread> threads;
 };
@@ -497,26 +506,35 @@ void ReadAheadEnd::operator()(ReadAhead* ahead) const {
   for (std::thread& thread : ahead->threads) thread.join();
 }
 
-ReadAheadPtr start_read_ahead() {
-  std::size_t wanted = jobs_asked();
-  if (wanted == 0) wanted = std::min(2 * host::processors(), DEFAULT_WORKERS);
-  const std::size_t spare = host::spare_descriptors();
-  if (spare != SIZE_MAX)
-    wanted = std::min(wanted, spare > DESCRIPTORS_KEPT ? (spare - DESCRIPTORS_KEPT) / DESCRIPTORS_PER_WORKER : 0);
-  if (wanted <= 1) return nullptr;
+namespace {
 
-  ReadAheadPtr ahead(std::make_unique<ReadAhead>().release());
-  ReadAhead& a = *ahead;
-  // A test build that keeps calls in turn may hold the main thread until every pass handed out has
-  // ended: no pass may then wait for a batch.
-  a.keeps_turns = host::sys::keeps_turns();
-  if (a.keeps_turns) a.wake_batch = 1;
+// What reading ahead on workers workers may take besides what one file at a time takes: each
+// worker's stack, read buffer, slots of the ring and what its pass holds; what may wait to be
+// printed; and a large file's second thread with the two threads' turns of pieces.
+std::size_t pool_bytes(std::size_t workers) {
+  return workers * (THREAD_STACK + READ_CHUNK + WAITING_PER_WORKER * sizeof(Slot) + PASS_BYTES) + WAITING_BYTES +
+         THREAD_STACK + 2 * TurnBuffer::extent;
+}
+
+// Makes the workers, as many as were asked for and fit and can be made; false when there are none.
+bool start_workers(ReadAhead& a) {
+  std::size_t workers = a.wanted;
+  // In a limited address space (ulimit -v) reading ahead takes at most a quarter of what is left
+  // once the first search has listed its directory, so that what one file at a time needs stays
+  // free; with too little left, the run reads one file at a time.
+  if (const std::size_t spare = host::spare_address_space(); spare != SIZE_MAX) {
+    a.limited = true;
+    host::share_one_heap();
+    while (workers > 1 && pool_bytes(workers) > spare / 4) --workers;
+  }
+  if (workers <= 1) return false;
+  host::set_thread_stack_size(THREAD_STACK);
   a.spin = host::processors() > 2;
   // Every free worker may spin where each has a processor of its own beside the main thread's.
-  a.spinners = host::processors() > wanted + 1 ? wanted : 1;
-  a.ring = std::vector<Slot>(wanted * WAITING_PER_WORKER);
+  a.spinners = host::processors() > workers + 1 ? workers : 1;
+  a.ring = std::vector<Slot>(workers * WAITING_PER_WORKER);
   // As many as can be had: a thread or a buffer that cannot be made leaves the run with fewer.
-  for (std::size_t i = 0; i < wanted; ++i) {
+  for (std::size_t i = 0; i < workers; ++i) {
     std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
     if (!buffer) break;
     try {
@@ -529,8 +547,53 @@ ReadAheadPtr start_read_ahead() {
       break;
     }
   }
-  if (a.threads.empty()) return nullptr;
+  return !a.threads.empty();
+}
+
+}  // namespace
+
+ReadAheadPtr start_read_ahead() {
+  std::size_t wanted = jobs_asked();
+  if (wanted == 0) wanted = std::min(2 * host::processors(), DEFAULT_WORKERS);
+  const std::size_t spare = host::spare_descriptors();
+  if (spare != SIZE_MAX)
+    wanted = std::min(wanted, spare > DESCRIPTORS_KEPT ? (spare - DESCRIPTORS_KEPT) / DESCRIPTORS_PER_WORKER : 0);
+  if (wanted <= 1) return nullptr;
+
+  ReadAheadPtr ahead(std::make_unique<ReadAhead>().release());
+  ReadAhead& a = *ahead;
+  a.wanted = wanted;
+  // A test build that keeps calls in turn may hold the main thread until every pass handed out has
+  // ended: no pass may then wait for a batch.
+  a.keeps_turns = host::sys::keeps_turns();
+  if (a.keeps_turns) a.wake_batch = 1;
   return ahead;
+}
+
+namespace {
+
+// Ends the workers, with nothing left to read, and lets go of their buffers and the ring: in a
+// limited address space the next search has their room (but for the stacks that the C library
+// keeps for the next threads), and the next match makes them again.
+void end_workers(ReadAhead& a) {
+  a.stop.store(true);
+  a.work_event.move_on(true);
+  for (std::thread& thread : a.threads) thread.join();
+  a.threads.clear();
+  a.buffers.clear();
+  a.ring = std::vector<Slot>();
+  a.stop.store(false);
+  a.started = false;
+}
+
+}  // namespace
+
+bool workers_at_hand(ReadAhead& a) {
+  if (!a.started) {
+    a.started = true;
+    start_workers(a);
+  }
+  return !a.threads.empty();
 }
 
 void read_ahead(ReadAhead& a, FilePass pass, std::size_t bytes, std::span<std::uint8_t, READ_CHUNK> own_buffer,
@@ -558,4 +621,5 @@ void read_ahead(ReadAhead& a, FilePass pass, std::size_t bytes, std::span<std::u
 void finish_read_ahead(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print) {
   while (!a.stop.load() && a.first.load() < a.handed.load())
     if (!print_done(a, own_buffer, print, true)) return;
+  if (a.limited && !a.stop.load()) end_workers(a);
 }

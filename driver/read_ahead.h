@@ -84,9 +84,14 @@ struct ReadAheadEnd {
 };
 using ReadAheadPtr = std::unique_ptr<ReadAhead, ReadAheadEnd>;
 
-// Starts as many workers as FENSUM_JOBS asks for (by default two per processor, at most eight), no
-// more than the descriptors left allow, and as many as can be made. None when that is one or fewer.
+// Readies as many workers as FENSUM_JOBS asks for (by default two per processor, at most eight) and
+// the descriptors left allow; none when that is one or fewer.
 ReadAheadPtr start_read_ahead();
+
+// Whether workers read the matches: they are made at the first match of the run, once its search
+// has taken the memory it needs, as many as can be made and, where the address space is limited,
+// as fit in what is left. Otherwise the passes run one at a time.
+bool workers_at_hand(ReadAhead& ahead);
 
 // Shows one result; false once nothing more can be shown (standard output failed). The main thread
 // calls it for every pass, in the order the passes were handed in.

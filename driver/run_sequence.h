@@ -33,7 +33,7 @@ inline bool print_pass(Run& run, const PassResult& result) {
 template <class Pass>
 void run_file_pass(Run& run, std::string full_path, Pass&& pass) {
 #if !defined(__DOS__)
-  if (run.ahead != nullptr) {
+  if (run.ahead != nullptr && workers_at_hand(*run.ahead)) {
     // What the pass holds until its result is printed: its path, the block's text that shows the
     // path again, the result and the pass's own record.
     const std::size_t bytes = 2 * full_path.size() + sizeof(PassResult) + sizeof(std::decay_t<Pass>);

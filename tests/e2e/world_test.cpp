@@ -228,6 +228,44 @@ TEST_P(World, AReportWrittenIntoTheTreeItChecks) {
   }
 }
 
+TEST_P(World, AnAddressSpaceLimitStopsNoRunThatOneAtATimeCompletes) {
+  // Under ulimit -v, reading ahead leaves what one file at a time needs: small stacks, workers made
+  // once the search has listed, and fewer workers, or none, when little is left. Wherever one file
+  // at a time completes, from the least address space it needs up, reading ahead prints the same.
+  if (ADDRESS_SANITIZER || THREAD_SANITIZER) GTEST_SKIP() << "the sanitizers' shadow memory needs the address space";
+  if (under_emulator()) GTEST_SKIP() << "the emulator needs the address space";
+  for (int i = 0; i < 2000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%04d.DAT", i);
+    file(name, name);
+  }
+  const auto run_under = [&](long long kib, const char* jobs) {
+    RunOptions options;
+    options.directory = tree.path();
+    options.max_address_space = kib << 10;
+    options.env = {std::string("FENSUM_JOBS=") + jobs};
+    return run_program(GetParam().binary, {GetParam().name, "*.dat"}, options);
+  };
+  // The least whole MiB in which one file at a time completes.
+  long long low = 1, high = 256;
+  ASSERT_EQ(run_under(high << 10, "1").status, 0);
+  while (high - low > 1) {
+    const long long middle = (low + high) / 2;
+    (run_under(middle << 10, "1").status == 0 ? high : low) = middle;
+  }
+  const long long least = high << 10;
+  for (const long long kib : {least, least + 1024, least + 2048, least + 4096, least + 8192, least + 16384, 32000ll,
+                              48000ll, 64000ll, 65536ll, 100000ll, 131072ll, 262144ll}) {
+    if (kib < least) continue;
+    const ProgramRun alone = run_under(kib, "1");
+    const ProgramRun ahead = run_under(kib, "8");
+    EXPECT_EQ(alone.status, 0) << kib << " KiB";
+    EXPECT_EQ(ahead.status, 0) << kib << " KiB";
+    EXPECT_EQ(ahead.out, alone.out) << kib << " KiB";
+    EXPECT_EQ(ahead.err, "") << kib << " KiB";
+  }
+}
+
 TEST_P(World, PathsDeeperThanPathMax) {
   // 40 directories of 120 characters: about 4,840 bytes below the tree.
   const std::string component(120, 'D');
