@@ -310,14 +310,15 @@ void stop_all(ReadAhead& a) {
   host::sys::passes_ended(UINT64_MAX);  // nobody waits any longer for a pass that will not run
 }
 
-// Runs a pass again on the main thread, alone: its open's second try, which the one-at-a-time
-// program makes at once, with no worker holding a file or a lock meanwhile. (The passes already
-// taken end: those before a large file have all been taken, so its turn comes.)
+// Runs a pass again on the main thread, alone, with no worker holding a file or a lock meanwhile:
+// its open's second try, which the one-at-a-time program makes at once, or the reading of the
+// program's own output at its turn. (The passes already taken end: those before a large file have
+// all been taken, so its turn comes.)
 void run_alone(ReadAhead& a, Slot& slot, std::span<std::uint8_t, READ_CHUNK> own_buffer, std::uint64_t seq) {
   a.paused.store(true);
   main_sleeps_until(a, [&a] { return a.running.load() == 0 || a.stop.load(); });
   host::sys::pass_turn(seq);
-  Reader here{own_buffer, nullptr, seq, nullptr, true};  // its second try
+  Reader here{own_buffer, nullptr, seq, nullptr, slot.result.retry_alone};
   slot.result = slot.pass(here);
   host::sys::pass_turn(a.handed.load());
   a.paused.store(false);
@@ -345,7 +346,7 @@ bool print_done(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buffer, co
       stop_all(a);
       std::rethrow_exception(error);
     }
-    if (slot.result.retry_alone) run_alone(a, slot, own_buffer, first);
+    if (slot.result.retry_alone || slot.result.at_its_turn) run_alone(a, slot, own_buffer, first);
     go_on = print(slot.result);
     // The result's strings are let go by the worker that fills the slot next, which made them;
     // large ones now.

@@ -72,7 +72,7 @@ OwnOutput own_output(const Reader& reader, host::Handle file);
 // The result of a pass that runs again alone on the main thread at its turn.
 inline PassResult at_its_turn() {
   PassResult result;
-  result.retry_alone = true;
+  result.at_its_turn = true;
   return result;
 }
 
@@ -99,9 +99,10 @@ using PrintPass = std::function<bool(PassResult&)>;
 
 // Hands pass to the workers, then prints the results that are due, waiting only while too many wait
 // to be printed, or too many bytes: bytes is about what the pass and its result hold until it is
-// printed. A pass whose open failed as another pass can make it fail (retry_alone) runs
-// again on the main thread, with own_buffer, once no other pass holds a file. After print gave false, nothing more is
-// read or printed.
+// printed. A pass whose open failed as another pass can make it fail (retry_alone), or whose file
+// is the program's own output (at_its_turn), runs again on the main thread, with own_buffer, at its
+// turn and once no other pass holds a file. After print gave false, nothing more is read or
+// printed.
 void read_ahead(ReadAhead& ahead, FilePass pass, std::size_t bytes, std::span<std::uint8_t, READ_CHUNK> own_buffer,
                 const PrintPass& print);
 

@@ -41,8 +41,9 @@ struct PassResult {
   CrcPair crcs;
   int status = 0;  // the run's status after this pass, when it is not 0
   // The pass runs again alone on the main thread at its turn: its open failed as another pass of the
-  // run can make it fail, or its file is the program's own standard output.
+  // run can make it fail, or (at_its_turn) its file is the program's own standard output.
   bool retry_alone = false;
+  bool at_its_turn = false;
 };
 
 // A pass that printed line instead of a block.
