@@ -266,19 +266,29 @@ TEST_P(World, AnAddressSpaceLimitStopsNoRunThatOneAtATimeCompletes) {
   }
 }
 
-TEST_P(World, PathsDeeperThanPathMax) {
-  // 40 directories of 120 characters: about 4,840 bytes below the tree.
-  const std::string component(120, 'D');
-  std::string deep = tree.path(), relative;
+// Makes levels directories named component, each in the one before, below the tree: deep is the
+// last one's path, and the result an O_PATH descriptor of it (-1 where one could not be made).
+int make_deep_directory(const TempTree& tree, const std::string& component, int levels, std::string& deep) {
+  deep = tree.path();
   int fd = ::open(tree.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  for (int level = 0; level < 40; ++level) {
-    ASSERT_EQ(::mkdirat(fd, component.c_str(), 0755), 0);
-    const int next = ::openat(fd, component.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  for (int level = 0; level < levels && fd >= 0; ++level) {
+    const int next = ::mkdirat(fd, component.c_str(), 0755) == 0
+                         ? ::openat(fd, component.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)
+                         : -1;
     ::close(fd);
     fd = next;
     deep += "/" + component;
-    relative += component + "/";
   }
+  return fd;
+}
+
+TEST_P(World, PathsDeeperThanPathMax) {
+  // 40 directories of 120 characters: about 4,840 bytes below the tree.
+  const std::string component(120, 'D');
+  std::string deep;
+  const int fd = make_deep_directory(tree, component, 40, deep);
+  ASSERT_GE(fd, 0);
+  const std::string relative = deep.substr(tree.path().size() + 1) + "/";
   const int out = ::openat(fd, "DEEP.TXT", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   ASSERT_EQ(::write(out, "deep", 4), 4);
   const timespec stamp[2] = {{utc_time(1992, 7, 25, 14, 5, 36), 0}, {utc_time(1992, 7, 25, 14, 5, 36), 0}};
@@ -305,16 +315,9 @@ TEST_P(World, MemoryDoesNotGrowWithPathLength) {
   // bytes, so the workers hold a few of these paths at a time, not a ring of them.
   if (ADDRESS_SANITIZER || THREAD_SANITIZER) GTEST_SKIP() << "the sanitizers' shadow memory would dwarf it";
   if (under_emulator()) GTEST_SKIP() << "the emulator's own memory would count";
-  const std::string component(250, 'D');
-  std::string deep = tree.path();
-  int fd = ::open(tree.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  for (int level = 0; level < 800; ++level) {
-    ASSERT_EQ(::mkdirat(fd, component.c_str(), 0755), 0);
-    const int next = ::openat(fd, component.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    ::close(fd);
-    fd = next;
-    deep += "/" + component;
-  }
+  std::string deep;
+  const int fd = make_deep_directory(tree, std::string(250, 'D'), 800, deep);
+  ASSERT_GE(fd, 0);
   for (int i = 0; i < 300; ++i) {
     const int out = ::openat(fd, ("F" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(out, 0);
