@@ -509,7 +509,7 @@ void ReadAheadEnd::operator()(ReadAhead* ahead) const {
 
 namespace {
 
-// What reading ahead on workers workers may take besides what one file at a time takes: each
+// What reading ahead with this many workers may take besides what one file at a time takes: each
 // worker's stack, read buffer, slots of the ring and what its pass holds; what may wait to be
 // printed; and a large file's second thread with the two threads' turns of pieces.
 std::size_t pool_bytes(std::size_t workers) {
@@ -521,8 +521,8 @@ std::size_t pool_bytes(std::size_t workers) {
 bool start_workers(ReadAhead& a) {
   std::size_t workers = a.wanted;
   // In a limited address space (ulimit -v) reading ahead takes at most a quarter of what is left
-  // once the first search has listed its directory, so that what one file at a time needs stays
-  // free; with too little left, the run reads one file at a time.
+  // once the search has listed its directory, so that what one file at a time needs stays free;
+  // with too little left, this file name's matches are read one at a time.
   if (const std::size_t spare = host::spare_address_space(); spare != SIZE_MAX) {
     a.limited = true;
     host::share_one_heap();

@@ -89,8 +89,9 @@ using ReadAheadPtr = std::unique_ptr<ReadAhead, ReadAheadEnd>;
 ReadAheadPtr start_read_ahead();
 
 // Whether workers read the matches: they are made at the first match of the run, once its search
-// has taken the memory it needs, as many as can be made and, where the address space is limited,
-// as fit in what is left. Otherwise the passes run one at a time.
+// has taken the memory it needs, as many as can be made. Where the address space is limited, only
+// as many as fit in what is left, and they end with each file name's matches (finish_read_ahead),
+// to be made again after the next search. Otherwise the passes run one at a time.
 bool workers_at_hand(ReadAhead& ahead);
 
 // Shows one result; false once nothing more can be shown (standard output failed). The main thread
