@@ -1,0 +1,23 @@
+// The words of the command line as OS/2 hands it to a program: word 0 the program's name as the
+// command was given, then the command tail split at blanks and tabs outside double quotes.
+#include "host/start_up.h"
+
+#include <cstring>
+
+#include "host/freestanding/command_tail.h"
+
+// Set by the start-up (start.S).
+extern "C" const char* os2_command_line;
+const char* os2_command_line = nullptr;
+
+namespace host {
+
+std::vector<std::string> command_line_words(int, char**) {
+  if (os2_command_line == nullptr) return {std::string()};
+  const std::size_t length = std::strlen(os2_command_line);
+  return command_words(std::string(os2_command_line, length), os2_command_line + length + 1);
+}
+
+void prepare_output() {}
+
+}  // namespace host
