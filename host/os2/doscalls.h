@@ -15,7 +15,7 @@ using HDIR = std::uint32_t;
 
 inline constexpr HDIR HDIR_CREATE = 0xFFFFFFFF;
 inline constexpr ULONG PAG_READ = 0x0001, PAG_WRITE = 0x0002, PAG_COMMIT = 0x0010;
-inline constexpr APIRET ERROR_BUFFER_OVERFLOW = 111;
+inline constexpr APIRET ERROR_BUFFER_OVERFLOW = 111, ERROR_DISK_FULL = 112;
 inline constexpr ULONG CCHMAXPATH = 260;
 
 // A match of a search at level FIL_STANDARD (1), as the system writes it.

@@ -1,5 +1,6 @@
-// What the freestanding C library takes from OS/2: writes to a handle, the end of the process, and
-// the heap, one block of committed memory.
+// What the freestanding C library takes from OS/2: writes to a handle (a short write, or
+// ERROR_DISK_FULL, is a full disk), the end of the process, and the heap, one block of committed
+// memory.
 #include <cerrno>
 
 #include "host/freestanding/system.h"
@@ -11,7 +12,7 @@ bool write_handle(std::uint32_t handle, const char* bytes, std::size_t count, in
   doscalls::ULONG written = 0;
   const doscalls::APIRET result = doscalls::DosWrite(handle, bytes, static_cast<doscalls::ULONG>(count), &written);
   if (result == 0 && written == count) return true;
-  error = result != 0 ? EIO : ENOSPC;
+  error = result == 0 || result == doscalls::ERROR_DISK_FULL ? ENOSPC : EIO;
   return false;
 }
 

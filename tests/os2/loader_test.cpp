@@ -226,7 +226,7 @@ TEST_F(Loader, CantOpenAndFullDisk) {
   full.stdout_path = "/dev/full";
   const ProgramRun ran = run({"a.txt"}, "e/WORK/SUB", full);
   EXPECT_EQ(ran.status, 3);
-  EXPECT_NE(ran.err.find("FENSUM.EXE: can't write standard output: "), std::string::npos) << ran.err;
+  EXPECT_EQ(ran.err, "FENSUM.EXE: can't write standard output: No space left on device\r\n");
 }
 
 // The host's fensum over the same tree reports the same names in the same order, with the same

@@ -62,7 +62,7 @@ APIRET DosFindFirst(std::string_view pattern, HDIR& hdir, ULONG attribute, FILEF
   while ((found_count = 1, doscalls::DosFindNext(handle, &found, sizeof found, &found_count) == NO_ERROR) &&
          found_count == 1);
   doscalls::DosFindClose(handle);
-  std::stable_sort(search.matches.begin(), search.matches.end(), [](const FILEFINDBUF3& a, const FILEFINDBUF3& b) {
+  std::sort(search.matches.begin(), search.matches.end(), [](const FILEFINDBUF3& a, const FILEFINDBUF3& b) {
     return host::name_before(a.achName, b.achName);
   });
   search.open = true;
