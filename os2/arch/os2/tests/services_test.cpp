@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "crc/crc_engine.h"
-#include "driver/build.h"
+#include "driver/run_sequence.h"
 #include "host/os2/doscalls.h"
 #include "os2/doscalls.h"
 
