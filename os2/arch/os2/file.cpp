@@ -1,4 +1,5 @@
-// DosOpen, DosQueryFileInfo, DosRead, DosClose on OS/2: the system's own, by path.
+// DosOpen, DosQueryFileInfo, DosRead, DosClose in FENSUM.EXE, in place of os2/file.cpp: the
+// system's own, by path.
 #include <algorithm>
 #include <string>
 

@@ -1,7 +1,7 @@
-// DosFindFirst, DosFindNext, DosFindClose on OS/2: the system's own search, read whole by
-// DosFindFirst and handed out in the order of host::compare_names, the order every other build
-// has, so that a tree and its copy on another system list the same sequence (FAT keeps names in
-// the order they were made, HPFS in its own).
+// DosFindFirst, DosFindNext, DosFindClose in FENSUM.EXE, in place of os2/find.cpp: the system's
+// search, read whole by DosFindFirst and handed out in the order of host::compare_names, the order
+// every other build has, so that a tree and its copy on another system list the same sequence (FAT
+// keeps names in the order they were made, HPFS in its own).
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -62,9 +62,8 @@ APIRET DosFindFirst(std::string_view pattern, HDIR& hdir, ULONG attribute, FILEF
   while ((found_count = 1, doscalls::DosFindNext(handle, &found, sizeof found, &found_count) == NO_ERROR) &&
          found_count == 1);
   doscalls::DosFindClose(handle);
-  std::sort(search.matches.begin(), search.matches.end(), [](const FILEFINDBUF3& a, const FILEFINDBUF3& b) {
-    return host::name_before(a.achName, b.achName);
-  });
+  std::sort(search.matches.begin(), search.matches.end(),
+            [](const FILEFINDBUF3& a, const FILEFINDBUF3& b) { return host::name_before(a.achName, b.achName); });
   search.open = true;
   system_search = std::move(search);
   return hand_out_next(system_search, result, count);

@@ -1,4 +1,5 @@
-// The current disk and directory on OS/2, and the end of the process.
+// The current disk and directory and the end of the process in FENSUM.EXE, in place of
+// os2/process.cpp: the system's own.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
