@@ -15,3 +15,5 @@ _start:
   call main
   pushl %eax
   call exit
+
+  .section .note.GNU-stack, "", @progbits

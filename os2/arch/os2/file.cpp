@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/os2/doscalls.h"
+#include "os2/arch/os2/records.h"
 #include "os2/doscalls.h"
 
 APIRET DosOpen(std::string_view name, HFILE& file, ULONG& action, ULONG size, ULONG attribute, ULONG open_flags,
@@ -25,15 +26,7 @@ APIRET DosQueryFileInfo(HFILE file, ULONG level, FILESTATUS3& info) {
           doscalls::DosQueryFileInfo(static_cast<doscalls::HFILE>(file), level, &status, sizeof status))
     return result;
   info = FILESTATUS3{};
-  info.fdateCreation = status.fdateCreation;
-  info.ftimeCreation = status.ftimeCreation;
-  info.fdateLastAccess = status.fdateLastAccess;
-  info.ftimeLastAccess = status.ftimeLastAccess;
-  info.fdateLastWrite = status.fdateLastWrite;
-  info.ftimeLastWrite = status.ftimeLastWrite;
-  info.cbFile = status.cbFile;
-  info.cbFileAlloc = status.cbFileAlloc;
-  info.attrFile = status.attrFile;
+  copy_status(status, info);
   return NO_ERROR;
 }
 

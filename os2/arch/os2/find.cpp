@@ -8,6 +8,7 @@
 
 #include "host/names.h"
 #include "host/os2/doscalls.h"
+#include "os2/arch/os2/records.h"
 #include "os2/doscalls.h"
 
 namespace {
@@ -21,15 +22,7 @@ Search system_search;
 
 FILEFINDBUF3 record_of(const doscalls::FILEFINDBUF3& found) {
   FILEFINDBUF3 record;
-  record.fdateCreation = found.fdateCreation;
-  record.ftimeCreation = found.ftimeCreation;
-  record.fdateLastAccess = found.fdateLastAccess;
-  record.ftimeLastAccess = found.ftimeLastAccess;
-  record.fdateLastWrite = found.fdateLastWrite;
-  record.ftimeLastWrite = found.ftimeLastWrite;
-  record.cbFile = found.cbFile;
-  record.cbFileAlloc = found.cbFileAlloc;
-  record.attrFile = found.attrFile;
+  copy_status(found, record);
   record.achName.assign(found.achName, std::min<std::size_t>(found.cchName, sizeof found.achName));
   return record;
 }
