@@ -50,7 +50,11 @@ std::string tail() {
 
 }  // namespace
 
-std::vector<std::string> command_line_words(int, char**) { return command_words(program_path(), tail()); }
+std::vector<std::string> command_line_words(int, char**) {
+  std::vector<std::string> words{program_path()};
+  append_command_words(words, tail());
+  return words;
+}
 
 void prepare_output() {}
 

@@ -3,7 +3,6 @@
 # report block and directory prefix of driver/, the rules for names and text, and the CRC engine's
 # core. ROOT is the tree's root.
 set(FREESTANDING_SOURCES
-  ${ROOT}/host/freestanding/command_tail.cpp
   ${ROOT}/host/freestanding/libc.cpp
   ${ROOT}/host/freestanding/runtime.cpp
   ${ROOT}/host/freestanding/sys.cpp

@@ -270,8 +270,7 @@ char* strerror(int error) noexcept {
 
 void* malloc(std::size_t size) noexcept {
   if (heap_start == nullptr) heap_open();
-  if (size > static_cast<std::size_t>(reinterpret_cast<char*>(heap_end) - reinterpret_cast<char*>(heap_start)))
-    return nullptr;
+  if (size > 0xFFFFFFF0u) return nullptr;  // its block's size would not fit its header
   const std::uint32_t need = (static_cast<std::uint32_t>(size) + 4 + 3) & ~std::uint32_t{3};
   for (std::uint32_t* block = heap_start; block < heap_end; block = next_block(block)) {
     if (*block & 1) continue;

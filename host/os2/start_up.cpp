@@ -14,8 +14,9 @@ namespace host {
 
 std::vector<std::string> command_line_words(int, char**) {
   if (os2_command_line == nullptr) return {std::string()};
-  const std::size_t length = std::strlen(os2_command_line);
-  return command_words(std::string(os2_command_line, length), os2_command_line + length + 1);
+  std::vector<std::string> words{std::string(os2_command_line)};
+  append_command_words(words, os2_command_line + words[0].size() + 1);
+  return words;
 }
 
 void prepare_output() {}
