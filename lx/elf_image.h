@@ -3,16 +3,11 @@
 
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 
 #include "lx/image.h"
 
 namespace lx {
-
-struct FormatError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 // Every loadable segment becomes a segment of the image. A symbol left undefined must be named
 // MODULE.ORDINAL (an import, such as DOSCALLS.282); the stack ends at the symbol stack_symbol.

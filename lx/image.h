@@ -3,10 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace lx {
+
+// What the reader or the writer cannot carry, and why.
+struct FormatError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 struct Segment {
   std::uint32_t address = 0;      // where the image was linked to run it

@@ -3,7 +3,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "lx/elf_image.h"
 #include "lx/lx_file.h"
 
 namespace lx {

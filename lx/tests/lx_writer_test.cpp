@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <tuple>
 
-#include "lx/elf_image.h"
 #include "lx/lx_file.h"
 #include "lx/tests/lx_reader.h"
 
