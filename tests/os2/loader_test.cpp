@@ -14,6 +14,8 @@
 // - It keeps no share modes and no hidden or system attributes, so a file is kept from the program
 //   by the host's permissions (the program runs as nobody) and a deny mode is shown by the LX
 //   reader's tests of the services' arguments instead.
+// - Its loader must run without address space randomization (setarch -R), else it now and then
+//   fails an assertion (lxAllocSegment) before the program starts.
 // - It cannot show a file whose last write lies beyond January 2038 (its time is 32 bits), and it
 //   allocates memory without limit, so running out of memory is not tested here.
 #include <gtest/gtest.h>
@@ -74,14 +76,16 @@ class Loader : public ::testing::Test {
   }
 
   // Runs FENSUM.EXE (as word 0 says, from the current directory) with the words after it, in the
-  // directory of the tree that current names.
+  // directory of the tree that current names. The loader runs without address space randomization:
+  // with it, it fails an assertion now and then, where a library lies at the address it wants for
+  // its 16-bit segments.
   ProgramRun run(const std::vector<std::string>& words, const std::string& current = "e/WORK/SUB",
                  RunOptions options = {}, std::string word0 = {}) const {
-    std::vector<std::string> argv = {"env", loader_, word0.empty() ? exe_ : word0};
+    std::vector<std::string> argv = {"setarch", "-R", loader_, word0.empty() ? exe_ : word0};
     argv.insert(argv.end(), words.begin(), words.end());
     options.directory = tree / current;
     options.env.push_back("XDG_CONFIG_HOME=" + (tree / "config"));
-    return run_program("/usr/bin/env", argv, options);
+    return run_program("/usr/bin/setarch", argv, options);
   }
 
   TempTree tree;
