@@ -61,7 +61,7 @@ std::optional<std::pair<std::string, std::uint16_t>> import_of(std::string_view 
 LinkedImage read_elf_image(std::span<const std::uint8_t> file, const std::string& name,
                            const std::string& stack_symbol) {
   const Bytes elf{file};
-  if (elf.u32(0) != 0x464C457F || file[4] != 1 || file[5] != 1)
+  if (elf.u32(0) != 0x464C457F || elf.u16(4) != 0x0101)  // ELFCLASS32, ELFDATA2LSB
     throw FormatError("not a 32-bit little-endian ELF file");
   if (elf.u16(16) != ET_EXEC || elf.u16(18) != EM_386) throw FormatError("not an i386 executable");
 
@@ -121,8 +121,7 @@ LinkedImage read_elf_image(std::span<const std::uint8_t> file, const std::string
       symbols.push_back(Symbol{elf.text(strings + elf.u32(at)), elf.u32(at + 4), elf.u16(at + 14)});
   }
 
-  auto entry_place = [&](std::uint32_t address) { return place_of(address, "the entry point"); };
-  image.entry = entry_place(elf.u32(24));
+  image.entry = place_of(elf.u32(24), "the entry point");
   bool stack_found = false;
   for (const Symbol& symbol : symbols) {
     if (symbol.name != stack_symbol || symbol.section == SHN_UNDEF || symbol.section >= SHN_LORESERVE) continue;
