@@ -52,7 +52,7 @@ PassResult file_pass(Reader& reader, const std::string& full_path, const dos::Fi
   }
   StampFields stamp{dos::find_date(found), dos::find_time(found), found.size};
   bool status_failed = found.status_failed;  // a failed query shows the cleared stamp and fails the run
-#if !defined(__DOS__)
+#if defined(FENSUM_READS_AHEAD)
   switch (own_output(reader, stream.file.get())) {
     case OwnOutput::no: break;
     case OwnOutput::written:

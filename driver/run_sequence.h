@@ -32,7 +32,7 @@ inline bool print_pass(Run& run, const PassResult& result) {
 // with its result printed in its turn.
 template <class Pass>
 void run_file_pass(Run& run, std::string full_path, Pass&& pass) {
-#if !defined(__DOS__)
+#if defined(FENSUM_READS_AHEAD)
   if (run.ahead != nullptr && workers_at_hand(*run.ahead)) {
     // What the pass holds until its result is printed: its path, the block's text that shows the
     // path again, the result and the pass's own record.
@@ -54,7 +54,7 @@ void run_file_pass(Run& run, std::string full_path, Pass&& pass) {
 
 // Prints what the passes of a specification still owe: before anything else is printed or searched.
 inline void end_file_passes([[maybe_unused]] Run& run) {
-#if !defined(__DOS__)
+#if defined(FENSUM_READS_AHEAD)
   if (run.ahead != nullptr)
     finish_read_ahead(*run.ahead, run.buffer, [&run](PassResult& result) { return print_pass(run, result); });
 #endif

@@ -52,10 +52,12 @@ PassResult file_pass(Reader& reader, const std::string& full_path) {
     result.retry_alone = retry_alone;
     return result;
   }
+#if defined(FENSUM_READS_AHEAD)
   if (own_output(reader, file) == OwnOutput::at_its_turn) {
     DosClose(file);
     return at_its_turn();
   }
+#endif
   FILESTATUS3 status{};  // stays cleared when the query fails; the block shows it, and the run fails
   const bool queried = DosQueryFileInfo(file, FIL_STANDARD, status) == NO_ERROR;
   const ReadResult read = read_file(reader, status.cbFile, [file](std::span<std::uint8_t> buffer, std::size_t& count) {
