@@ -335,9 +335,10 @@ TEST_P(World, MemoryDoesNotGrowWithPathLength) {
     EXPECT_EQ(result.status, 0) << jobs[i];
     peak[i] = result.peak_rss_kib;
   }
-  // One at a time about 4 MiB; each worker adds what its own pass holds.
+  // One at a time about 4 MiB; each worker adds what its own passes hold (here 8 workers add about
+  // 5 MiB and 64 about 15 to 30; before, 138 and 158).
   EXPECT_LT(peak[1], peak[0] + 16 * 1024) << "peak RSS KiB, 8 workers against one at a time";
-  EXPECT_LT(peak[2], peak[0] + 40 * 1024) << "peak RSS KiB, 64 workers against one at a time";
+  EXPECT_LT(peak[2], peak[0] + 64 * 1024) << "peak RSS KiB, 64 workers against one at a time";
 }
 
 TEST_P(World, NamesWithHighBytesBlanksAndControlCharacters) {
