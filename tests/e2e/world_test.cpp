@@ -222,9 +222,8 @@ TEST_P(World, AReportWrittenIntoTheTreeItChecks) {
     const std::string before = out.substr(0, at + 1);
     // The stamp line: the size in 10 columns, a blank, then the date and time, which the writing sets.
     const std::string stamp_line = block.substr(block.find(" Bytes Processed\n") + 17);
-    const std::uint64_t size = before.size();
     const std::string stamp = stamp_line.substr(11, stamp_line.find("     16-bit") - 11);
-    EXPECT_EQ(block, report_block(report, before, size, stamp)) << jobs;
+    EXPECT_EQ(block, report_block(report, before, before.size(), stamp)) << jobs;
   }
 }
 
@@ -336,7 +335,7 @@ TEST_P(World, MemoryDoesNotGrowWithPathLength) {
     peak[i] = result.peak_rss_kib;
   }
   // One at a time about 4 MiB; each worker adds what its own passes hold (here 8 workers add about
-  // 5 MiB and 64 about 15 to 30; before, 138 and 158).
+  // 5 MiB and 64 about 15 to 30), where a ring of such paths would add well over 100.
   EXPECT_LT(peak[1], peak[0] + 16 * 1024) << "peak RSS KiB, 8 workers against one at a time";
   EXPECT_LT(peak[2], peak[0] + 64 * 1024) << "peak RSS KiB, 64 workers against one at a time";
 }
