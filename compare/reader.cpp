@@ -357,7 +357,11 @@ void answer_not_found(ReportReader& reader, std::string_view name) {
   for (const EchoReading& reading : reader.readings) {
     const std::size_t end = reading.at + name.size() + 2;
     if (end <= echo.size() && echo.substr(reading.at, name.size()) == name && echo.substr(end - 2, 2) == "  ")
-      add_reading(reader, end, [&] { return EchoReading{end, reading.typed, reading.absolute}; });
+      add_reading(reader, end, [&] {
+        EchoReading next = reading;
+        next.at = end;
+        return next;
+      });
   }
   if (reader.next_readings.empty())
     return fail(reader, reader.item_line, "a \"Not found\" line for no specification of its command line");

@@ -37,8 +37,10 @@ enum class ReaderState : std::uint8_t {
 // and what the specifications given to the answers that found files say of the run's root.
 struct EchoReading {
   std::size_t at = 0;
-  std::size_t typed = SIZE_MAX;  // the directory part of the first found answer's one; SIZE_MAX: none yet
-  bool absolute = false;         // a found answer's specification was absolute
+  // The length of the directory part of the specification given to the run's first answer that
+  // found files; SIZE_MAX before that answer.
+  std::size_t typed = SIZE_MAX;
+  bool absolute = false;  // a found answer's specification was absolute
 };
 
 struct ReportReader {
@@ -56,13 +58,15 @@ struct ReportReader {
   // specification may hold two blanks itself, the answers so far may leave several readings of it.
   std::string echo;
   std::vector<EchoReading> readings, next_readings;
-  std::uint64_t answers = 0;                   // answers of the current run so far
-  bool unattributed = false;                   // a bound was met: the run's later answers are not matched to its echo
-  std::optional<std::string> first_directory;  // the directory part of the first path of the run's first found answer
-  std::uint32_t blanks = 0;                    // empty lines since the last item ended
-  std::uint32_t item_blanks = 0;               // empty lines before the pending item: a new answer's first item
-                                               // after the first has one more than the others
-  Entry block;                                 // the block being read
+  std::uint64_t answers = 0;  // answers of the current run so far
+  // A bound was met: the run's later answers are not matched to its echo.
+  bool unattributed = false;
+  // The directory part of the first path of the run's first answer that found files.
+  std::optional<std::string> first_directory;
+  std::uint32_t blanks = 0;       // empty lines since the last item ended
+  std::uint32_t item_blanks = 0;  // empty lines before the pending item: a new answer's first item
+                                  // after the first has one more than the others
+  Entry block;                    // the block being read
   std::optional<ReadFailure> failure;
 };
 
