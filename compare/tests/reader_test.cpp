@@ -323,6 +323,10 @@ TEST(Reader, SpecificationsWithTwoBlanksInThem) {
        "E:/WORK;"},
       {"a name no specification fits here (a short name) may answer any of them",
        run_head(FENSUM_BANNER, "*.TXT  B") + file("/h/LONG NAME.TEXT") + "B Not found\n\n", "/h;"},
+      {"the root from the reading that answers all: the longer specification",
+       run_head(FENSUM_BANNER, "*  D/*  NONE") + file("/h/*  D/f") + "NONE Not found\n\n", "/h;"},
+      {"the root from the reading that answers all: the shorter one",
+       run_head(FENSUM_BANNER, "*  D/*") + file("/h/*  D/f") + "\n" + file("/h/*  D/g"), "/h/*  D;"},
       {"runs after one another", found_found + "\n" + file("/h/a.c") + run_head() + file("/g/x"), "/h;/g;"},
 
       {"found, then found, cut before the second", found_found,
