@@ -212,8 +212,15 @@ int compare(const Arguments& args) {
   Progress progress;
   progress.on = args.format != Format::quiet && host::is_terminal(host::StandardStream::error);
   std::string problem_a, problem_b;
-  two_at_once([&] { problem_a = load(args.reports[0], a, progress); },
-              [&] { problem_b = load(args.reports[1], b, progress); });
+  const auto load_a = [&] { problem_a = load(args.reports[0], a, progress); };
+  const auto load_b = [&] { problem_b = load(args.reports[1], b, progress); };
+  // Two walks of the same files at once would each find the other's locks on them.
+  if (trees_overlap(args.reports[0], args.reports[1])) {
+    load_a();
+    load_b();
+  } else {
+    two_at_once(load_a, load_b);
+  }
   progress_end(progress);
   for (const std::string& problem : {problem_a, problem_b})
     if (!problem.empty()) complain(problem);

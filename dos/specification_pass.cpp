@@ -40,25 +40,37 @@ PassResult failure(dos::Error code, const char* text, const std::string& full_pa
 
 PassResult file_pass(Reader& reader, const std::string& full_path, const dos::FindRecord& found) {
   dos::Stream stream;
-  if (const dos::Error error = dos::stream_open(full_path, "rb", stream, &found)) {
+  bool retry_alone = false;
+  if (const dos::Error error = open_twice(
+          reader, [&] { return dos::stream_open(full_path, "rb", stream, &found); },
+          // No descriptor left, or a lock: another pass's file may have been the cause.
+          [](dos::Error e) { return e == dos::ERROR_TOO_MANY_OPEN_FILES || e == dos::ERROR_SHARING_VIOLATION; },
+          retry_alone)) {
     PassResult result = failure(error, "Can't open the file... ", full_path);
-    // No descriptor left, or a lock: another worker's file may have been the cause.
-    result.retry_alone =
-        (error == dos::ERROR_TOO_MANY_OPEN_FILES || error == dos::ERROR_SHARING_VIOLATION) && reader.ahead != nullptr;
+    result.retry_alone = retry_alone;
     return result;
   }
-  const ReadResult read = read_file(reader, found.size, [&stream](std::span<std::uint8_t> buffer, std::size_t& count) {
+  StampFields stamp{dos::find_date(found), dos::find_time(found), found.size};
+  bool status_failed = found.status_failed;  // a failed query shows the cleared stamp and fails the run
+#if defined(FENSUM_READS_AHEAD)
+  switch (own_output(reader, stream.file.get())) {
+    case OwnOutput::no: break;
+    case OwnOutput::written:
+      // The search found the file before the blocks before this one were written to it: its
+      // stamp and size are taken now, as it is read.
+      status_failed = dos::stream_stamp(stream, stamp.date, stamp.time, stamp.size) != 0;
+      if (status_failed) stamp = StampFields{};
+      break;
+    case OwnOutput::at_its_turn: dos::stream_close(stream); return at_its_turn();
+  }
+#endif
+  const ReadResult read = read_file(reader, stamp.size, [&stream](std::span<std::uint8_t> buffer, std::size_t& count) {
     count = dos::stream_read(buffer, 1, buffer.size(), stream);
     return !stream.error;
   });
   dos::stream_close(stream);
   if (read.failed) return failure(dos::ERROR_READ_FAULT, "Can't read the file... ", full_path);
-  return PassResult{{},
-                    full_path,
-                    read.byte_count,
-                    StampFields{dos::find_date(found), dos::find_time(found), found.size},
-                    read.crcs,
-                    found.status_failed ? 2 : 0};  // a failed query shows the cleared stamp and fails the run
+  return PassResult{{}, full_path, read.byte_count, stamp, read.crcs, status_failed ? 2 : 0};
 }
 
 }  // namespace
@@ -78,9 +90,9 @@ void specification_pass(Run& run, const std::string& specification, const std::s
   std::string prefix = specification;
   qualify_directory(prefix);
   do {
-    run_file_pass(run, [full_path = prefix + std::string(dos::find_name(found)), found](Reader& reader) {
-      return file_pass(reader, full_path, found);
-    });
+    run_file_pass(
+        run, prefix + std::string(dos::find_name(found)),
+        [found](Reader& reader, const std::string& full_path) { return file_pass(reader, full_path, found); });
   } while (!output_failed() && dos::find_next(found) == 0);
   end_file_passes(run);
 }

@@ -78,8 +78,9 @@ PassResult failure_line(std::string line, int status) {
 }
 
 void make_block_text(PassResult& result) {
-  if (result.line.empty())
-    result.line = report_block_text(result.full_path, result.byte_count, result.stamp, result.crcs);
+  if (!result.line.empty() || result.at_its_turn) return;
+  result.line = report_block_text(result.full_path, result.byte_count, result.stamp, result.crcs);
+  std::string().swap(result.full_path);  // the text shows it: the path is let go while the result waits
 }
 
 void print_pass_result(const PassResult& result) {

@@ -39,15 +39,18 @@ struct PassResult {
   std::uint64_t byte_count = 0;
   StampFields stamp;
   CrcPair crcs;
-  int status = 0;            // the run's status after this pass, when it is not 0
-  bool retry_alone = false;  // the open failed as another pass of the run can make it fail
+  int status = 0;  // the run's status after this pass, when it is not 0
+  // The pass runs again alone on the main thread at its turn: its open failed as another pass of the
+  // run can make it fail, or (at_its_turn) its file is the program's own standard output.
+  bool retry_alone = false;
+  bool at_its_turn = false;
 };
 
 // A pass that printed line instead of a block.
 PassResult failure_line(std::string line, int status = 2);
 
-// Makes the text of result's report block, if it has one, into its line: where the pass runs on a
-// worker, so that the main thread only writes it out.
+// Makes the text of result's report block, if it has one, into its line, and lets go of its path:
+// where the pass runs on a worker, so that the main thread only writes it out.
 void make_block_text(PassResult& result);
 
 // Prints the report block or the line of result.

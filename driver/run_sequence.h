@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "driver/output.h"
@@ -27,30 +28,33 @@ inline bool print_pass(Run& run, const PassResult& result) {
   return !output_failed();
 }
 
-// Runs pass(reader) for the next match: here and now, or on a worker with its result printed in
-// its turn.
+// Runs pass(reader, full_path) for the next match, full_path its path: here and now, or on a worker
+// with its result printed in its turn.
 template <class Pass>
-void run_file_pass(Run& run, Pass&& pass) {
-#if !defined(__DOS__)
-  if (run.ahead != nullptr) {
+void run_file_pass(Run& run, std::string full_path, Pass&& pass) {
+#if defined(FENSUM_READS_AHEAD)
+  if (run.ahead != nullptr && workers_at_hand(*run.ahead)) {
+    // What the pass holds until its result is printed: its path, the block's text that shows the
+    // path again, the result and the pass's own record.
+    const std::size_t bytes = 2 * full_path.size() + sizeof(PassResult) + sizeof(std::decay_t<Pass>);
     read_ahead(
         *run.ahead,
-        [pass = std::forward<Pass>(pass)](Reader& reader) mutable {
-          PassResult result = pass(reader);
+        [full_path = std::move(full_path), pass = std::forward<Pass>(pass)](Reader& reader) mutable {
+          PassResult result = pass(reader, full_path);
           make_block_text(result);
           return result;
         },
-        run.buffer, [&run](PassResult& result) { return print_pass(run, result); });
+        bytes, run.buffer, [&run](PassResult& result) { return print_pass(run, result); });
     return;
   }
 #endif
   Reader here{run.buffer};
-  print_pass(run, pass(here));
+  print_pass(run, pass(here, full_path));
 }
 
 // Prints what the passes of a specification still owe: before anything else is printed or searched.
 inline void end_file_passes([[maybe_unused]] Run& run) {
-#if !defined(__DOS__)
+#if defined(FENSUM_READS_AHEAD)
   if (run.ahead != nullptr)
     finish_read_ahead(*run.ahead, run.buffer, [&run](PassResult& result) { return print_pass(run, result); });
 #endif

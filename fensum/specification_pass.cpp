@@ -37,15 +37,27 @@ namespace {
 PassResult file_pass(Reader& reader, const std::string& full_path) {
   HFILE file = 0;
   ULONG action = 0;
-  if (const APIRET opened = DosOpen(full_path, file, action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
-                                    OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READONLY, nullptr);
+  bool retry_alone = false;
+  if (const APIRET opened = open_twice(
+          reader,
+          [&] {
+            return DosOpen(full_path, file, action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                           OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READONLY, nullptr);
+          },
+          // No descriptor left, or a lock: another pass's file may have been the cause.
+          [](APIRET error) { return error == ERROR_TOO_MANY_OPEN_FILES || error == ERROR_SHARING_VIOLATION; },
+          retry_alone);
       opened != NO_ERROR) {
     PassResult result = failure_line("\nCan't open the file... " + shown(full_path) + "\n\n");
-    // No descriptor left, or a lock: another worker's file may have been the cause.
-    result.retry_alone =
-        (opened == ERROR_TOO_MANY_OPEN_FILES || opened == ERROR_SHARING_VIOLATION) && reader.ahead != nullptr;
+    result.retry_alone = retry_alone;
     return result;
   }
+#if defined(FENSUM_READS_AHEAD)
+  if (own_output(reader, file) == OwnOutput::at_its_turn) {
+    DosClose(file);
+    return at_its_turn();
+  }
+#endif
   FILESTATUS3 status{};  // stays cleared when the query fails; the block shows it, and the run fails
   const bool queried = DosQueryFileInfo(file, FIL_STANDARD, status) == NO_ERROR;
   const ReadResult read = read_file(reader, status.cbFile, [file](std::span<std::uint8_t> buffer, std::size_t& count) {
@@ -84,7 +96,7 @@ void specification_pass(Run& run, const std::string& specification, const std::s
   std::string prefix = specification;
   qualify_directory(prefix);
   do {
-    run_file_pass(run, [full_path = prefix + found.achName](Reader& reader) { return file_pass(reader, full_path); });
+    run_file_pass(run, prefix + found.achName, file_pass);
   } while (!output_failed() && DosFindNext(search, found, count) == NO_ERROR);
   end_file_passes(run);
 }

@@ -66,8 +66,8 @@ Error open_entry(const Listing& listing, const Entry& entry, Share share, File& 
 
 // Opens the existing file that path names as open_entry opens an entry. Here the directory part is
 // found as open_directory finds it with lookup, the last component as it is spelt, else as the first
-// of its alternatives; Windows finds names itself. in_directory tells whether finding the directory
-// failed.
+// of its alternatives; on Windows the whole path as the system finds it, else the directory part as
+// open_directory finds it. in_directory tells whether finding the directory failed.
 Error open_file(std::string_view path, Share share, File& out, Lookup lookup, bool& in_directory);
 inline Error open_file(std::string_view path, Share share, File& out) {
   bool in_directory = false;
@@ -81,5 +81,9 @@ Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count)
 
 // The status of an open file.
 Error file_status(Handle file, Status& status);
+
+// Whether file is the one this process's standard output writes to: the same file on the same
+// device (volume). Never where standard output is no regular file.
+bool is_standard_output(Handle file);
 
 }  // namespace host

@@ -46,14 +46,21 @@ std::string item_line(std::string_view what, std::string_view path) {
 PassResult file_pass(Reader& reader, const host::Listing& listing, const host::Entry& entry,
                      const std::string& full_path) {
   host::File file;
-  if (const host::Error opened = host::open_entry(listing, entry, host::Share::deny_read_write, file);
+  bool retry_alone = false;
+  if (const host::Error opened = open_twice(
+          reader, [&] { return host::open_entry(listing, entry, host::Share::deny_read_write, file); },
+          // No descriptor left, or a lock: another pass's file may have been the cause.
+          [](host::Error error) {
+            return error == host::Error::too_many_open_files || error == host::Error::sharing_violation;
+          },
+          retry_alone);
       opened != host::Error::none) {
     PassResult result = failure_line("\nCan't open the file... " + shown(full_path) + "\n\n");
-    // No descriptor left, or a lock: another worker's file may have been the cause.
-    result.retry_alone = (opened == host::Error::too_many_open_files || opened == host::Error::sharing_violation) &&
-                         reader.ahead != nullptr;
+    result.retry_alone = retry_alone;
     return result;
   }
+  // A report written into the tree it checks holds everything printed before its block.
+  if (own_output(reader, file.get()) == OwnOutput::at_its_turn) return at_its_turn();
   host::Status status;  // stays cleared when the query fails; the block shows it, and the run fails
   const bool queried = host::file_status(file.get(), status) == host::Error::none;
   const host::Handle handle = file.get();
@@ -101,7 +108,6 @@ bool print(TreeWalk& walk, PassResult& result) {
     walk.stopped = true;
     return false;
   }
-  if (walk.file_done && !result.full_path.empty()) walk.file_done(result.byte_count);
   return true;
 }
 
@@ -109,8 +115,9 @@ bool print(TreeWalk& walk, PassResult& result) {
 // its turn.
 void hand_out(Walker& w, FilePass pass) {
   const bool lead = std::exchange(w.lead, false);
-  auto item = [pass = std::move(pass), lead](Reader& reader) {
+  auto item = [pass = std::move(pass), lead, &done = w.walk.file_done](Reader& reader) {
     PassResult result = pass(reader);
+    if (result.line.empty() && !result.at_its_turn && done) done(result.byte_count);
     make_block_text(result);
     if (lead) {
       std::string line(1, '\n');
@@ -120,8 +127,12 @@ void hand_out(Walker& w, FilePass pass) {
     return result;
   };
   TreeWalk& walk = w.walk;
-  if (walk.ahead != nullptr) {
-    read_ahead(*walk.ahead, std::move(item), walk.buffer, [&walk](PassResult& result) { return print(walk, result); });
+  if (walk.ahead != nullptr && workers_at_hand(*walk.ahead)) {
+    // What the pass holds until its result is printed: its path, twice in the block's text, and
+    // the result and the pass's own record.
+    const std::size_t bytes = 3 * w.path.size() + sizeof(PassResult) + sizeof(item);
+    read_ahead(*walk.ahead, std::move(item), bytes, walk.buffer,
+               [&walk](PassResult& result) { return print(walk, result); });
     return;
   }
   Reader here{walk.buffer};
@@ -303,6 +314,36 @@ std::string tree_report_head(std::string_view program_name, std::span<const std:
   for (const std::string& dir : dirs) head += shown(tree_prefix(dir)) + "  ";
   head += "\n\n";
   return head;
+}
+
+namespace {
+
+// The directory that dir names and every one above it, up to the root, which is its own parent.
+std::vector<host::Identity> directories_up(std::string_view dir) {
+  constexpr std::size_t MOST = 4096;
+  std::vector<host::Identity> up;
+  host::Directory directory;
+  if (host::open_tree_root(dir, directory) != host::Error::none) return up;
+  host::Identity identity;
+  while (up.size() < MOST && host::directory_identity(directory, identity) == host::Error::none &&
+         (up.empty() || !same_directory(up.back(), identity))) {
+    up.push_back(identity);
+    host::Directory parent;
+    if (host::open_subdirectory(directory, "..", true, parent) != host::Error::none) break;
+    directory = std::move(parent);
+  }
+  return up;
+}
+
+}  // namespace
+
+bool trees_overlap(std::string_view a, std::string_view b) {
+  const std::vector<host::Identity> up_a = directories_up(a), up_b = directories_up(b);
+  const auto holds = [](const std::vector<host::Identity>& up, const std::vector<host::Identity>& of) {
+    return !of.empty() &&
+           std::any_of(up.begin(), up.end(), [&](const host::Identity& d) { return same_directory(d, of[0]); });
+  };
+  return holds(up_a, up_b) || holds(up_b, up_a);
 }
 
 void walk_trees(TreeWalk& walk, std::span<const std::string> dirs) {

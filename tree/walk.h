@@ -23,7 +23,7 @@ struct TreeOptions {
 // Takes the next piece of the report, in order; false once it can take no more (the walk then stops).
 using ReportSink = std::function<bool(std::string_view text)>;
 
-// Called on the thread that walks, after each file's result has gone to the sink.
+// Called for each file read, with its bytes, on the thread that read it.
 using FileDone = std::function<void(std::uint64_t bytes)>;
 
 struct TreeWalk {
@@ -43,6 +43,10 @@ std::string tree_prefix(std::string_view dir);
 // The banner, under the name the program was started as (shown upper-cased, as the checkers show
 // theirs), and the echo line: every DIR's prefix, each followed by two blanks.
 std::string tree_report_head(std::string_view program_name, std::span<const std::string> dirs);
+
+// Whether a and b name one directory, or one lies below the other: two walks of them at once would
+// take each other's locks on the files they share.
+bool trees_overlap(std::string_view a, std::string_view b);
 
 // The report of every DIR (as typed) after the head, through walk.sink. DIRs after the first have
 // one more empty line before their first item, as the checkers' file specifications have.

@@ -57,6 +57,13 @@ TEST_F(Directories, ASavedReportAgainstTheTreeTodayAndTwoTrees) {
     EXPECT_EQ(run.err, "") << words[0];
     EXPECT_EQ(run.status, 1) << words[0];
   }
+  // A tree against itself, or against a directory of its own: walked one after the other, so that
+  // neither walk finds the other's locks on a file.
+  for (int i = 0; i < 5; ++i) {
+    const ProgramRun nested = compare({"now", "now/2024"});
+    EXPECT_EQ(nested.out.find("unreadable in"), std::string::npos) << nested.out;
+    EXPECT_EQ(compare({"now", tree / "now/"}).out.find("unreadable in"), std::string::npos);
+  }
   const ProgramRun same = compare({"now", "now"});
   EXPECT_EQ(
       same.out,

@@ -65,11 +65,12 @@ class Programs : public ::testing::TestWithParam<Program> {
 
   // Runs the program on command-line words (as typed, after word 0) with E:\WORK\SUB current and
   // D:\DDIR the current directory of D.
-  Ran run(const std::wstring& words, const std::wstring& directory = L"E:\\WORK\\SUB") {
+  Ran run(const std::wstring& words, const std::wstring& directory = L"E:\\WORK\\SUB",
+          const std::wstring& output_file = L"") {
     make_directory(L"E:\\WORK\\SUB");
     make_directory(L"D:\\DDIR");
     const std::wstring line = L"\"" + GetParam().word0 + L"\"" + (words.empty() ? L"" : L" " + words);
-    return run_program(GetParam().path(), line, directory, L"=D:=D:\\DDIR");
+    return run_program(GetParam().path(), line, directory, L"=D:=D:\\DDIR", output_file);
   }
 
   std::wstring e_, d_;
@@ -194,6 +195,29 @@ TEST_P(Programs, FileHeldOpenByAnotherProcess) {
             crlf(header(GetParam(), {"REP.TXT"}) + report_block("E:\\WORK\\SUB\\REP.TXT", "held")));
 }
 
+// Standard output sent to a file among the matches: fensumd reads it at its turn, once everything
+// before its block has been written to it, and takes its size then; fensum shares it with no one,
+// which the redirection's own handle keeps out.
+TEST_P(Programs, AReportWrittenIntoTheTreeItChecks) {
+  for (const char* name : {"A.TXT", "B.TXT", "Z.TXT"}) write_file(L"E:\\WORK\\SUB\\" + wide(name), name);
+  const std::string report = "E:\\WORK\\SUB\\CRC.TXT";
+  const Ran ran = run(L"*.*", L"E:\\WORK\\SUB", wide(report));
+  const std::string before = crlf(header(GetParam(), {"*.*"}) + report_block("E:\\WORK\\SUB\\A.TXT", "A.TXT") +
+                                  report_block("E:\\WORK\\SUB\\B.TXT", "B.TXT"));
+  const std::string after = crlf(report_block("E:\\WORK\\SUB\\Z.TXT", "Z.TXT"));
+  if (!GetParam().dos) {
+    EXPECT_EQ(ran.output, before + crlf(cant_open(GetParam(), report, 32)) + after);
+    EXPECT_EQ(ran.status, 2u);
+    return;
+  }
+  // The stamp of CRC.TXT's block is the time of the writing.
+  const std::size_t stamp_at = ran.output.find(" Bytes Processed\r\n", before.size()) + 18 + 11;
+  ASSERT_LT(stamp_at, ran.output.size()) << ran.output;
+  const std::string stamp = ran.output.substr(stamp_at, ran.output.find("     16-bit", stamp_at) - stamp_at);
+  EXPECT_EQ(ran.output, before + crlf(report_block(report, before, before.size(), stamp)) + after);
+  EXPECT_EQ(ran.status, 0u);
+}
+
 // Names outside the ANSI code page are found, opened and printed as UTF-8; a quoted word keeps its
 // blank, and a specification typed with such a name is upper-cased in its ASCII letters only.
 TEST_P(Programs, NamesBeyondTheCodePage) {
@@ -216,6 +240,40 @@ TEST_P(Programs, NamesBeyondTheCodePage) {
   EXPECT_EQ(ran.output, crlf(header(GetParam(), {"CAF\xC3\xA9.TXT", "MY FILE.TXT"}) +
                              report_block("E:\\WORK\\SUB\\caf\xC3\xA9.txt", "caf\xC3\xA9.txt") + "\n" +
                              report_block("E:\\WORK\\SUB\\my file.txt", "my file.txt")));
+}
+
+// fensumd reads a directory component that names no directory as DOS does, cut to 8.3 and without a
+// dot at its end; one that names a directory is that directory, however long. fensum finds only what
+// the system finds, which drops a single dot at the end of a component itself.
+TEST_P(Programs, DirectoryPartsAsDosReadsThem) {
+  for (const char* directory : {"E:\\WORK\\SUB\\ABCDEFGH", "E:\\WORK\\SUB\\EXT.DIR", "E:\\WORK\\SUB\\SUB",
+                                "E:\\WORK\\SUB\\ABCDEFGHIJ.LONG", "D:\\LONGDIRE"})
+    write_file(wide(std::string(directory) + "\\IN.TXT"), directory);
+  const struct {
+    const char* typed;
+    const char* path;
+    const char* holds;  // "" where fensumd finds nothing either
+    bool fensum_finds;
+  } rows[] = {
+      {"abcdefghij\\*.*", "E:\\WORK\\SUB\\ABCDEFGHIJ\\IN.TXT", "E:\\WORK\\SUB\\ABCDEFGH", false},
+      {"ext.dirx\\in.txt", "E:\\WORK\\SUB\\EXT.DIRX\\IN.TXT", "E:\\WORK\\SUB\\EXT.DIR", false},
+      {"sub.\\*.*", "E:\\WORK\\SUB\\SUB.\\IN.TXT", "E:\\WORK\\SUB\\SUB", true},
+      {"sub.\\..\\abcdefghijk/in.txt", "E:\\WORK\\SUB\\SUB.\\..\\ABCDEFGHIJK/IN.TXT", "E:\\WORK\\SUB\\ABCDEFGH", false},
+      {"d:\\longdirectory\\in.txt", "D:\\LONGDIRECTORY\\IN.TXT", "D:\\LONGDIRE", false},
+      {"abcdefghij.long\\in.txt", "E:\\WORK\\SUB\\ABCDEFGHIJ.LONG\\IN.TXT", "E:\\WORK\\SUB\\ABCDEFGHIJ.LONG", true},
+      {"ext.dir.x\\*.*", "", "", false},
+      {"sub..\\*.*", "", "", false},
+  };
+  for (const auto& row : rows) {
+    std::string shown = row.typed;
+    host::ascii_upper_in_place(shown);
+    const bool found = GetParam().dos ? *row.holds != '\0' : row.fensum_finds;
+    const Ran ran = run(wide(row.typed));
+    EXPECT_EQ(ran.output, crlf(header(GetParam(), {shown}) +
+                               (found ? report_block(row.path, row.holds) : shown + " Not found\n\n")))
+        << row.typed;
+    EXPECT_EQ(ran.status, found ? 0u : 2u) << row.typed;
+  }
 }
 
 // Reads end at the first piece shorter than 32767 bytes, an empty one included.
