@@ -59,9 +59,8 @@ void TempTree::set_mtime(std::string_view relative, std::time_t seconds) const {
     throw std::runtime_error("cannot set the time of " + std::string(relative));
 }
 
-std::string TempTree::make_deep(std::string_view relative, int levels, const std::string& component, const char* file,
-                                std::string_view bytes, std::time_t stamp) const {
-  std::string deep = relative.empty() ? root_ : *this / relative;
+int TempTree::make_deep(std::string_view relative, int levels, const std::string& component, std::string& deep) const {
+  deep = relative.empty() ? root_ : *this / relative;
   int fd = ::open(deep.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   for (int level = 0; level < levels && fd >= 0; ++level) {
     const int next = ::mkdirat(fd, component.c_str(), 0755) == 0
@@ -71,6 +70,13 @@ std::string TempTree::make_deep(std::string_view relative, int levels, const std
     fd = next;
     deep += "/" + component;
   }
+  return fd;
+}
+
+std::string TempTree::make_deep(std::string_view relative, int levels, const std::string& component, const char* file,
+                                std::string_view bytes, std::time_t stamp) const {
+  std::string deep;
+  const int fd = make_deep(relative, levels, component, deep);
   if (fd < 0) throw std::runtime_error("cannot make the directories below " + std::string(relative));
   const int out = ::openat(fd, file, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   ::close(fd);

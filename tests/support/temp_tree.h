@@ -27,8 +27,11 @@ class TempTree {
   void set_mtime(std::string_view relative, std::time_t seconds) const;
   // Makes levels directories named component, each in the one before, below the existing directory
   // relative (empty: the tree), each made below the one before by its descriptor so that the path
-  // may be longer than PATH_MAX; writes file with bytes and the last-write time stamp at the bottom.
-  // Gives the bottom directory's path.
+  // may be longer than PATH_MAX. Gives the bottom one's descriptor (O_PATH), which the caller closes,
+  // or -1; deep is its path.
+  int make_deep(std::string_view relative, int levels, const std::string& component, std::string& deep) const;
+  // The same with file written at the bottom, holding bytes, its last-write time stamp. Gives the
+  // bottom directory's path.
   std::string make_deep(std::string_view relative, int levels, const std::string& component, const char* file,
                         std::string_view bytes, std::time_t stamp) const;
 
