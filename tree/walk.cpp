@@ -17,17 +17,14 @@
 #include "host/names.h"
 #include "host/tree.h"
 #include "text/shown.h"
+#include "tree/tree_words.h"
 
 namespace {
 
 constexpr std::string_view TITLE = " - Cyclic Redundancy Checker     ";
 
-// The lines that stand for a directory instead of its blocks, each with an empty line before and
-// after it as the can't-open line has.
-constexpr std::string_view CANT_READ_DIRECTORY = "Can't read the directory... ";
-constexpr std::string_view LINK_NOT_FOLLOWED = "Link to a directory not followed... ";
-constexpr std::string_view LOOP_NOT_FOLLOWED = "Link loop not followed... ";
-constexpr std::string_view OTHER_FILE_SYSTEM = "Other file system not entered... ";
+using tree_words::CANT_READ_DIRECTORY, tree_words::LINK_NOT_FOLLOWED, tree_words::LOOP_NOT_FOLLOWED,
+    tree_words::OTHER_FILE_SYSTEM, tree_words::TREE_VERSION;
 
 // The most directories open at once where descriptors are plenty: as many as results may wait to be
 // printed (each may hold its directory's listing), and a deep walk.

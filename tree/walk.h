@@ -12,9 +12,6 @@
 #include "driver/read_ahead.h"
 #include "driver/read_pass.h"
 
-// The version text of fensum-tree's banner, which tells its reports from the checkers'.
-inline constexpr std::string_view TREE_VERSION = "Version 2.0,tree";
-
 struct TreeOptions {
   bool follow = false;           // links to directories are walked, loops left out
   bool one_file_system = false;  // directories on another file system than their DIR's are left out
