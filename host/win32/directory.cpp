@@ -219,7 +219,9 @@ Error directory_identity(const Directory& directory, Identity& identity) {
 }
 
 Error open_tree_root(std::string_view path, Directory& out) {
-  if (const Error error = open_directory(path, out, nullptr); error != Error::none) return error;
+  // As spelt: no case variant is looked for.
+  const Lookup none = [](const Directory&, std::string_view) { return std::vector<std::string>{}; };
+  if (const Error error = open_directory(path, out, none); error != Error::none) return error;
   out.kept = keep_open(out.path);
   return Error::none;
 }
