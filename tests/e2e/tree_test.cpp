@@ -216,6 +216,30 @@ TEST_F(Tree, ATreeDeeperThanTheStackWouldHold) {
   EXPECT_EQ(run_program("/bin/rm", {"rm", "-rf", tree / "d"}).status, 0);
 }
 
+TEST_F(Tree, AReportWrittenIntoTheTreeItChecks) {
+  // The report file is read at its turn, once everything before its block has been written to it:
+  // its block is that of just those bytes, one file at a time as on many workers.
+  tree.make_directory("d");
+  tree.make_directory("d/sub");
+  for (int i = 0; i < 100; ++i) file((i % 2 ? "d/f" : "d/sub/g") + std::to_string(i), std::to_string(i));
+  const std::string report = tree / "d/report.txt";
+  for (const char* jobs : {"1", "8", "8", "8"}) {
+    RunOptions options;
+    options.directory = tree.path();
+    options.stdout_path = report;
+    options.env = {std::string("FENSUM_JOBS=") + jobs};
+    EXPECT_EQ(run_program(FENSUM_TREE_BINARY, {"fensum-tree", "d"}, options).status, 0) << jobs;
+    const std::string out = run_program("/bin/cat", {"cat", report}).out;
+    const std::size_t at = out.find("\n" + report + "\n");
+    ASSERT_NE(at, std::string::npos) << jobs;
+    const std::string before = out.substr(0, at + 1), block = out.substr(at + 1, out.find("\n\n", at + 1) + 1 - at);
+    // The stamp line: the size in 10 columns, a blank, then the date and time the writing set.
+    const std::string stamp_line = block.substr(block.find(" Bytes Processed\n") + 17);
+    const std::string stamp = stamp_line.substr(11, stamp_line.find("     16-bit") - 11);
+    EXPECT_EQ(block, report_block(report, before, before.size(), stamp)) << jobs;
+  }
+}
+
 TEST_F(Tree, StandardOutputFullOrClosed) {
   tree.make_directory("d");
   for (int i = 0; i < 200; ++i) file("d/f" + std::to_string(i), "x");
