@@ -250,8 +250,8 @@ TEST_F(Tree, StandardOutputFullOrClosed) {
   EXPECT_EQ(run.err, "fensum-tree: can't write standard output: No space left on device\n");
 
   // Into `head -n 1`, which stops reading after the first line, with SIGPIPE ignored.
-  std::vector<std::string> words = {"sh", "-c", "trap '' PIPE; (\"$0\" \"$@\"; echo \"status $?\" >&2) | head -n 1",
-                                    FENSUM_TREE_BINARY};
+  std::vector<std::string> words = {"sh", "-c", "trap '' PIPE; (\"$0\" \"$@\"; echo \"status $?\" >&2) | head -n 1"};
+  for (const std::string& w : program_words(FENSUM_TREE_BINARY)) words.push_back(w);
   words.insert(words.end(), 300, "d");
   RunOptions options;
   options.directory = tree.path();
@@ -290,7 +290,9 @@ TEST_F(Tree, ProgressOnATerminalOnly) {
   EXPECT_EQ(plain.err, "");
   // script gives the program a terminal for standard error; standard output goes to a file.
   for (const bool quiet : {false, true}) {
-    const std::string command = std::string(FENSUM_TREE_BINARY) + (quiet ? " --quiet" : "") + " d > out.txt";
+    std::string command;
+    for (const std::string& w : program_words(FENSUM_TREE_BINARY)) command += "'" + w + "' ";
+    command += std::string(quiet ? "--quiet" : "") + " d > out.txt";
     RunOptions options;
     options.directory = tree.path();
     const ProgramRun run = run_program("/usr/bin/script", {"script", "-qefc", command, "/dev/null"}, options);
