@@ -57,7 +57,7 @@ std::string_view find_name(const FindRecord& record);
 // The directory part is found as stream_open finds it (its spelling as given first), once: the
 // search keeps the directory open until its last match. Hidden files match when attribute has
 // ATTRIBUTE_HIDDEN, system files when it has ATTRIBUTE_SYSTEM; directories never do. Matches come in
-// the order of host::compare_names of their host names. The directory is read once, here. On a
+// the order of compare_names of their host names. The directory is read once, here. On a
 // POSIX host hidden files are those whose names begin with a dot and there are no system files; on
 // Windows the attributes are the file's own, the 8.3 name is the one Windows keeps for the file (or
 // its name, where that is 8.3 already), and a file with neither is not seen.

@@ -10,6 +10,7 @@
 #include "dosapi/short_names.h"
 #include "host/directory.h"
 #include "host/names.h"
+#include "text/names.h"
 
 namespace dos {
 
@@ -40,7 +41,7 @@ host::Error short_names_of(const host::Listing& listing, std::vector<std::string
   if constexpr (host::KEEPS_SHORT_NAMES) {
     for (const host::Entry& entry : listing.entries) {
       std::string name = !entry.short_name.empty() ? entry.short_name : is_short_name(entry.name) ? entry.name : "";
-      host::ascii_upper_in_place(name);
+      ascii_upper_in_place(name);
       names.push_back(std::move(name));
     }
     return host::Error::none;

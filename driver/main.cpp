@@ -11,9 +11,9 @@
 #include "driver/directory_prefix.h"
 #include "driver/output.h"
 #include "driver/run_sequence.h"
-#include "host/names.h"
 #include "host/start_up.h"
 #include "host/sys.h"
+#include "text/names.h"
 #include "text/shown.h"
 
 namespace {
@@ -37,7 +37,7 @@ std::string own_name(const std::string& word0) {
 // Everything after the start-up.
 int run_checker(std::vector<std::string>& words, const std::string& self) {
   const std::vector<std::string> typed = words;  // for the searches: a spelling as typed wins
-  for (std::string& word : words) host::ascii_upper_in_place(word);
+  for (std::string& word : words) ascii_upper_in_place(word);
 
   const std::string name = shown(program_name(words[0]));
   std::printf("\n%s%s     %s\n", name.c_str(), TITLE, VERSION_TEXT);

@@ -72,7 +72,7 @@ struct FILESTATUS3 {
 // Searches. Only HDIR_SYSTEM is offered, and one match per call (count must be 1). A pattern may
 // hold * and ? in its last component; its directory part is found as it is spelt, else as the first
 // case variant in name order. Only regular files match; hidden and system files when the mask has
-// FILE_HIDDEN and FILE_SYSTEM. Matches come in the order of host::compare_names; the directory is
+// FILE_HIDDEN and FILE_SYSTEM. Matches come in the order of compare_names; the directory is
 // read once, by DosFindFirst, and kept open until the search is closed; a pattern that matches nothing gives
 // ERROR_NO_MORE_FILES, one whose directory does not exist ERROR_PATH_NOT_FOUND. On POSIX hosts a pattern names its
 // directory with '/', hidden files are those whose names begin with a dot, and there are no system files; on Windows

@@ -7,6 +7,7 @@
 #include "host/names.h"
 #include "os2/doscalls.h"
 #include "os2/errors.h"
+#include "text/names.h"
 
 namespace {
 
@@ -79,9 +80,9 @@ const host::Entry* found_entry(std::string_view name, const host::Listing*& list
   if (!system_search.open) return nullptr;
   const std::string_view wanted = host::split_path(name).name;
   const std::vector<host::Entry>& entries = system_search.listing.entries;
-  const auto at = std::lower_bound(
-      entries.begin(), entries.end(), wanted,
-      [](const host::Entry& entry, std::string_view key) { return host::name_before(entry.name, key); });
+  const auto at =
+      std::lower_bound(entries.begin(), entries.end(), wanted,
+                       [](const host::Entry& entry, std::string_view key) { return name_before(entry.name, key); });
   if (at == entries.end() || at->name != wanted) return nullptr;
   listing = &system_search.listing;
   return &*at;

@@ -7,7 +7,7 @@
 #include "dosapi/dos.h"
 #include "dosapi/find_record.h"
 #include "host/dos/int21.h"
-#include "host/names.h"
+#include "text/names.h"
 
 namespace dos {
 
@@ -41,7 +41,7 @@ Error search_call(int21::Registers r, FindRecord& record) {
 Error find_first(std::string_view pattern, std::uint8_t attribute, FindRecord& record) {
   // DOS's names have one case; the pattern as typed is given to it upper-cased.
   std::string text(pattern);
-  host::ascii_upper_in_place(text);
+  ascii_upper_in_place(text);
   int21::Registers r;
   r.ax = 0x4E00;
   r.cx = attribute;
