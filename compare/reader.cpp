@@ -4,23 +4,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "text/report_words.h"
+
 namespace {
 
-constexpr std::string_view TITLE = " - Cyclic Redundancy Checker     ";
-constexpr std::string_view FENSUM_VERSION = "Version 2.0,rvk   7/25/92";
-constexpr std::string_view FENSUMD_VERSION = "Version 1.0,rvk   1/25/91";
-constexpr std::string_view ECHO_HEADING = "Command line entered:";
-constexpr std::string_view USAGE = "Displays 16-bit and 32-bit CRC's for the file(s) specified.";
-constexpr std::string_view USAGE_SYNTAX = "Syntax:  ";
-constexpr std::string_view USAGE_SYNTAX_END = " filename [filename...]";
-constexpr std::string_view USAGE_WILDCARDS = "Filename(s) can contain wildcards * and ?";
-constexpr std::string_view BYTES_PROCESSED = " Bytes Processed";
-constexpr std::string_view NOT_FOUND = " Not found";
-constexpr std::string_view CANT_OPEN = "Can't open the file... ";
-constexpr std::string_view CANT_READ = "Can't read the file... ";
-constexpr std::string_view MEMORY_ERROR = "Memory allocation error";
-constexpr std::string_view CRC16_LABEL = "     16-bit CRC = ";
-constexpr std::string_view CRC32_LABEL = "   32-bit CRC = ";
+using namespace report_words;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 

@@ -1,9 +1,11 @@
-// The run sequence that fensum and fensumd share (driver/main.cpp): the state a run carries, how a
-// file pass is run and its result printed, and what each program supplies.
+// The run sequence that fensum and fensumd share (driver/main.cpp): the state a run carries, the
+// loop over one file specification, how a file pass is run and its result printed, and what each
+// program supplies: its search and its open.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <utility>
@@ -12,6 +14,8 @@
 #include "driver/read_ahead.h"
 #include "driver/read_pass.h"
 #include "driver/report_block.h"
+#include "text/report_words.h"
+#include "text/shown.h"
 
 // The state a run carries from one specification to the next.
 struct Run {
@@ -33,14 +37,8 @@ template <class Pass>
 void run_file_pass(Run& run, Pass&& pass) {
 #if !defined(__DOS__)
   if (run.ahead != nullptr) {
-    read_ahead(
-        *run.ahead,
-        [pass = std::forward<Pass>(pass)](Reader& reader) mutable {
-          PassResult result = pass(reader);
-          make_block_text(result);
-          return result;
-        },
-        run.buffer, [&run](PassResult& result) { return print_pass(run, result); });
+    read_ahead(*run.ahead, std::forward<Pass>(pass), run.buffer,
+               [&run](PassResult& result) { return print_pass(run, result); });
     return;
   }
 #endif
@@ -56,6 +54,46 @@ inline void end_file_passes([[maybe_unused]] Run& run) {
 #endif
 }
 
+// The open errors that another pass of the run can cause, numbered alike by DOS and the Control
+// Program: no handle left, and a sharing violation (a lock that another worker's file may hold).
+inline constexpr std::uint32_t OPEN_NO_HANDLE_LEFT = 4;
+inline constexpr std::uint32_t OPEN_SHARING_VIOLATION = 32;
+
+// The result of an open that failed with error: line, and on a worker, where the error may be
+// another pass's doing, the pass runs again alone.
+inline PassResult open_failure(const Reader& reader, std::uint32_t error, std::string line) {
+  PassResult result = failure_line(std::move(line));
+  result.retry_alone = (error == OPEN_NO_HANDLE_LEFT || error == OPEN_SHARING_VIOLATION) && reader.ahead != nullptr;
+  return result;
+}
+
+// Rewrites text, an upper-cased file specification, into its directory prefix: the directory part
+// qualified with the current drive and directory.
+void qualify_directory(std::string& text);
+
+// One file specification (upper-cased) at argument index (1 for the first), as both programs walk
+// it: find_first() finds the first match (false: none, and the specification is not found),
+// find_next() the next; pass_of(prefix) gives the file pass of the match found last, with the
+// directory prefix, to be run here or on a worker, so it holds everything of the match it needs.
+template <class FindFirst, class FindNext, class PassOf>
+void walk_specification(Run& run, const std::string& specification, std::size_t index, FindFirst&& find_first,
+                        FindNext&& find_next, PassOf&& pass_of) {
+  if (!find_first()) {
+    std::printf("%s%s\n\n", shown(specification).c_str(), report_words::NOT_FOUND.data());
+    run.status = 2;
+    return;
+  }
+  if (index >= 2) {
+    std::printf("\n");
+    output_failed();  // a failed write is noted now, while errno still says why
+  }
+  std::string prefix = specification;
+  qualify_directory(prefix);
+  do run_file_pass(run, pass_of(prefix));
+  while (!output_failed() && find_next());
+  end_file_passes(run);
+}
+
 // The version text of the banner.
 extern const char* const VERSION_TEXT;
 
@@ -66,12 +104,8 @@ std::string program_name(const std::string& word0);
 // the standard exit.
 [[noreturn]] void end_program(int status);
 
-// Rewrites text, an upper-cased file specification, into its directory prefix: the directory part
-// qualified with the current drive and directory.
-void qualify_directory(std::string& text);
-
 // One file specification (upper-cased) at argument index (1 for the first): its search, the
-// directory prefix, and a file pass with a report block for every match. The search is given the
-// word as typed, so that a directory spelt as typed is the one found; everything shown is built from
-// the upper-cased specification.
+// directory prefix, and a file pass with a report block for every match, through
+// walk_specification. The search is given the word as typed, so that a directory spelt as typed is
+// the one found; everything shown is built from the upper-cased specification.
 void specification_pass(Run& run, const std::string& specification, const std::string& typed, std::size_t index);
