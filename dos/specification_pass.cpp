@@ -41,7 +41,7 @@ std::string failure_text(dos::Error code, std::string_view words, const std::str
 
 PassResult file_pass(Reader& reader, const std::string& full_path, const dos::FindRecord& found) {
   dos::Stream stream;
-  if (const dos::Error error = dos::stream_open(full_path, "rb", stream, &found))
+  if (const dos::Error error = dos::stream_open(full_path, "rb", stream))
     return open_failure(reader, error, failure_text(error, CANT_OPEN, full_path));
   const ReadResult read = read_file(reader, found.size, [&stream](std::span<std::uint8_t> buffer, std::size_t& count) {
     count = dos::stream_read(buffer, 1, buffer.size(), stream);

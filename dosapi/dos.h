@@ -77,13 +77,13 @@ struct Stream {
 
 // Opens with mode "rb", in compatibility mode: reads and writes of others are shared, but an open
 // that another process excludes fails with ERROR_SHARING_VIOLATION (on a POSIX host: while another
-// process holds an exclusive flock or a write lock on the file). With found, a find record whose
-// search is still open, the match it holds is opened through the search's directory under the name
-// it was listed with, whatever became of path and of the 8.3 names since. Otherwise path is opened:
-// on a POSIX host each directory component and the name are taken as spelt, else as the 8.3 name of
-// an entry, else without regard to case, the 8.3 names of a directory made once and kept; Windows
-// finds 8.3 names itself.
-Error stream_open(std::string_view path, std::string_view mode, Stream& stream, const FindRecord* found = nullptr);
+// process holds an exclusive flock or a write lock on the file). A path that ends in the 8.3 name of
+// a match of the latest search, while that search lasts (until the next find first), opens that
+// match through the search's directory under the name it was listed with, whatever became of path
+// and of the 8.3 names since. Otherwise path is opened: on a POSIX host each directory component and
+// the name are taken as spelt, else as the 8.3 name of an entry, else without regard to case, the
+// 8.3 names of a directory made once and kept; Windows finds 8.3 names itself.
+Error stream_open(std::string_view path, std::string_view mode, Stream& stream);
 // Reads count items of item_size bytes; returns the number of whole items read, fewer than count
 // only at the end of the file or after a failed read (then stream.error is set).
 std::size_t stream_read(std::span<std::uint8_t> buffer, std::size_t item_size, std::size_t count, Stream& stream);

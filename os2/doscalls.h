@@ -83,9 +83,9 @@ APIRET DosFindNext(HDIR hdir, FILEFINDBUF3& result, ULONG& count);
 APIRET DosFindClose(HDIR hdir);
 
 // Opens an existing file for reading; only OPEN_ACTION_OPEN_IF_EXISTS opens anything, and nothing is
-// ever created. A path that ends in the name of a match of the open search opens that match (the
-// latest handed out, or one before it that is read ahead), through the search's directory and
-// under the name it found: what happened to the path since (a rename, a new case twin, a mount)
+// ever created. A path that ends in the name of a match of the open search, spelt alike, opens that
+// match (handed out already, or read ahead), through the search's directory and under the name it
+// found: what happened to the path since (a rename, a new case twin, a mount)
 // does not change which file is read. OPEN_SHARE_DENYREADWRITE keeps every other process from the
 // file while it is open (here an exclusive lock, on Windows no sharing at all) and fails with
 // ERROR_SHARING_VIOLATION when another process holds it (here: holds a lock on it). No extended

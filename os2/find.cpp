@@ -1,13 +1,14 @@
 // DosFindFirst, DosFindNext, DosFindClose over the host's listing.
-#include <algorithm>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/directory.h"
+#include "host/found_names.h"
 #include "host/names.h"
 #include "os2/doscalls.h"
 #include "os2/errors.h"
-#include "text/names.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ namespace {
 struct Search {
   bool open = false;
   host::Listing listing;
-  std::size_t next = 0;  // the entry after the one handed out last
+  host::FoundNames names;  // the entries' names, for DosOpen
+  std::size_t next = 0;    // the entry after the one handed out last
 };
 Search system_search;
 
@@ -59,6 +61,9 @@ APIRET DosFindFirst(std::string_view pattern, HDIR& hdir, ULONG attribute, FILEF
   std::erase_if(search.listing.entries, [attribute](const host::Entry& entry) {
     return !entry.regular || (entry.attributes & (FILE_HIDDEN | FILE_SYSTEM) & ~attribute) != 0;
   });
+  std::vector<std::string> names;
+  for (const host::Entry& entry : search.listing.entries) names.push_back(entry.name);
+  search.names = host::index_found_names(std::move(names));
   const APIRET first = hand_out_next(search, result);
   if (first != NO_ERROR) return first;
   count = 1;
@@ -75,17 +80,11 @@ APIRET DosFindNext(HDIR hdir, FILEFINDBUF3& result, ULONG& count) {
 }
 
 const host::Entry* found_entry(std::string_view name, const host::Listing*& listing) {
-  // The listing stays as DosFindFirst made it until the search is closed, so the threads that read
-  // matches ahead look it up while DosFindNext hands out more. Its entries are in name order.
   if (!system_search.open) return nullptr;
-  const std::string_view wanted = host::split_path(name).name;
-  const std::vector<host::Entry>& entries = system_search.listing.entries;
-  const auto at =
-      std::lower_bound(entries.begin(), entries.end(), wanted,
-                       [](const host::Entry& entry, std::string_view key) { return name_before(entry.name, key); });
-  if (at == entries.end() || at->name != wanted) return nullptr;
+  const std::size_t at = host::find_found_name(system_search.names, name);
+  if (at == host::NOT_A_MATCH) return nullptr;
   listing = &system_search.listing;
-  return &*at;
+  return &system_search.listing.entries[at];
 }
 
 APIRET DosFindClose(HDIR hdir) {

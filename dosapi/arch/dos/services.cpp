@@ -73,7 +73,7 @@ Error current_directory(std::string& text) {
 }
 
 // DOS opens by path only: the match a find record holds is opened by the path that names it.
-Error stream_open(std::string_view path, std::string_view mode, Stream& stream, const FindRecord* /*found*/) {
+Error stream_open(std::string_view path, std::string_view mode, Stream& stream) {
   if (mode != "rb") return ERROR_INVALID_ACCESS;
   const std::string text(path);
   int21::Registers r;
