@@ -32,6 +32,9 @@ using namespace report_words;
 // Hidden and system files match like any other.
 constexpr std::uint8_t SEARCH_ATTRIBUTE = dos::ATTRIBUTE_HIDDEN | dos::ATTRIBUTE_SYSTEM;
 
+static_assert(dos::ERROR_TOO_MANY_OPEN_FILES == OPEN_NO_HANDLE_LEFT &&
+              dos::ERROR_SHARING_VIOLATION == OPEN_SHARING_VIOLATION);
+
 // A failure line, led by its DOS code.
 std::string failure_text(dos::Error code, std::string_view words, const std::string& full_path) {
   std::string line(1, '\n');

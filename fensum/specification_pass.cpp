@@ -34,6 +34,8 @@ namespace {
 
 using namespace report_words;
 
+static_assert(ERROR_TOO_MANY_OPEN_FILES == OPEN_NO_HANDLE_LEFT && ERROR_SHARING_VIOLATION == OPEN_SHARING_VIOLATION);
+
 PassResult file_pass(Reader& reader, const std::string& full_path) {
   HFILE file = 0;
   ULONG action = 0;
