@@ -58,6 +58,11 @@ host::Error short_names_of(const host::Listing& listing, std::vector<std::string
   return host::Error::none;
 }
 
+// The 8.3 name of match i of search, as stream_open names it.
+auto match_name(const Search& search) {
+  return [&matches = search.matches](std::size_t i) -> std::string_view { return matches[i].short_name; };
+}
+
 // Fills record with the next match, whatever became of it since the listing (its open tells); one
 // whose status cannot be had gets a cleared stamp and size.
 Error hand_out_next(Search& search, FindRecord& record) {
@@ -100,9 +105,7 @@ Error find_first(std::string_view pattern, std::uint8_t attribute, FindRecord& r
     if (short_name_match(parts.name, names[i])) search.matches.push_back(Match{i, std::move(names[i])});
   }
   if (search.matches.empty()) return ERROR_NO_MORE_FILES;
-  std::vector<std::string> match_names;
-  for (const Match& match : search.matches) match_names.push_back(match.short_name);
-  search.names = host::index_found_names(std::move(match_names));
+  search.names = host::index_found_names(search.matches.size(), match_name(search));
 
   return searches.first(std::move(search), record, hand_out_next);
 }
@@ -111,7 +114,8 @@ Error find_next(FindRecord& record) { return searches.next(record, hand_out_next
 
 host::Error open_found(std::string_view path, host::Share share, host::File& out, bool& found) {
   const Search* search = searches.latest();
-  const std::size_t at = search != nullptr ? host::find_found_name(search->names, path) : host::NOT_A_MATCH;
+  const std::size_t at =
+      search != nullptr ? host::find_found_name(search->names, path, match_name(*search)) : host::NOT_A_MATCH;
   found = at != host::NOT_A_MATCH;
   if (!found) return host::Error::not_found;
   return host::open_entry(search->listing, search->listing.entries[search->matches[at].entry], share, out);

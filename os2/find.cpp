@@ -26,6 +26,11 @@ Search system_search;
 
 constexpr ULONG KEPT_ATTRIBUTES = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED;
 
+// The name of entry i of search, as DosOpen names it.
+auto entry_name(const Search& search) {
+  return [&entries = search.listing.entries](std::size_t i) -> std::string_view { return entries[i].name; };
+}
+
 APIRET hand_out_next(Search& search, FILEFINDBUF3& result) {
   if (search.next == search.listing.entries.size()) return ERROR_NO_MORE_FILES;
   const host::Entry& entry = search.listing.entries[search.next++];
@@ -61,9 +66,7 @@ APIRET DosFindFirst(std::string_view pattern, HDIR& hdir, ULONG attribute, FILEF
   std::erase_if(search.listing.entries, [attribute](const host::Entry& entry) {
     return !entry.regular || (entry.attributes & (FILE_HIDDEN | FILE_SYSTEM) & ~attribute) != 0;
   });
-  std::vector<std::string> names;
-  for (const host::Entry& entry : search.listing.entries) names.push_back(entry.name);
-  search.names = host::index_found_names(std::move(names));
+  search.names = host::index_found_names(search.listing.entries.size(), entry_name(search));
   const APIRET first = hand_out_next(search, result);
   if (first != NO_ERROR) return first;
   count = 1;
@@ -81,7 +84,7 @@ APIRET DosFindNext(HDIR hdir, FILEFINDBUF3& result, ULONG& count) {
 
 const host::Entry* found_entry(std::string_view name, const host::Listing*& listing) {
   if (!system_search.open) return nullptr;
-  const std::size_t at = host::find_found_name(system_search.names, name);
+  const std::size_t at = host::find_found_name(system_search.names, name, entry_name(system_search));
   if (at == host::NOT_A_MATCH) return nullptr;
   listing = &system_search.listing;
   return &system_search.listing.entries[at];
