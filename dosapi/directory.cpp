@@ -98,6 +98,11 @@ std::vector<std::string> host_names_for(const host::Directory& directory, std::s
     for (auto it = first; it != last; ++it)
       if (names.empty() || *it != names.front()) names.push_back(*it);
   }
+  // Nothing of that name: the name as DOS reads it, cut to 8.3 and without a dot at its end.
+  if (names.empty()) {
+    const std::string reading = dos_reading(name);
+    if (!reading.empty() && reading != name) names = host_names_for(directory, reading);
+  }
   return names;
 }
 
