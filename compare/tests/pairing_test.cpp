@@ -96,7 +96,7 @@ TEST(Pairing, VerdictsAndStatus) {
        HEAD + file("/d/keep", 1) + file("/d/A_B", 2) + file("/d/Ab", 3) + file("/d/AAB", 4),
        {},
        "AAB: only in B\nAb: only in B\nA_B: only in B\n"
-       "1 same, 0 contents differ, 0 stamp only, 0 only in A, 3 only in B, 0 renamed, 0 unreadable\n",
+       "1 same, 0 contents differ, 0 stamp only, 0 only in A, 3 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
        1},
       {"a stamp alone does not change the status",
        HEAD + file("/d/a", 1),
