@@ -241,7 +241,7 @@ TEST_P(Programs, DirectoryPartsAsDosReadsThem) {
   };
   for (const auto& row : rows) {
     std::string shown = row.typed;
-    host::ascii_upper_in_place(shown);
+    ascii_upper_in_place(shown);
     const bool found = GetParam().dos ? *row.holds != '\0' : row.fensum_finds;
     const Ran ran = run(wide(row.typed));
     EXPECT_EQ(ran.output, crlf(header(GetParam(), {shown}) +
