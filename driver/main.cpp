@@ -59,7 +59,7 @@ int run_checker(std::vector<std::string>& words, const std::string& self) {
   if (!buffer) out_of_memory(self);
 
   Run run{std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK)};
-#if !defined(__DOS__)
+#if defined(FENSUM_READS_AHEAD)
   const ReadAheadPtr ahead = start_read_ahead();
   run.ahead = ahead.get();
 #endif

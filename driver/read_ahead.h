@@ -1,8 +1,8 @@
 // Reading ahead: the matches of each file name on the command line are read on worker threads
 // while the main thread prints their results in the order, and with the bytes and status, of
 // reading one file at a time.
-// A build without threads (the DOS program, __DOS__) reads one file at a time and compiles none of
-// this but Reader and read_file.
+// A build without threads (the DOS and OS/2 programs, __DOS__ and __OS2__) reads one file at a time
+// and compiles none of this but Reader and read_file.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,11 @@
 
 #include "driver/read_pass.h"
 
-#if !defined(__DOS__)
+#if !defined(__DOS__) && !defined(__OS2__)
+#define FENSUM_READS_AHEAD 1
+#endif
+
+#if defined(FENSUM_READS_AHEAD)
 #include <functional>
 #include <memory>
 
@@ -33,7 +37,7 @@ struct Reader {
 // alone: one at a time, in the order of their passes, front to back.
 inline constexpr std::uint64_t LARGE_FILE = 4u << 20;
 
-#if !defined(__DOS__)
+#if defined(FENSUM_READS_AHEAD)
 
 using ReadChunk = std::function<bool(std::span<std::uint8_t>, std::size_t&)>;
 
@@ -71,7 +75,7 @@ void finish_read_ahead(ReadAhead& ahead, std::span<std::uint8_t, READ_CHUNK> own
 // Reads an open file of size bytes as read_pass does, with read_chunk(buffer, count).
 template <class ReadChunkFn>
 ReadResult read_file(Reader& reader, [[maybe_unused]] std::uint64_t size, ReadChunkFn&& read_chunk) {
-#if !defined(__DOS__)
+#if defined(FENSUM_READS_AHEAD)
   if (reader.ahead != nullptr) return read_file_ahead(reader, size, ReadChunk(read_chunk));
 #endif
   return read_pass(reader.buffer, read_chunk);

@@ -35,7 +35,7 @@ inline bool print_pass(Run& run, const PassResult& result) {
 // its turn.
 template <class Pass>
 void run_file_pass(Run& run, Pass&& pass) {
-#if !defined(__DOS__)
+#if defined(FENSUM_READS_AHEAD)
   if (run.ahead != nullptr) {
     read_ahead(*run.ahead, std::forward<Pass>(pass), run.buffer,
                [&run](PassResult& result) { return print_pass(run, result); });
@@ -48,7 +48,7 @@ void run_file_pass(Run& run, Pass&& pass) {
 
 // Prints what the passes of a specification still owe: before anything else is printed or searched.
 inline void end_file_passes([[maybe_unused]] Run& run) {
-#if !defined(__DOS__)
+#if defined(FENSUM_READS_AHEAD)
   if (run.ahead != nullptr)
     finish_read_ahead(*run.ahead, run.buffer, [&run](PassResult& result) { return print_pass(run, result); });
 #endif

@@ -12,9 +12,9 @@ namespace host {
 // name with no dot that the rest of the pattern matches, so "*.*" matches every name.
 bool wildcard_match(std::string_view pattern, std::string_view name);
 
-// The characters after the last of which a path's name begins: '/' here; on Windows '\', '/' and
-// the colon of a drive.
-#if defined(_WIN32)
+// The characters after the last of which a path's name begins: '/' here; on Windows and OS/2 '\',
+// '/' and the colon of a drive.
+#if defined(_WIN32) || defined(__OS2__)
 inline constexpr std::string_view PATH_SEPARATORS = "\\/:";
 #else
 inline constexpr std::string_view PATH_SEPARATORS = "/";
