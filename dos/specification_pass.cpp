@@ -44,17 +44,32 @@ std::string failure_text(dos::Error code, std::string_view words, const std::str
 
 PassResult file_pass(Reader& reader, const std::string& full_path, const dos::FindRecord& found) {
   dos::Stream stream;
-  if (const dos::Error error = dos::stream_open(full_path, "rb", stream))
-    return open_failure(reader, error, failure_text(error, CANT_OPEN, full_path));
-  const ReadResult read = read_file(reader, found.size, [&stream](std::span<std::uint8_t> buffer, std::size_t& count) {
+  bool retry_alone = false;
+  if (const dos::Error error = open_match(
+          reader, [&] { return dos::stream_open(full_path, "rb", stream); }, retry_alone))
+    return open_failure(failure_text(error, CANT_OPEN, full_path), retry_alone);
+  StampFields stamp{dos::find_date(found), dos::find_time(found), found.size};
+  bool status_failed = found.status_failed;  // a failed query shows the cleared stamp and fails the run
+#if defined(FENSUM_READS_AHEAD)
+  switch (own_output(reader, stream.file.get())) {
+    case OwnOutput::no: break;
+    case OwnOutput::written:
+      // The search found the file before the blocks before this one were written to it: its
+      // stamp and size are taken now, as it is read.
+      status_failed = dos::stream_stamp(stream, stamp.date, stamp.time, stamp.size) != 0;
+      if (status_failed) stamp = StampFields{};
+      break;
+    case OwnOutput::at_its_turn: dos::stream_close(stream); return at_its_turn();
+  }
+#endif
+  const ReadResult read = read_file(reader, stamp.size, [&stream](std::span<std::uint8_t> buffer, std::size_t& count) {
     count = dos::stream_read(buffer, 1, buffer.size(), stream);
     return !stream.error;
   });
   dos::stream_close(stream);
   if (read.failed) return failure_line(failure_text(dos::ERROR_READ_FAULT, CANT_READ, full_path));
-  PassResult result{{}, found.status_failed ? 2 : 0};  // a failed query shows the cleared stamp and fails the run
-  print_report_block(full_path, read.byte_count, StampFields{dos::find_date(found), dos::find_time(found), found.size},
-                     read.crcs, result.text);
+  PassResult result{{}, status_failed ? 2 : 0};
+  print_report_block(full_path, read.byte_count, stamp, read.crcs, result.text);
   return result;
 }
 
@@ -64,10 +79,8 @@ void specification_pass(Run& run, const std::string& specification, const std::s
   dos::FindRecord found;
   walk_specification(
       run, specification, index, [&] { return dos::find_first(typed, SEARCH_ATTRIBUTE, found) == 0; },
-      [&found] { return dos::find_next(found) == 0; },
-      [&found](const std::string& prefix) {
-        return [full_path = prefix + std::string(dos::find_name(found)), found](Reader& reader) {
-          return file_pass(reader, full_path, found);
-        };
+      [&found] { return dos::find_next(found) == 0; }, [&found] { return std::string(dos::find_name(found)); },
+      [&found] {
+        return [found](Reader& reader, const std::string& full_path) { return file_pass(reader, full_path, found); };
       });
 }

@@ -68,4 +68,14 @@ std::size_t stream_read(std::span<std::uint8_t> buffer, std::size_t item_size, s
 
 void stream_close(Stream& stream) { stream.file.reset(); }
 
+Error stream_stamp(const Stream& stream, std::uint16_t& date, std::uint16_t& time, std::uint64_t& size) {
+  host::Status status;
+  if (const host::Error error = host::file_status(stream.file.get(), status); error != host::Error::none)
+    return file_error(error);
+  date = status.stamp.date;
+  time = status.stamp.time;
+  size = status.size;
+  return 0;
+}
+
 }  // namespace dos

@@ -31,9 +31,12 @@ void print_report_block(std::string_view full_path, std::uint64_t byte_count, co
 // What a file pass leaves to be printed: its report block or its failure line as text, never file
 // data.
 struct PassResult {
-  std::string text;          // the report block, or a can't-open or can't-read line
-  int status = 0;            // the run's status after this pass, when it is not 0
-  bool retry_alone = false;  // the open failed as another pass of the run can make it fail
+  std::string text;  // the report block, or a can't-open or can't-read line
+  int status = 0;    // the run's status after this pass, when it is not 0
+  // The pass runs again alone on the main thread at its turn: its open failed as another pass of the
+  // run can make it fail, or (at_its_turn) its file is the program's own standard output.
+  bool retry_alone = false;
+  bool at_its_turn = false;
 };
 
 // A pass that printed line instead of a block.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "driver/output.h"
@@ -31,19 +32,26 @@ inline bool print_pass(Run& run, const PassResult& result) {
   return !output_failed();
 }
 
-// Runs pass(reader) for the next match: here and now, or on a worker with its result printed in
-// its turn.
+// Runs pass(reader, full_path) for the next match, full_path its path: here and now, or on a worker
+// with its result printed in its turn.
 template <class Pass>
-void run_file_pass(Run& run, Pass&& pass) {
+void run_file_pass(Run& run, std::string full_path, Pass&& pass) {
 #if defined(FENSUM_READS_AHEAD)
-  if (run.ahead != nullptr) {
-    read_ahead(*run.ahead, std::forward<Pass>(pass), run.buffer,
-               [&run](PassResult& result) { return print_pass(run, result); });
+  if (run.ahead != nullptr && workers_at_hand(*run.ahead)) {
+    // What the pass holds until its result is printed: its path, the block's text that shows the
+    // path again, the result and the pass's own record.
+    const std::size_t bytes = 2 * full_path.size() + sizeof(PassResult) + sizeof(std::decay_t<Pass>);
+    read_ahead(
+        *run.ahead,
+        [full_path = std::move(full_path), pass = std::forward<Pass>(pass)](Reader& reader) mutable {
+          return pass(reader, full_path);
+        },
+        bytes, run.buffer, [&run](PassResult& result) { return print_pass(run, result); });
     return;
   }
 #endif
   Reader here{run.buffer};
-  print_pass(run, pass(here));
+  print_pass(run, pass(here, full_path));
 }
 
 // Prints what the passes of a specification still owe: before anything else is printed or searched.
@@ -55,15 +63,24 @@ inline void end_file_passes([[maybe_unused]] Run& run) {
 }
 
 // The open errors that another pass of the run can cause, numbered alike by DOS and the Control
-// Program: no handle left, and a sharing violation (a lock that another worker's file may hold).
+// Program: no handle left, and a sharing violation (a lock that another pass's file may hold).
 inline constexpr std::uint32_t OPEN_NO_HANDLE_LEFT = 4;
 inline constexpr std::uint32_t OPEN_SHARING_VIOLATION = 32;
 
-// The result of an open that failed with error: line, and on a worker, where the error may be
-// another pass's doing, the pass runs again alone.
-inline PassResult open_failure(const Reader& reader, std::uint32_t error, std::string line) {
+// Opens a match with open(), which gives the platform's error (0 for none), through open_twice: an
+// error that another pass can cause is tried again, at once or, on a worker, alone at the pass's
+// turn (retry_alone).
+template <class Open>
+auto open_match(const Reader& reader, Open&& open, bool& retry_alone) {
+  return open_twice(
+      reader, std::forward<Open>(open),
+      [](std::uint32_t error) { return error == OPEN_NO_HANDLE_LEFT || error == OPEN_SHARING_VIOLATION; }, retry_alone);
+}
+
+// The result of an open that failed: its line, and whether the pass runs again alone.
+inline PassResult open_failure(std::string line, bool retry_alone) {
   PassResult result = failure_line(std::move(line));
-  result.retry_alone = (error == OPEN_NO_HANDLE_LEFT || error == OPEN_SHARING_VIOLATION) && reader.ahead != nullptr;
+  result.retry_alone = retry_alone;
   return result;
 }
 
@@ -73,11 +90,12 @@ void qualify_directory(std::string& text);
 
 // One file specification (upper-cased) at argument index (1 for the first), as both programs walk
 // it: find_first() finds the first match (false: none, and the specification is not found),
-// find_next() the next; pass_of(prefix) gives the file pass of the match found last, with the
-// directory prefix, to be run here or on a worker, so it holds everything of the match it needs.
-template <class FindFirst, class FindNext, class PassOf>
+// find_next() the next; name_of() gives the name of the match found last, and pass_of() its file
+// pass, pass(reader, full_path), to be run here or on a worker: it holds everything else of the
+// match it needs.
+template <class FindFirst, class FindNext, class NameOf, class PassOf>
 void walk_specification(Run& run, const std::string& specification, std::size_t index, FindFirst&& find_first,
-                        FindNext&& find_next, PassOf&& pass_of) {
+                        FindNext&& find_next, NameOf&& name_of, PassOf&& pass_of) {
   if (!find_first()) {
     std::printf("%s%s\n\n", shown(specification).c_str(), report_words::NOT_FOUND.data());
     run.status = 2;
@@ -89,7 +107,7 @@ void walk_specification(Run& run, const std::string& specification, std::size_t 
   }
   std::string prefix = specification;
   qualify_directory(prefix);
-  do run_file_pass(run, pass_of(prefix));
+  do run_file_pass(run, prefix + name_of(), pass_of());
   while (!output_failed() && find_next());
   end_file_passes(run);
 }

@@ -39,10 +39,22 @@ static_assert(ERROR_TOO_MANY_OPEN_FILES == OPEN_NO_HANDLE_LEFT && ERROR_SHARING_
 PassResult file_pass(Reader& reader, const std::string& full_path) {
   HFILE file = 0;
   ULONG action = 0;
-  if (const APIRET opened = DosOpen(full_path, file, action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
-                                    OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READONLY, nullptr);
+  bool retry_alone = false;
+  if (const APIRET opened = open_match(
+          reader,
+          [&] {
+            return DosOpen(full_path, file, action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                           OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READONLY, nullptr);
+          },
+          retry_alone);
       opened != NO_ERROR)
-    return open_failure(reader, opened, "\n" + std::string(CANT_OPEN) + shown(full_path) + "\n\n");
+    return open_failure("\n" + std::string(CANT_OPEN) + shown(full_path) + "\n\n", retry_alone);
+#if defined(FENSUM_READS_AHEAD)
+  if (own_output(reader, file) == OwnOutput::at_its_turn) {
+    DosClose(file);
+    return at_its_turn();
+  }
+#endif
   FILESTATUS3 status{};  // stays cleared when the query fails; the block shows it, and the run fails
   const bool queried = DosQueryFileInfo(file, FIL_STANDARD, status) == NO_ERROR;
   const ReadResult read = read_file(reader, status.cbFile, [file](std::span<std::uint8_t> buffer, std::size_t& count) {
@@ -69,8 +81,6 @@ void specification_pass(Run& run, const std::string& specification, const std::s
   walk_specification(
       run, specification, index,
       [&] { return DosFindFirst(typed, search, FILE_HIDDEN | FILE_SYSTEM, found, count, FIL_STANDARD) == NO_ERROR; },
-      [&] { return DosFindNext(search, found, count) == NO_ERROR; },
-      [&found](const std::string& prefix) {
-        return [full_path = prefix + found.achName](Reader& reader) { return file_pass(reader, full_path); };
-      });
+      [&] { return DosFindNext(search, found, count) == NO_ERROR; }, [&found] { return found.achName; },
+      [] { return file_pass; });
 }

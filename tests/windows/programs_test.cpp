@@ -65,11 +65,12 @@ class Programs : public ::testing::TestWithParam<Program> {
 
   // Runs the program on command-line words (as typed, after word 0) with E:\WORK\SUB current and
   // D:\DDIR the current directory of D.
-  Ran run(const std::wstring& words, const std::wstring& directory = L"E:\\WORK\\SUB") {
+  Ran run(const std::wstring& words, const std::wstring& directory = L"E:\\WORK\\SUB",
+          const std::wstring& output_file = L"") {
     make_directory(L"E:\\WORK\\SUB");
     make_directory(L"D:\\DDIR");
     const std::wstring line = L"\"" + GetParam().word0 + L"\"" + (words.empty() ? L"" : L" " + words);
-    return run_program(GetParam().path(), line, directory, L"=D:=D:\\DDIR");
+    return run_program(GetParam().path(), line, directory, L"=D:=D:\\DDIR", output_file);
   }
 
   std::wstring e_, d_;
@@ -192,6 +193,29 @@ TEST_P(Programs, FileHeldOpenByAnotherProcess) {
   }
   EXPECT_EQ(run(L"rep.txt").output,
             crlf(header(GetParam(), {"REP.TXT"}) + report_block("E:\\WORK\\SUB\\REP.TXT", "held")));
+}
+
+// Standard output sent to a file among the matches: fensumd reads it at its turn, once everything
+// before its block has been written to it, and takes its size then; fensum shares it with no one,
+// which the redirection's own handle keeps out.
+TEST_P(Programs, AReportWrittenIntoTheTreeItChecks) {
+  for (const char* name : {"A.TXT", "B.TXT", "Z.TXT"}) write_file(L"E:\\WORK\\SUB\\" + wide(name), name);
+  const std::string report = "E:\\WORK\\SUB\\CRC.TXT";
+  const Ran ran = run(L"*.*", L"E:\\WORK\\SUB", wide(report));
+  const std::string before = crlf(header(GetParam(), {"*.*"}) + report_block("E:\\WORK\\SUB\\A.TXT", "A.TXT") +
+                                  report_block("E:\\WORK\\SUB\\B.TXT", "B.TXT"));
+  const std::string after = crlf(report_block("E:\\WORK\\SUB\\Z.TXT", "Z.TXT"));
+  if (!GetParam().dos) {
+    EXPECT_EQ(ran.output, before + crlf(cant_open(GetParam(), report, 32)) + after);
+    EXPECT_EQ(ran.status, 2u);
+    return;
+  }
+  // The stamp of CRC.TXT's block is the time of the writing.
+  const std::size_t stamp_at = ran.output.find(" Bytes Processed\r\n", before.size()) + 18 + 11;
+  ASSERT_LT(stamp_at, ran.output.size()) << ran.output;
+  const std::string stamp = ran.output.substr(stamp_at, ran.output.find("     16-bit", stamp_at) - stamp_at);
+  EXPECT_EQ(ran.output, before + crlf(report_block(report, before, before.size(), stamp)) + after);
+  EXPECT_EQ(ran.status, 0u);
 }
 
 // Names outside the ANSI code page are found, opened and printed as UTF-8; a quoted word keeps its
