@@ -5,31 +5,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "text/report_words.h"
 #include "text/utf8.h"
-#include "tree/tree_words.h"
 
 namespace {
 
-constexpr std::string_view TITLE = " - Cyclic Redundancy Checker     ";
-constexpr std::string_view FENSUM_VERSION = "Version 2.0,rvk   7/25/92";
-constexpr std::string_view FENSUMD_VERSION = "Version 1.0,rvk   1/25/91";
-constexpr std::string_view ECHO_HEADING = "Command line entered:";
-constexpr std::string_view USAGE = "Displays 16-bit and 32-bit CRC's for the file(s) specified.";
-constexpr std::string_view USAGE_SYNTAX = "Syntax:  ";
-constexpr std::string_view USAGE_SYNTAX_END = " filename [filename...]";
-constexpr std::string_view USAGE_WILDCARDS = "Filename(s) can contain wildcards * and ?";
-constexpr std::string_view BYTES_PROCESSED = " Bytes Processed";
-constexpr std::string_view NOT_FOUND = " Not found";
-constexpr std::string_view CANT_OPEN = "Can't open the file... ";
-constexpr std::string_view CANT_READ = "Can't read the file... ";
-constexpr std::string_view MEMORY_ERROR = "Memory allocation error";
-constexpr std::string_view CRC16_LABEL = "     16-bit CRC = ";
-constexpr std::string_view CRC32_LABEL = "   32-bit CRC = ";
-// fensum-tree's lines for a directory: one that could not be read, and those it left out.
-using tree_words::CANT_READ_DIRECTORY;
-using tree_words::TREE_VERSION;
-constexpr std::string_view LEFT_OUT[] = {tree_words::LINK_NOT_FOLLOWED, tree_words::LOOP_NOT_FOLLOWED,
-                                         tree_words::OTHER_FILE_SYSTEM};
+using namespace report_words;
+
+// fensum-tree's lines for directories it left out.
+constexpr std::string_view LEFT_OUT[] = {LINK_NOT_FOLLOWED, LOOP_NOT_FOLLOWED, OTHER_FILE_SYSTEM};
 constexpr int TREE = 3;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }

@@ -46,12 +46,11 @@ Error current_directory(std::string& text) {
   return host::current_directory(text) == host::Error::none ? 0 : ERROR_PATH_NOT_FOUND;
 }
 
-Error stream_open(std::string_view path, std::string_view mode, Stream& stream, const FindRecord* found) {
+Error stream_open(std::string_view path, std::string_view mode, Stream& stream) {
   if (mode != "rb") return ERROR_INVALID_ACCESS;
   host::File file;
   bool through_search = false, in_directory = false;
-  host::Error error = host::Error::none;
-  if (found != nullptr) error = open_found(*found, host::Share::compatibility, file, through_search);
+  host::Error error = open_found(path, host::Share::compatibility, file, through_search);
   if (!through_search) error = host::open_file(path, host::Share::compatibility, file, host_names_for, in_directory);
   if (error != host::Error::none) return in_directory ? directory_error(error) : file_error(error);
   stream = Stream{std::move(file), false};

@@ -14,17 +14,16 @@
 #include "host/capacity.h"
 #include "host/current_directory.h"
 #include "host/file.h"
-#include "host/names.h"
 #include "host/tree.h"
+#include "text/names.h"
+#include "text/report_words.h"
 #include "text/shown.h"
-#include "tree/tree_words.h"
 
 namespace {
 
-constexpr std::string_view TITLE = " - Cyclic Redundancy Checker     ";
-
-using tree_words::CANT_READ_DIRECTORY, tree_words::LINK_NOT_FOLLOWED, tree_words::LOOP_NOT_FOLLOWED,
-    tree_words::OTHER_FILE_SYSTEM, tree_words::TREE_VERSION;
+using report_words::CANT_OPEN, report_words::CANT_READ, report_words::CANT_READ_DIRECTORY,
+    report_words::LINK_NOT_FOLLOWED, report_words::LOOP_NOT_FOLLOWED, report_words::OTHER_FILE_SYSTEM,
+    report_words::TITLE, report_words::TREE_VERSION;
 
 // The most directories open at once where descriptors are plenty: as many as results may wait to be
 // printed (each may hold its directory's listing), and a deep walk.
@@ -41,7 +40,7 @@ std::string item_line(std::string_view what, std::string_view path) {
 // The file pass of fensum, over an entry of a directory's listing: the open with all others
 // denied, the status query and the read.
 PassResult file_pass(Reader& reader, const host::Listing& listing, const host::Entry& entry,
-                     const std::string& full_path) {
+                     const std::string& full_path, const FileDone& done) {
   host::File file;
   bool retry_alone = false;
   if (const host::Error opened = open_twice(
@@ -52,7 +51,7 @@ PassResult file_pass(Reader& reader, const host::Listing& listing, const host::E
           },
           retry_alone);
       opened != host::Error::none) {
-    PassResult result = failure_line("\nCan't open the file... " + shown(full_path) + "\n\n");
+    PassResult result = failure_line("\n" + std::string(CANT_OPEN) + shown(full_path) + "\n\n");
     result.retry_alone = retry_alone;
     return result;
   }
@@ -65,10 +64,12 @@ PassResult file_pass(Reader& reader, const host::Listing& listing, const host::E
     return host::read_full(handle, buffer, count) == host::Error::none;
   });
   file.reset();
-  if (read.failed) return failure_line("\nCan't read the file... " + shown(full_path) + "\n\n");
-  return PassResult{
-      {},        full_path,      read.byte_count, StampFields{status.stamp.date, status.stamp.time, status.size},
-      read.crcs, queried ? 0 : 2};
+  if (read.failed) return failure_line("\n" + std::string(CANT_READ) + shown(full_path) + "\n\n");
+  if (done) done(read.byte_count);
+  PassResult result{{}, queried ? 0 : 2};
+  print_report_block(full_path, read.byte_count, StampFields{status.stamp.date, status.stamp.time, status.size},
+                     read.crcs, result.text);
+  return result;
 }
 
 // A directory being walked: its listing, whose directory stays open while its subdirectories are
@@ -101,7 +102,7 @@ struct Walker {
 bool print(TreeWalk& walk, PassResult& result) {
   if (walk.stopped) return false;
   if (result.status != 0) walk.status = result.status;
-  if (!walk.sink(result.line)) {
+  if (!walk.sink(result.text)) {
     walk.stopped = true;
     return false;
   }
@@ -112,14 +113,12 @@ bool print(TreeWalk& walk, PassResult& result) {
 // its turn.
 void hand_out(Walker& w, FilePass pass) {
   const bool lead = std::exchange(w.lead, false);
-  auto item = [pass = std::move(pass), lead, &done = w.walk.file_done](Reader& reader) {
+  auto item = [pass = std::move(pass), lead](Reader& reader) {
     PassResult result = pass(reader);
-    if (result.line.empty() && !result.at_its_turn && done) done(result.byte_count);
-    make_block_text(result);
-    if (lead) {
-      std::string line(1, '\n');
-      line += result.line;
-      result.line = std::move(line);
+    if (lead && !result.at_its_turn) {
+      std::string text(1, '\n');
+      text += result.text;
+      result.text = std::move(text);
     }
     return result;
   };
@@ -227,8 +226,8 @@ void enter(Walker& w, host::Directory directory, const host::Identity& identity,
   for (std::size_t i = 0; i < files->entries.size() && !w.walk.stopped; ++i) {
     if (listing->kinds[i] != host::EntryKind::regular) continue;
     w.frames.back().files = true;
-    hand_out(w, [files, i, full_path = w.path + files->entries[i].name](Reader& reader) {
-      return file_pass(reader, *files, files->entries[i], full_path);
+    hand_out(w, [files, i, full_path = w.path + files->entries[i].name, &done = w.walk.file_done](Reader& reader) {
+      return file_pass(reader, *files, files->entries[i], full_path, done);
     });
   }
 }
@@ -302,7 +301,7 @@ std::string tree_prefix(std::string_view dir) {
 
 std::string tree_report_head(std::string_view program_name, std::span<const std::string> dirs) {
   std::string name(program_name);
-  host::ascii_upper_in_place(name);
+  ascii_upper_in_place(name);
   std::string head(1, '\n');
   head += shown(name);
   head += TITLE;

@@ -13,6 +13,7 @@ set(FREESTANDING_SOURCES
   ${ROOT}/host/names.cpp
   ${ROOT}/text/utf8.cpp
   ${ROOT}/text/shown.cpp
+  ${ROOT}/text/names.cpp
   ${ROOT}/crc/crc_engine.cpp
   ${ROOT}/crc/crc_bytewise.cpp)
 # For a 386. -fno-builtin and -fno-tree-loop-distribute-patterns: the C functions are

@@ -14,6 +14,7 @@
 #include "host/posix/stamp.h"
 #include "host/sys.h"
 #include "host/tree.h"
+#include "text/names.h"
 
 namespace host {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/names.h"
 #include "tests/support/report.h"
 #include "tests/windows/drive.h"
+#include "text/names.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ std::string shown_name(const Program& program, const std::wstring& path) {
   FindClose(search);
   if (data.cAlternateFileName[0] != L'\0') return utf8(data.cAlternateFileName);
   std::string upper = name;
-  host::ascii_upper_in_place(upper);
+  ascii_upper_in_place(upper);
   return upper;
 }
 
@@ -229,8 +229,7 @@ TEST_P(Programs, NamesBeyondTheCodePage) {
     write_file(path, utf8(name));
     shown.emplace_back(shown_name(GetParam(), path), utf8(name));
   }
-  std::sort(shown.begin(), shown.end(),
-            [](const auto& a, const auto& b) { return host::name_before(a.first, b.first); });
+  std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return name_before(a.first, b.first); });
   for (const auto& [name, data] : shown) blocks += report_block(std::string("E:\\WORK\\SUB\\").append(name), data);
   Ran ran = run(L"*.txt");
   EXPECT_EQ(ran.output, crlf(header(GetParam(), {"*.TXT"}) + blocks));
@@ -266,7 +265,7 @@ TEST_P(Programs, DirectoryPartsAsDosReadsThem) {
   };
   for (const auto& row : rows) {
     std::string shown = row.typed;
-    host::ascii_upper_in_place(shown);
+    ascii_upper_in_place(shown);
     const bool found = GetParam().dos ? *row.holds != '\0' : row.fensum_finds;
     const Ran ran = run(wide(row.typed));
     EXPECT_EQ(ran.output, crlf(header(GetParam(), {shown}) +
@@ -308,7 +307,7 @@ TEST_P(Programs, PathsBeyondMaxPath) {
 
   const Ran ran = run(relative + L"deep.txt");
   std::string shown = utf8(relative);
-  host::ascii_upper_in_place(shown);
+  ascii_upper_in_place(shown);
   EXPECT_EQ(ran.output,
             crlf(header(GetParam(), {shown + "DEEP.TXT"}) + report_block(utf8(directory) + "\\DEEP.TXT", "deep")));
 }

@@ -1,15 +1,15 @@
 // DosFindFirst, DosFindNext, DosFindClose in FENSUM.EXE, in place of os2/find.cpp: the system's
-// search, read whole by DosFindFirst and handed out in the order of host::compare_names, the order
+// search, read whole by DosFindFirst and handed out in the order of compare_names, the order
 // every other build has, so that a tree and its copy on another system list the same sequence (FAT
 // keeps names in the order they were made, HPFS in its own).
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "host/names.h"
 #include "host/os2/doscalls.h"
 #include "os2/arch/os2/records.h"
 #include "os2/doscalls.h"
+#include "text/names.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ APIRET DosFindFirst(std::string_view pattern, HDIR& hdir, ULONG attribute, FILEF
          found_count == 1);
   doscalls::DosFindClose(handle);
   std::sort(search.matches.begin(), search.matches.end(),
-            [](const FILEFINDBUF3& a, const FILEFINDBUF3& b) { return host::name_before(a.achName, b.achName); });
+            [](const FILEFINDBUF3& a, const FILEFINDBUF3& b) { return name_before(a.achName, b.achName); });
   search.open = true;
   system_search = std::move(search);
   return hand_out_next(system_search, result, count);

@@ -1,0 +1,34 @@
+// The fixed words of a report, as fensum, fensumd and fensum-tree print them and fensum-compare
+// reads them.
+#pragma once
+
+#include <string_view>
+
+namespace report_words {
+
+inline constexpr std::string_view TITLE = " - Cyclic Redundancy Checker     ";  // between name and version
+inline constexpr std::string_view FENSUM_VERSION = "Version 2.0,rvk   7/25/92";
+inline constexpr std::string_view FENSUMD_VERSION = "Version 1.0,rvk   1/25/91";
+inline constexpr std::string_view ECHO_HEADING = "Command line entered:";
+inline constexpr std::string_view USAGE = "Displays 16-bit and 32-bit CRC's for the file(s) specified.";
+inline constexpr std::string_view USAGE_SYNTAX = "Syntax:  ";  // then the program's name
+inline constexpr std::string_view USAGE_SYNTAX_END = " filename [filename...]";
+inline constexpr std::string_view USAGE_WILDCARDS = "Filename(s) can contain wildcards * and ?";
+inline constexpr std::string_view BYTES_PROCESSED = " Bytes Processed";   // after the count
+inline constexpr std::string_view NOT_FOUND = " Not found";               // after the specification
+inline constexpr std::string_view CANT_OPEN = "Can't open the file... ";  // then the path
+inline constexpr std::string_view CANT_READ = "Can't read the file... ";
+inline constexpr std::string_view MEMORY_ERROR = "Memory allocation error";
+inline constexpr std::string_view CRC16_LABEL = "     16-bit CRC = ";  // after the stamp
+inline constexpr std::string_view CRC32_LABEL = "   32-bit CRC = ";
+
+// fensum-tree's: the version text of its banner, which tells its reports from the checkers', and the
+// lines that stand for a directory instead of its blocks, each followed by its path and with an
+// empty line before and after it, as the can't-open line has.
+inline constexpr std::string_view TREE_VERSION = "Version 2.0,tree";
+inline constexpr std::string_view CANT_READ_DIRECTORY = "Can't read the directory... ";
+inline constexpr std::string_view LINK_NOT_FOLLOWED = "Link to a directory not followed... ";
+inline constexpr std::string_view LOOP_NOT_FOLLOWED = "Link loop not followed... ";
+inline constexpr std::string_view OTHER_FILE_SYSTEM = "Other file system not entered... ";
+
+}  // namespace report_words
