@@ -1,7 +1,7 @@
-# The sources that more than one build compiles, each named once in its folder's sources.cmake: the
-# host build (the top CMakeLists.txt) and the freestanding builds of FENSUMD.COM and FENSUM.EXE
-# (host/freestanding/freestanding.cmake) include this file and build from the same lists. A file
-# only one build compiles is named where that build names its targets.
+# The sources compiled from outside their own folder, each named once in its folder's sources.cmake:
+# the host build (the top CMakeLists.txt) and the freestanding builds of FENSUMD.COM and FENSUM.EXE
+# (host/freestanding/freestanding.cmake) include this file and build from the same lists. A folder's
+# other files are named only in its CMakeLists.txt.
 
 # Sets the list `name` to the files named, in the folder of the sources.cmake that calls it.
 function(folder_sources name)
