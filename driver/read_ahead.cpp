@@ -30,6 +30,11 @@ constexpr std::size_t MOST_WORKERS = 256;
 // reads, but no more than DEFAULT_WORKERS, past which cached files come no faster (the main
 // thread's search and printing are the limit) and only the waits for the disk shorten.
 constexpr std::size_t DEFAULT_WORKERS = 8;
+// On one processor the workers only take its time from the main thread while the files come from
+// the cache; they pay once reads wait for the disk. Without FENSUM_JOBS there are none until the
+// main thread has waited this many times, looked at every WAIT_CHECKS matches.
+constexpr std::uint64_t WAITS_BEFORE_WORKERS = 4;
+constexpr std::size_t WAIT_CHECKS = 16;
 // Enough that a worker held up for a while (its processor taken away) seldom stops the main thread
 // handing passes to the others; a result is a few hundred bytes.
 constexpr std::size_t WAITING_PER_WORKER = 32;
@@ -175,6 +180,9 @@ struct ReadAhead {
   bool keeps_turns = false;                   // a test build that keeps calls in turn: ended is kept
 
   std::size_t wanted = 0;  // workers asked for, as descriptors allow
+  bool until_waits = false;         // one processor: no workers until the main thread has waited
+  std::uint64_t waits = 0;          // the main thread's waits when the run began
+  std::size_t matches_checked = 0;  // matches since the waits were last looked at
   bool started = false;    // the workers have been made, or could not be
   bool limited = false;    // the address space is limited: the workers end with each file name
   std::vector<std::unique_ptr<std::uint8_t[]>> buffers;
@@ -555,7 +563,8 @@ bool start_workers(ReadAhead& a) {
 
 ReadAheadPtr start_read_ahead() {
   std::size_t wanted = jobs_asked();
-  if (wanted == 0) wanted = std::min(2 * host::processors(), DEFAULT_WORKERS);
+  const bool chosen = wanted == 0;
+  if (chosen) wanted = std::min(2 * host::processors(), DEFAULT_WORKERS);
   const std::size_t spare = host::spare_descriptors();
   if (spare != SIZE_MAX)
     wanted = std::min(wanted, spare > DESCRIPTORS_KEPT ? (spare - DESCRIPTORS_KEPT) / DESCRIPTORS_PER_WORKER : 0);
@@ -564,6 +573,8 @@ ReadAheadPtr start_read_ahead() {
   ReadAheadPtr ahead(std::make_unique<ReadAhead>().release());
   ReadAhead& a = *ahead;
   a.wanted = wanted;
+  a.until_waits = chosen && host::processors() == 1;
+  a.waits = host::thread_waits();
   // A test build that keeps calls in turn may hold the main thread until every pass handed out has
   // ended: no pass may then wait for a batch.
   a.keeps_turns = host::sys::keeps_turns();
@@ -589,8 +600,24 @@ void end_workers(ReadAhead& a) {
 
 }  // namespace
 
+namespace {
+
+// Whether the main thread has waited for more than its share since the run began (for the disk):
+// from then on workers read. Looked at every WAIT_CHECKS matches, since each look is a system call.
+bool main_thread_waited(ReadAhead& a) {
+  if (!a.until_waits) return true;
+  if (++a.matches_checked < WAIT_CHECKS) return false;
+  a.matches_checked = 0;
+  if (host::thread_waits() < a.waits + WAITS_BEFORE_WORKERS) return false;
+  a.until_waits = false;
+  return true;
+}
+
+}  // namespace
+
 bool workers_at_hand(ReadAhead& a) {
   if (!a.started) {
+    if (!main_thread_waited(a)) return false;
     a.started = true;
     start_workers(a);
   }

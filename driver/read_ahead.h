@@ -89,7 +89,8 @@ struct ReadAheadEnd {
 using ReadAheadPtr = std::unique_ptr<ReadAhead, ReadAheadEnd>;
 
 // Readies as many workers as FENSUM_JOBS asks for (by default two per processor, at most eight) and
-// the descriptors left allow; none when that is one or fewer.
+// the descriptors left allow; none when that is one or fewer. Without FENSUM_JOBS on one processor
+// they are made only once the main thread has waited for the disk.
 ReadAheadPtr start_read_ahead();
 
 // Whether workers read the matches: they are made at the first match of the run, once its search

@@ -2,11 +2,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace host {
 
 // The processors this process may run on (its affinity mask where the host has one); at least 1.
 std::size_t processors();
+
+// How often the calling thread has given up its processor to wait (for the disk, for a pipe), where
+// the host counts it (Linux); elsewhere 0.
+std::uint64_t thread_waits();
 
 // The descriptors this process may still open before it reaches its limit; SIZE_MAX where the host
 // sets no such limit.

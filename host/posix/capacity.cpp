@@ -31,6 +31,14 @@ std::size_t processors() {
   return online > 0 ? static_cast<std::size_t>(online) : 1;
 }
 
+std::uint64_t thread_waits() {
+#if defined(RUSAGE_THREAD)
+  struct rusage usage;
+  if (::getrusage(RUSAGE_THREAD, &usage) == 0) return static_cast<std::uint64_t>(usage.ru_nvcsw);
+#endif
+  return 0;
+}
+
 std::size_t spare_descriptors() {
   struct rlimit limit;
   if (sys::getrlimit_nofile(&limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,43 @@ namespace host {
 namespace {
 
 constexpr int OPEN_FLAGS = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// A file open here, from its open to its close: the status its open took once it was locked, which
+// its status query answers with, so that each file is queried once; and the bytes read from it
+// since, which tell a read that delivers fewer bytes than asked for whether it has met the end.
+struct OpenFile {
+  bool open = false;
+  bool known = false;  // size and modified are the file's: taken by the open or by a query since
+  std::uint64_t size = 0;
+  std::time_t modified = 0;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::uint64_t delivered = 0;
+};
+
+// The files open here, by descriptor. A descriptor is one thread's at a time, but is handed from
+// one to another, and its number is taken again once it is closed: hence the lock.
+std::mutex open_files_lock;
+std::vector<OpenFile> open_files;
+
+OpenFile* open_file_of(int fd) {
+  return fd >= 0 && static_cast<std::size_t>(fd) < open_files.size() && open_files[static_cast<std::size_t>(fd)].open
+             ? &open_files[static_cast<std::size_t>(fd)]
+             : nullptr;
+}
+
+// Keeps what the open of fd took. Where memory runs out for it, the file is queried and read as
+// though nothing were kept.
+void keep_open_file(int fd, const struct stat& st) {
+  const std::lock_guard lock(open_files_lock);
+  try {
+    if (static_cast<std::size_t>(fd) >= open_files.size()) open_files.resize(static_cast<std::size_t>(fd) + 1);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  open_files[static_cast<std::size_t>(fd)] =
+      OpenFile{true, true, static_cast<std::uint64_t>(st.st_size), st.st_mtime, st.st_dev, st.st_ino, 0};
+}
 
 // A record lock over the whole file, of type, held by this open file description.
 struct flock whole_file(short type) {
@@ -57,20 +97,32 @@ int lock(int fd, Share share) {
   return record_locked(fd, F_WRLCK) ? EWOULDBLOCK : 0;  // any lock of another, read locks too
 }
 
+// The status is taken once, after the locks: it tells that the file is (still) a regular file and
+// gives the size and stamp of the file as it is locked. Where a lock stands in the way, the file
+// is queried all the same, so that what is not a regular file is refused as such.
 Error open_name(const Directory& directory, const std::string& name, Share share, File& out) {
   UniqueFd fd(sys::openat(directory.fd.get(), name.c_str(), OPEN_FLAGS));
   if (!fd) return error_of(errno);
+  const int locked = lock(fd.get(), share);
   struct stat st;
   if (sys::fstat(fd.get(), &st) != 0) return error_of(errno);
   if (!S_ISREG(st.st_mode)) return Error::access_denied;
-  if (const int error = lock(fd.get(), share)) return error_of(error);
+  if (locked != 0) return error_of(locked);
+  keep_open_file(fd.get(), st);
   out.reset(fd.release());
   return Error::none;
 }
 
 }  // namespace
 
-Error close_handle(Handle handle) { return sys::close(static_cast<int>(handle)) == 0 ? Error::none : error_of(errno); }
+Error close_handle(Handle handle) {
+  const int fd = static_cast<int>(handle);
+  {
+    const std::lock_guard lock(open_files_lock);
+    if (OpenFile* file = open_file_of(fd)) file->open = false;
+  }
+  return sys::close(fd) == 0 ? Error::none : error_of(errno);
+}
 
 Error open_entry(const Listing& listing, const Entry& entry, Share share, File& out) {
   sys::pause("open");
@@ -95,9 +147,25 @@ Error open_file(std::string_view path, Share share, File& out, Lookup lookup, bo
 }
 
 Error file_status(Handle file, Status& status) {
+  const int fd = static_cast<int>(file);
+  std::optional<OpenFile> kept;
+  {
+    const std::lock_guard lock(open_files_lock);
+    if (const OpenFile* open = open_file_of(fd); open != nullptr && open->known) kept = *open;
+  }
+  if (kept) {
+    status = Status{true, kept->size, pack_local_time(kept->modified)};
+    return Error::none;
+  }
   struct stat st;
-  if (sys::fstat(static_cast<int>(file), &st) != 0) return error_of(errno);
+  if (sys::fstat(fd, &st) != 0) return error_of(errno);
   status = status_of(st);
+  const std::lock_guard lock(open_files_lock);
+  if (OpenFile* open = open_file_of(fd)) {
+    open->known = true;
+    open->size = static_cast<std::uint64_t>(st.st_size);
+    open->modified = st.st_mtime;
+  }
   return Error::none;
 }
 
@@ -114,17 +182,56 @@ bool is_standard_output(Handle file) {
     return Identity{true, st.st_dev, st.st_ino};
   }();
   if (!output.regular) return false;
+  const int fd = static_cast<int>(file);
+  {
+    const std::lock_guard lock(open_files_lock);
+    if (OpenFile* open = open_file_of(fd)) {
+      if (open->device != output.device || open->inode != output.inode) return false;
+      // The run writes to it while it is open: its status is to be queried anew.
+      open->known = false;
+      return true;
+    }
+  }
   struct stat st;
-  return sys::fstat(static_cast<int>(file), &st) == 0 && st.st_dev == output.device && st.st_ino == output.inode;
+  return sys::fstat(fd, &st) == 0 && st.st_dev == output.device && st.st_ino == output.inode;
 }
 
+namespace {
+
+// The bytes of fd up to the size its status gave, where that is known (and not 0, as /proc gives
+// for files that are not empty).
+std::optional<std::uint64_t> bytes_left(int fd) {
+  const std::lock_guard lock(open_files_lock);
+  const OpenFile* open = open_file_of(fd);
+  if (open == nullptr || !open->known || open->size == 0) return std::nullopt;
+  return open->size > open->delivered ? open->size - open->delivered : 0;
+}
+
+void count_delivered(int fd, std::size_t count) {
+  const std::lock_guard lock(open_files_lock);
+  if (OpenFile* open = open_file_of(fd)) open->delivered += count;
+}
+
+}  // namespace
+
+// A read of a regular file delivers fewer bytes than asked for only at the end of the file (no
+// signal handler interrupts it here), or where it fails part way, the next read then failing. So
+// a read that falls short once the size the status gave has been read has met the end, and ends
+// the loop; one that falls short before that is followed by another, which tells which it was.
 Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count) {
   const int fd = static_cast<int>(file);
+  const std::optional<std::uint64_t> left = bytes_left(fd);
   count = 0;
+  struct Delivered {
+    int fd;
+    const std::size_t& count;
+    ~Delivered() { count_delivered(fd, count); }
+  } delivered{fd, count};
   while (count < buffer.size()) {
     const ssize_t n = sys::read(fd, buffer.data() + count, buffer.size() - count);
     if (n > 0) {
       count += static_cast<std::size_t>(n);
+      if (count < buffer.size() && left && count >= *left) return Error::none;
     } else if (n == 0) {
       return Error::none;
     } else if (errno == EINTR) {

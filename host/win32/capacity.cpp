@@ -12,6 +12,9 @@ std::size_t processors() {
   return info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1;
 }
 
+// Not counted here.
+std::uint64_t thread_waits() { return 0; }
+
 // Handles are bounded only by memory.
 std::size_t spare_descriptors() { return SIZE_MAX; }
 

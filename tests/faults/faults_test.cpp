@@ -185,23 +185,27 @@ TEST_P(Faults, ADirectoryReadThatFailsMidwayFindsNothing) {
   EXPECT_EQ(result.status, 2);
 }
 
-TEST_P(Faults, AStatusQueryThatFailsShowsAClearedRecordAndFailsTheRun) {
-  // fensum queries the open file (each open makes one query of its own first); fensumd's stamp and
-  // size come from the search, which queries each name. B's query fails, after A's succeeded.
+TEST_P(Faults, AStatusQueryThatFailsFailsTheRun) {
+  // fensum's open queries the file once, after its locks, and its status query answers from that:
+  // a query that fails cannot tell that the file is still a regular file, so the open fails. fensumd's
+  // stamp and size come from the search, which queries each name: a failed one shows the cleared
+  // record. B's query fails, after A's succeeded.
   file("A.DAT", "alpha");
   file("B.DAT", "bravo");
   struct Case {
     const char* fault;
-    bool cleared;  // the block shows a cleared record, and the run ends with status 2
+    std::string b;
+    int status;
   };
-  const std::vector<Case> cases = program().dos ? std::vector<Case>{{"fstatat=EIO@1", true}}
-                                                : std::vector<Case>{{"fstat=EIO@3", true}, {"fstatat=EIO@1", false}};
+  const std::vector<Case> cases =
+      program().dos
+          ? std::vector<Case>{{"fstatat=EIO@1", report_block(path("B.DAT"), "bravo", 0, CLEARED_STAMP), 2}}
+          : std::vector<Case>{{"fstat=EIO@1", program().cant_open(30, path("B.DAT")), 2},
+                              {"fstatat=EIO@1", report_block(path("B.DAT"), "bravo"), 0}};
   for (const Case& c : cases) {
     const ProgramRun result = run(c.fault, {"*.dat"});
-    const std::string b =
-        c.cleared ? report_block(path("B.DAT"), "bravo", 0, CLEARED_STAMP) : report_block(path("B.DAT"), "bravo");
-    EXPECT_EQ(result.out, echo("*.DAT  ") + report_block(path("A.DAT"), "alpha") + b) << c.fault;
-    EXPECT_EQ(result.status, c.cleared ? 2 : 0) << c.fault;
+    EXPECT_EQ(result.out, echo("*.DAT  ") + report_block(path("A.DAT"), "alpha") + c.b) << c.fault;
+    EXPECT_EQ(result.status, c.status) << c.fault;
   }
 }
 
