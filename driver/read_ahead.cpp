@@ -32,9 +32,10 @@ constexpr std::size_t MOST_WORKERS = 256;
 constexpr std::size_t DEFAULT_WORKERS = 8;
 // On one processor the workers only take its time from the main thread while the files come from
 // the cache; they pay once reads wait for the disk. Without FENSUM_JOBS there are none until the
-// main thread has waited this many times, looked at every WAIT_CHECKS matches.
-constexpr std::uint64_t WAITS_BEFORE_WORKERS = 4;
-constexpr std::size_t WAIT_CHECKS = 16;
+// main thread has waited WAITS_BEFORE_WORKERS times over WAIT_CHECKS matches (a read from the disk
+// waits once; a run from the cache waits a few times in 100,000 files).
+constexpr std::uint64_t WAITS_BEFORE_WORKERS = 8;
+constexpr std::size_t WAIT_CHECKS = 64;
 // Enough that a worker held up for a while (its processor taken away) seldom stops the main thread
 // handing passes to the others; a result is a few hundred bytes.
 constexpr std::size_t WAITING_PER_WORKER = 32;
@@ -179,12 +180,12 @@ struct ReadAhead {
   std::atomic<std::size_t> large_waiters{0};  // large_waiting.size(), read without the mutex
   bool keeps_turns = false;                   // a test build that keeps calls in turn: ended is kept
 
-  std::size_t wanted = 0;  // workers asked for, as descriptors allow
+  std::size_t wanted = 0;           // workers asked for, as descriptors allow
   bool until_waits = false;         // one processor: no workers until the main thread has waited
-  std::uint64_t waits = 0;          // the main thread's waits when the run began
-  std::size_t matches_checked = 0;  // matches since the waits were last looked at
-  bool started = false;    // the workers have been made, or could not be
-  bool limited = false;    // the address space is limited: the workers end with each file name
+  std::uint64_t waits = 0;          // the main thread's waits when they were last looked at
+  std::size_t matches_checked = 0;  // matches since then
+  bool started = false;             // the workers have been made, or could not be
+  bool limited = false;             // the address space is limited: the workers end with each file name
   std::vector<std::unique_ptr<std::uint8_t[]>> buffers;
   std::vector<std::thread> threads;
 };
@@ -602,22 +603,25 @@ void end_workers(ReadAhead& a) {
 
 namespace {
 
-// Whether the main thread has waited for more than its share since the run began (for the disk):
-// from then on workers read. Looked at every WAIT_CHECKS matches, since each look is a system call.
-bool main_thread_waited(ReadAhead& a) {
+// Whether the main thread waits for the disk, by how often it has waited over the last WAIT_CHECKS
+// matches: from then on workers read. Looked at every WAIT_CHECKS matches, since each look is a
+// system call.
+bool main_thread_waits(ReadAhead& a) {
   if (!a.until_waits) return true;
   if (++a.matches_checked < WAIT_CHECKS) return false;
   a.matches_checked = 0;
-  if (host::thread_waits() < a.waits + WAITS_BEFORE_WORKERS) return false;
-  a.until_waits = false;
-  return true;
+  const std::uint64_t waits = host::thread_waits();
+  const bool waited = waits >= a.waits + WAITS_BEFORE_WORKERS;
+  a.waits = waits;
+  if (waited) a.until_waits = false;
+  return waited;
 }
 
 }  // namespace
 
 bool workers_at_hand(ReadAhead& a) {
   if (!a.started) {
-    if (!main_thread_waited(a)) return false;
+    if (!main_thread_waits(a)) return false;
     a.started = true;
     start_workers(a);
   }

@@ -198,10 +198,9 @@ TEST_P(Faults, AStatusQueryThatFailsFailsTheRun) {
     int status;
   };
   const std::vector<Case> cases =
-      program().dos
-          ? std::vector<Case>{{"fstatat=EIO@1", report_block(path("B.DAT"), "bravo", 0, CLEARED_STAMP), 2}}
-          : std::vector<Case>{{"fstat=EIO@1", program().cant_open(30, path("B.DAT")), 2},
-                              {"fstatat=EIO@1", report_block(path("B.DAT"), "bravo"), 0}};
+      program().dos ? std::vector<Case>{{"fstatat=EIO@1", report_block(path("B.DAT"), "bravo", 0, CLEARED_STAMP), 2}}
+                    : std::vector<Case>{{"fstat=EIO@1", program().cant_open(30, path("B.DAT")), 2},
+                                        {"fstatat=EIO@1", report_block(path("B.DAT"), "bravo"), 0}};
   for (const Case& c : cases) {
     const ProgramRun result = run(c.fault, {"*.dat"});
     EXPECT_EQ(result.out, echo("*.DAT  ") + report_block(path("A.DAT"), "alpha") + c.b) << c.fault;
