@@ -3,10 +3,12 @@
 
 Makes two trees under --scratch: a copy of /usr/include (about 8,000 files, nested) and a generated
 one of 100,000 small files in 1,000 directories, and a copy of each for the comparison. Times, as
-the median of --runs runs, each command on each tree with its pages in the cache and with them
-dropped before every run (posix_fadvise(POSIX_FADV_DONTNEED) on every file), on every processor
-and on one (taskset -c 0). Prints a Markdown table and writes it to --out/tree_peers.md; with
---check, fails unless each of ours is faster than every peer.
+the median of --runs runs (every command once per round, in turn), each command on each tree with
+its pages in the cache and with them dropped before every run (posix_fadvise(POSIX_FADV_DONTNEED)
+on every file), on every processor and on one (taskset -c 0), and takes the median over the rounds
+of the fastest peer's time over ours in the same round. Prints a Markdown table and writes it to
+--out/tree_peers.md; with --check, fails unless each of ours is faster than every peer by that
+ratio.
 
 Peers: rhash -r --crc32, hashdeep -r, find piped to xargs cksum and to xargs sha256sum for the
 report; diff -rq and
@@ -127,24 +129,28 @@ def main():
                         for name, words in commands:
                             times[name].append(time_once(words, cached, roots, one_core))
                     medians = [(name, statistics.median(values)) for name, values in times.items()]
-                    rows.append((setting, medians))
-                    print(setting + ": " + ", ".join("%s %.3f s" % m for m in medians), flush=True)
+                    # Paired: each round's fastest peer over ours in that round, so that a busy
+                    # moment, which slows the commands of its round alike, cancels out.
+                    ours_name = commands[0][0]
+                    ratio = statistics.median(
+                        min(times[name][r] for name, _ in commands[1:]) / times[ours_name][r]
+                        for r in range(args.runs))
+                    rows.append((setting, medians, ratio))
+                    print(setting + ": " + ", ".join("%s %.3f s" % m for m in medians) +
+                          ", fastest peer / ours %.2f" % ratio, flush=True)
 
     lines = []
-    for setting, medians in rows:
-        ours = medians[0][1]
-        peers = medians[1:]
-        slowest_ratio = min(p[1] for p in peers) / ours
-        lines.append("| %s | %s %.3f | %s | %.1f |" % (setting, medians[0][0], ours,
-                                                       ", ".join("%s %.3f" % p for p in peers), slowest_ratio))
-    table = ["| tree, pages, processors | ours (median s) | peers (median s) | fastest peer / ours |",
+    for setting, medians, ratio in rows:
+        lines.append("| %s | %s %.3f | %s | %.2f |" % (setting, medians[0][0], medians[0][1],
+                                                       ", ".join("%s %.3f" % p for p in medians[1:]), ratio))
+    table = ["| tree, pages, processors | ours (median s) | peers (median s) | fastest peer / ours, paired |",
              "|---|---|---|---:|"] + lines
     text = "\n".join(table) + "\n"
     os.makedirs(args.out, exist_ok=True)
     with open(os.path.join(args.out, "tree_peers.md"), "w") as out:
         out.write(text)
     print(text)
-    slower = [setting for setting, medians in rows if any(p[1] <= medians[0][1] for p in medians[1:])]
+    slower = [setting for setting, _, ratio in rows if ratio <= 1]
     if slower:
         print("not faster than every peer: " + "; ".join(slower), file=sys.stderr)
     return 1 if slower and args.check else 0
