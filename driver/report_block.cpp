@@ -1,6 +1,7 @@
 #include "driver/report_block.h"
 
-#include <cinttypes>
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <utility>
 
@@ -19,32 +20,61 @@ void append_hex(std::uint32_t value, int digits, std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// value, below 1000, in at least two digits (printf's "%.2d").
+char* put_two_digits(char* at, int value) {
+  if (value >= 100) {
+    *at++ = static_cast<char>('0' + value / 100);
+    value %= 100;
+  }
+  *at++ = static_cast<char>('0' + value / 10);
+  *at++ = static_cast<char>('0' + value % 10);
+  return at;
+}
+
+}  // namespace
+
+// Written digit by digit rather than with printf: a run of small files formats a block per file.
 void format_file_stamp(const StampFields& status, std::span<char, 80> out) {
   char size_text[24];
-  std::snprintf(size_text, sizeof size_text, "%" PRIu64, status.size);
+  const std::size_t size_length =
+      static_cast<std::size_t>(std::to_chars(size_text, size_text + sizeof size_text, status.size).ptr - size_text);
+  char* at = out.data();
+  for (std::size_t pad = size_length; pad < 10; ++pad) *at++ = ' ';
+  at = std::copy(size_text, size_text + size_length, at);
+  *at++ = ' ';
 
   // The formulas are applied to whatever the fields hold: no range is checked.
   const int day = status.date & 0x1F;
   const int month = (status.date >> 5) & 0x0F;
   const int year = (status.date >> 9) + 80;
-  char date_text[16];
-  std::snprintf(date_text, sizeof date_text, "%2.2d-%.2d-%.2d", month, day, year);
+  char* const date_text = at;
+  at = put_two_digits(at, month);
   if (date_text[0] == '0') date_text[0] = ' ';
+  *at++ = '-';
+  at = put_two_digits(at, day);
+  *at++ = '-';
+  at = put_two_digits(at, year);
+  *at++ = ' ';
 
   const int seconds = (status.time & 0x1F) * 2;
   const int minutes = (status.time >> 5) & 0x3F;
   const int hours = status.time >> 11;
-  char time_text[16];
-  std::snprintf(time_text, sizeof time_text, "%2.2d:%.2d:%.2d%c", hours % 12, minutes, seconds,
-                hours <= 11 ? 'a' : 'p');
+  char* const time_text = at;
+  at = put_two_digits(at, hours % 12);
   if (time_text[0] == '0' && time_text[1] == '0') {
     time_text[0] = '1';
     time_text[1] = '2';
   } else if (time_text[0] == '0') {
     time_text[0] = ' ';
   }
-
-  std::snprintf(out.data(), out.size(), "%10s %s %s", size_text, date_text, time_text);
+  *at++ = ':';
+  at = put_two_digits(at, minutes);
+  *at++ = ':';
+  at = put_two_digits(at, seconds);
+  *at++ = hours <= 11 ? 'a' : 'p';
+  *at = '\0';
 }
 
 void append_hex16(std::uint16_t value, std::string& text) { append_hex(value, 4, text); }
@@ -53,9 +83,11 @@ void append_hex32(std::uint32_t value, std::string& text) { append_hex(value, 8,
 void print_report_block(std::string_view full_path, std::uint64_t byte_count, const StampFields& status,
                         const CrcPair& crcs, std::string& text) {
   text += shown(full_path);
-  char count[40];
-  std::snprintf(count, sizeof count, "\n%" PRIu64 "%s\n", byte_count, BYTES_PROCESSED.data());
-  text += count;
+  char count[24];
+  text += '\n';
+  text.append(count, std::to_chars(count, count + sizeof count, byte_count).ptr);
+  text += BYTES_PROCESSED;
+  text += '\n';
   char stamp[80];
   format_file_stamp(status, stamp);
   text += stamp;
