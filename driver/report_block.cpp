@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cinttypes>
 #include <cstdio>
 #include <utility>
 
@@ -18,10 +19,6 @@ void append_hex(std::uint32_t value, int digits, std::string& text) {
   for (int k = 0; k < digits; ++k) text += HEX_DIGITS[(value >> (4 * (digits - 1 - k))) & 15];
 }
 
-}  // namespace
-
-namespace {
-
 // value, below 1000, in at least two digits (printf's "%.2d").
 char* put_two_digits(char* at, int value) {
   if (value >= 100) {
@@ -33,13 +30,22 @@ char* put_two_digits(char* at, int value) {
   return at;
 }
 
+// value in decimal, at and on, NUL-terminated in a buffer of 24: with 32-bit division where it
+// fits, else with printf (the 32-bit targets' freestanding builds have no 64-bit division).
+char* put_decimal(char* at, std::uint64_t value) {
+  constexpr std::size_t ROOM = 24;
+  if (value > UINT32_MAX) return at + std::snprintf(at, ROOM, "%" PRIu64, value);
+  char* const end = std::to_chars(at, at + ROOM - 1, static_cast<std::uint32_t>(value)).ptr;
+  *end = '\0';
+  return end;
+}
+
 }  // namespace
 
 // Written digit by digit rather than with printf: a run of small files formats a block per file.
 void format_file_stamp(const StampFields& status, std::span<char, 80> out) {
   char size_text[24];
-  const std::size_t size_length =
-      static_cast<std::size_t>(std::to_chars(size_text, size_text + sizeof size_text, status.size).ptr - size_text);
+  const auto size_length = static_cast<std::size_t>(put_decimal(size_text, status.size) - size_text);
   char* at = out.data();
   for (std::size_t pad = size_length; pad < 10; ++pad) *at++ = ' ';
   at = std::copy(size_text, size_text + size_length, at);
@@ -85,7 +91,7 @@ void print_report_block(std::string_view full_path, std::uint64_t byte_count, co
   text += shown(full_path);
   char count[24];
   text += '\n';
-  text.append(count, std::to_chars(count, count + sizeof count, byte_count).ptr);
+  text.append(count, put_decimal(count, byte_count));
   text += BYTES_PROCESSED;
   text += '\n';
   char stamp[80];
