@@ -5,9 +5,10 @@
 
 #include <bit>
 #include <cstdint>
-#include <functional>
 #include <string_view>
 #include <vector>
+
+#include "compare/seeded_hash.h"
 
 struct KeyTable {
   std::vector<std::uint64_t> slots;  // hash in the high half, entry + 1 in the low half; 0 is empty
@@ -15,10 +16,7 @@ struct KeyTable {
 
 inline void reserve_keys(KeyTable& table, std::size_t count) { table.slots.assign(std::bit_ceil(count * 2 + 2), 0); }
 
-inline std::uint32_t key_hash(std::string_view key) {
-  const std::uint64_t h = std::hash<std::string_view>{}(key);
-  return static_cast<std::uint32_t>(h ^ (h >> 32));
-}
+inline std::uint32_t key_hash(std::string_view key) { return static_cast<std::uint32_t>(seeded_hash(key) >> 32); }
 
 // The slot that holds key, or the empty slot where it belongs; key_of gives an entry's key.
 template <typename KeyOf>

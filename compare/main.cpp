@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -17,6 +18,7 @@
 #include "compare/output.h"
 #include "compare/pairing.h"
 #include "compare/reader.h"
+#include "compare/two_at_once.h"
 #include "text/shown.h"
 
 namespace {
@@ -31,15 +33,19 @@ constexpr std::string_view HELP =
     "  --stamps              a last-write stamp that differs makes the reports differ\n"
     "  --ignore-stamps       leave out files whose stamps alone differ\n"
     "  --stamp-offset=HOURS  B's clock is HOURS ahead of A's (behind when negative)\n"
-    "  --root-a=DIR          the directory that A's files pair below (default: the longest one\n"
-    "                        that all of A's paths share)\n"
+    "  --zone-offset=HOURS   the same, and a stamp may differ by an hour more or less (two zones,\n"
+    "                        one of them on summer time)\n"
+    "  --root-a=DIR          the directory that A's files pair below (default: the directory each\n"
+    "                        run ran in, or the longest one its paths share)\n"
     "  --root-b=DIR          the same for B\n"
+    "  --format=tsv          one line per difference, fields separated by tabs, no summary\n"
+    "  -s, --quiet           print nothing: the exit status alone tells\n"
     "  --help                show this help and exit\n"
     "  --version             show the version and exit\n"
     "  --                    end of the options\n"
     "\n"
     "Exit status: 0 when every file pairs with the same contents, 1 when anything differs,\n"
-    "2 for trouble (a report that cannot be read or is not a report, a bad option).\n";
+    "2 for trouble (a report that cannot be read or is not a report, a bad option, no memory).\n";
 
 constexpr int TROUBLE = 2;
 
@@ -52,8 +58,11 @@ int usage_error(const std::string& message) {
   return TROUBLE;
 }
 
+enum class Format { text, tsv, quiet };
+
 struct Arguments {
   CompareOptions options;
+  Format format = Format::text;
   std::optional<std::string> root_a, root_b;
   std::vector<std::string> reports;
 };
@@ -76,6 +85,7 @@ bool parse_hours(std::string_view text, int& hours) {
 // Parses the words; a message when they are wrong, an empty one for --help or --version, done.
 std::optional<std::string> parse_arguments(int argc, char** argv, Arguments& args, bool& done) {
   bool options_ended = false;
+  int offsets = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
     if (options_ended || word == "-" || !word.starts_with('-')) {
@@ -105,11 +115,20 @@ std::optional<std::string> parse_arguments(int argc, char** argv, Arguments& arg
       args.options.stamps_count = true;
     } else if (name == "--ignore-stamps" && equals == std::string_view::npos) {
       args.options.ignore_stamps = true;
-    } else if (name == "--stamp-offset") {
+    } else if (name == "--stamp-offset" || name == "--zone-offset") {
       const auto hours = value();
-      if (!hours) return "option '--stamp-offset' needs a number of hours";
+      if (!hours) return "option '" + std::string(name) + "' needs a number of hours";
       if (!parse_hours(*hours, args.options.stamp_offset_hours))
         return "invalid number of hours '" + std::string(*hours) + "': a whole number from -26 to 26";
+      if (offsets++ > 0) return "give one of --stamp-offset and --zone-offset, once";
+      args.options.summer_time = name == "--zone-offset";
+    } else if ((word == "-s" || name == "--quiet") && equals == std::string_view::npos) {
+      args.format = Format::quiet;
+    } else if (name == "--format") {
+      const auto format = value();
+      if (!format) return "option '--format' needs a format";
+      if (*format != "tsv") return "unknown format '" + std::string(*format) + "': the only one is tsv";
+      if (args.format != Format::quiet) args.format = Format::tsv;
     } else if (name == "--root-a" || name == "--root-b") {
       const auto directory = value();
       if (!directory) return "option '" + std::string(name) + "' needs a directory";
@@ -138,11 +157,39 @@ std::string load(const std::string& name, Report& report) {
   return label + ":" + std::to_string(failure->line) + ": " + failure->message;
 }
 
-bool root_of(const Report& report, const std::optional<std::string>& given, std::size_t& length) {
-  const std::optional<std::string> problem = find_root(report, given, length);
+bool roots_of(Report& report, const std::optional<std::string>& given) {
+  const std::optional<std::string> problem = find_roots(report, given);
   if (!problem) return true;
   complain(report.name + ":" + *problem);
   return false;
+}
+
+int compare(const Arguments& args) {
+  Report a, b;
+  // The two reports are read at once, or one after the other when no thread can be had.
+  std::string problem_a, problem_b;
+  two_at_once([&] { problem_a = load(args.reports[0], a); }, [&] { problem_b = load(args.reports[1], b); });
+  for (const std::string& problem : {problem_a, problem_b})
+    if (!problem.empty()) complain(problem);
+  if (!problem_a.empty() || !problem_b.empty()) return TROUBLE;
+  if (!roots_of(a, args.root_a) || !roots_of(b, args.root_b)) return TROUBLE;
+
+  const Comparison comparison = compare_reports(a, b, args.options);
+  const int status = comparison_status(comparison, args.options);
+  if (args.format == Format::quiet) return status;
+  static char buffer[1 << 16];
+  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  for (const Difference& d : comparison.differences) {
+    const std::string line = args.format == Format::tsv ? tsv_line(d, a, b) : difference_line(d, a, b, args.options);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+  }
+  if (args.format == Format::text) std::printf("%s\n", summary_line(comparison.counts).c_str());
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "%s: can't write standard output: %s\n", PROGRAM.data(), std::strerror(errno));
+    return TROUBLE;
+  }
+  return status;
 }
 
 }  // namespace
@@ -152,35 +199,18 @@ int main(int argc, char** argv) {
   // Reports are read as bytes: a CR before each LF is dropped by the reader, and 0x1A is no end.
   _setmode(_fileno(stdin), _O_BINARY);
 #endif
-  Arguments args;
-  bool done = false;
-  if (const auto problem = parse_arguments(argc, argv, args, done)) return usage_error(*problem);
-  if (done) return std::fflush(stdout) == 0 ? 0 : TROUBLE;
-
-  Report a, b;
-  std::size_t root_a = 0, root_b = 0;
-  // The two reports are read at once, each on a thread of its own.
-  std::string problem_b;
-  std::thread reading_b([&] { problem_b = load(args.reports[1], b); });
-  const std::string problem_a = load(args.reports[0], a);
-  reading_b.join();
-  for (const std::string& problem : {problem_a, problem_b})
-    if (!problem.empty()) complain(problem);
-  if (!problem_a.empty() || !problem_b.empty()) return TROUBLE;
-  if (!root_of(a, args.root_a, root_a) || !root_of(b, args.root_b, root_b)) return TROUBLE;
-
-  const Comparison comparison = compare_reports(a, root_a, b, root_b, args.options);
-  static char buffer[1 << 16];
-  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-  for (const Difference& d : comparison.differences) {
-    const std::string line = difference_line(d, a, b, comparison);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
+  // Memory that runs out, or anything else the library throws, ends the run with one line and
+  // status 2, never with an abort.
+  try {
+    Arguments args;
+    bool done = false;
+    if (const auto problem = parse_arguments(argc, argv, args, done)) return usage_error(*problem);
+    if (done) return std::fflush(stdout) == 0 ? 0 : TROUBLE;
+    return compare(args);
+  } catch (const std::bad_alloc&) {
+    complain("out of memory");
+  } catch (const std::exception& error) {
+    complain(error.what());
   }
-  std::printf("%s\n", summary_line(comparison.counts).c_str());
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "%s: can't write standard output: %s\n", PROGRAM.data(), std::strerror(errno));
-    return TROUBLE;
-  }
-  return comparison_status(comparison, args.options);
+  return TROUBLE;
 }

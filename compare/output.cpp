@@ -8,14 +8,16 @@ namespace {
 
 // A path below its side's root, with the separator its report used, shown as fensum and fensumd show
 // names, so that no report can forge or reorder lines of the output.
-std::string shown_path(const Report& report, std::uint32_t index, std::size_t root) {
+std::string path_below_root(const Report& report, std::uint32_t index) {
   const Entry& entry = report.entries[index];
-  std::string out(entry_path(report, entry).substr(root));
+  std::string out(entry_path(report, entry).substr(entry.root));
   if (entry.drive_syntax)
     for (char& c : out)
       if (c == '/') c = '\\';
-  return shown(out);
+  return out;
 }
+
+std::string shown_path(const Report& report, std::uint32_t index) { return shown(path_below_root(report, index)); }
 
 std::string shown_message(const Report& report, std::uint32_t index) {
   return shown(entry_message(report, report.entries[index]));
@@ -33,6 +35,25 @@ void add_change(std::string& line, const char* what, const std::string& from, co
   line.append(what).append(" ").append(from).append(" -> ").append(to);
 }
 
+// Two stamps that differ, A's moved to B's clock where an offset is in force, so that the two sides
+// never read alike.
+std::string stamp_change(const Stamp& a, const Stamp& b, const CompareOptions& options) {
+  const std::optional<Stamp> moved = shifted_stamp(a, options.stamp_offset_hours);
+  return stamp_text(moved ? *moved : a) + " -> " + stamp_text(b);
+}
+
+std::string ambiguity(std::uint32_t files, const char* side) {
+  return std::to_string(files) + (files == 1 ? " file" : " files") + " shown as this path in " + side;
+}
+
+// The stamp as a script reads it: 1992-07-25T14:05:36 (a cleared one keeps its zeros).
+std::string iso_stamp(const Stamp& s) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", 1900 + s.year, s.month, s.day, s.hour, s.minute,
+                s.second);
+  return text;
+}
+
 }  // namespace
 
 std::string stamp_text(const Stamp& s) {
@@ -43,9 +64,9 @@ std::string stamp_text(const Stamp& s) {
   return text;
 }
 
-std::string difference_line(const Difference& d, const Report& a, const Report& b, const Comparison& comparison) {
+std::string difference_line(const Difference& d, const Report& a, const Report& b, const CompareOptions& options) {
   const std::uint32_t side_index = d.a != NO_ENTRY ? d.a : d.b;
-  std::string line = d.a != NO_ENTRY ? shown_path(a, d.a, comparison.root_a) : shown_path(b, d.b, comparison.root_b);
+  std::string line = d.a != NO_ENTRY ? shown_path(a, d.a) : shown_path(b, d.b);
   auto unreadable = [&](const Report& report, std::uint32_t i) { return report.entries[i].outcome != Outcome::read; };
   switch (d.verdict) {
     case Verdict::contents: {
@@ -57,7 +78,7 @@ std::string difference_line(const Difference& d, const Report& a, const Report& 
       break;
     }
     case Verdict::stamp:
-      line += ": stamp only: " + stamp_text(a.entries[d.a].stamp) + " -> " + stamp_text(b.entries[d.b].stamp);
+      line += ": stamp only: " + stamp_change(a.entries[d.a].stamp, b.entries[d.b].stamp, options);
       break;
     case Verdict::only_a:
     case Verdict::only_b: {
@@ -67,9 +88,8 @@ std::string difference_line(const Difference& d, const Report& a, const Report& 
       break;
     }
     case Verdict::renamed:
-      line += ": renamed in B to " + shown_path(b, d.b, comparison.root_b);
-      if (d.stamp_differs)
-        line += ", stamp " + stamp_text(a.entries[d.a].stamp) + " -> " + stamp_text(b.entries[d.b].stamp);
+      line += ": renamed in B to " + shown_path(b, d.b);
+      if (d.stamp_differs) line += ", stamp " + stamp_change(a.entries[d.a].stamp, b.entries[d.b].stamp, options);
       break;
     case Verdict::unreadable:
       line += ": unreadable";
@@ -77,7 +97,58 @@ std::string difference_line(const Difference& d, const Report& a, const Report& 
       if (unreadable(a, d.a) && unreadable(b, d.b)) line += ";";
       if (unreadable(b, d.b)) line += " in B: " + shown_message(b, d.b);
       break;
+    case Verdict::ambiguous:
+      line += ": ambiguous: ";
+      if (d.shown_a > 1) line += ambiguity(d.shown_a, "A");
+      if (d.shown_a > 1 && d.shown_b > 1) line += ", ";
+      if (d.shown_b > 1) line += ambiguity(d.shown_b, "B");
+      break;
   }
+  return line;
+}
+
+std::string tsv_escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return shown(out);
+}
+
+std::string tsv_line(const Difference& d, const Report& a, const Report& b) {
+  static constexpr const char* KINDS[] = {"contents", "stamp",      "only_a",   "only_b",
+                                          "renamed",  "unreadable", "ambiguous"};
+  std::string line = KINDS[static_cast<int>(d.verdict)];
+  line += '\t';
+  if (d.a != NO_ENTRY) line += tsv_escaped(path_below_root(a, d.a));
+  line += '\t';
+  if (d.b != NO_ENTRY) line += tsv_escaped(path_below_root(b, d.b));
+  // Each side's values, empty where the side has no such file or no such value.
+  auto values = [&](const Report& report, std::uint32_t i, std::uint32_t shown_as, std::string& note) {
+    std::string out;
+    if (i == NO_ENTRY) return std::string("\t\t\t\t");
+    const Entry& e = report.entries[i];
+    if (e.outcome == Outcome::read || e.outcome == Outcome::short_read)
+      out = '\t' + std::to_string(e.size) + '\t' + hex(e.crc16, 4) + '\t' + hex(e.crc32, 8) + '\t' + iso_stamp(e.stamp);
+    else
+      out = "\t\t\t\t";
+    if (shown_as > 1)
+      note = std::to_string(shown_as) + " files shown as this path";
+    else if (e.outcome != Outcome::read)
+      note = tsv_escaped(entry_message(report, e));
+    return out;
+  };
+  std::string note_a, note_b;
+  line += values(a, d.a, d.shown_a, note_a);
+  line += values(b, d.b, d.shown_b, note_b);
+  line += '\t' + note_a + '\t' + note_b;
   return line;
 }
 
@@ -85,5 +156,5 @@ std::string summary_line(const Counts& c) {
   return std::to_string(c.same) + " same, " + std::to_string(c.contents) + " contents differ, " +
          std::to_string(c.stamp) + " stamp only, " + std::to_string(c.only_a) + " only in A, " +
          std::to_string(c.only_b) + " only in B, " + std::to_string(c.renamed) + " renamed, " +
-         std::to_string(c.unreadable) + " unreadable";
+         std::to_string(c.unreadable) + " unreadable, " + std::to_string(c.ambiguous) + " ambiguous";
 }

@@ -1,10 +1,12 @@
 #include "compare/pairing.h"
 
 #include <algorithm>
-#include <thread>
+#include <cstring>
 #include <unordered_map>
 
 #include "compare/key_table.h"
+#include "compare/seeded_hash.h"
+#include "compare/two_at_once.h"
 
 namespace {
 
@@ -40,6 +42,11 @@ std::optional<std::int64_t> stamp_seconds(const Stamp& s) {
   return days_from_civil(1900 + s.year, s.month, s.day) * 86400 + s.hour * 3600 + s.minute * 60 + s.second;
 }
 
+// The path of an entry below its root.
+std::string_view below_root(const Report& report, const Entry& entry) {
+  return entry_path(report, entry).substr(entry.root);
+}
+
 // One side of the comparison: its report, and each live entry's key below the root.
 struct Side {
   const Report* report = nullptr;
@@ -47,44 +54,57 @@ struct Side {
   std::vector<std::string_view> keys;  // per entry, folded where either side is case-insensitive
   std::vector<std::uint32_t> partner;  // the paired entry of the other side, or NONE
   std::vector<bool> live;              // false for an entry that a later one supersedes
+  std::vector<std::uint32_t> shown;    // how many files of its run the entry's path shows, up to it
 };
 
-void make_keys(Side& side, std::size_t root, bool fold_keys) {
+bool alike(const Entry& x, const Entry& y) {
+  return x.outcome == y.outcome && x.size == y.size && x.crc16 == y.crc16 && x.crc32 == y.crc32;
+}
+
+void make_keys(Side& side, bool fold_keys) {
   const Report& report = *side.report;
   const std::size_t count = report.entries.size();
   side.keys.resize(count);
   side.partner.assign(count, NONE);
   side.live.assign(count, true);
+  side.shown.assign(count, 1);
   if (fold_keys) {
     std::size_t total = 0;
-    for (const Entry& entry : report.entries) total += entry.path_length - root;
+    for (const Entry& entry : report.entries) total += entry.path_length - entry.root;
     side.folded_text.reserve(total);
     for (const Entry& entry : report.entries)
-      for (char c : entry_path(report, entry).substr(root)) side.folded_text += fold(c);
+      for (char c : below_root(report, entry)) side.folded_text += fold(c);
   }
   std::size_t offset = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string_view path = entry_path(report, report.entries[i]).substr(root);
+    const std::string_view path = below_root(report, report.entries[i]);
     side.keys[i] = fold_keys ? std::string_view(side.folded_text).substr(offset, path.size()) : path;
     offset += path.size();
   }
-  // A file reported again, by a later run appended to the report, is as the later run saw it.
+  // A file reported again, by a later run appended to the report, is as the later run saw it. Two
+  // files of one run that its paths show alike (case twins, names with different controls) are
+  // one ambiguous path, unless they are alike: the same file named twice.
   KeyTable seen;
   reserve_keys(seen, count);
   const bool own_keys = report.case_insensitive || !fold_keys;
-  auto own_key = [&](std::uint32_t i) {
-    return own_keys ? side.keys[i] : entry_path(report, report.entries[i]).substr(root);
-  };
+  auto own_key = [&](std::uint32_t i) { return own_keys ? side.keys[i] : below_root(report, report.entries[i]); };
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::string_view key = own_key(i);
     const std::uint32_t hash = key_hash(key);
     std::uint64_t& slot = key_slot(seen, key, hash, own_key);
-    if (slot != 0) side.live[slot_entry(slot)] = false;
+    if (slot != 0) {
+      const std::uint32_t earlier = slot_entry(slot);
+      side.live[earlier] = false;
+      if (report.entries[earlier].run == report.entries[i].run)
+        side.shown[i] = side.shown[earlier] +
+                        (side.shown[earlier] == 1 && alike(report.entries[earlier], report.entries[i]) ? 0 : 1);
+    }
     slot = slot_value(hash, i);
   }
 }
 
 bool readable(const Side& side, std::uint32_t i) { return side.report->entries[i].outcome == Outcome::read; }
+bool ambiguous(const Side& side, std::uint32_t i) { return side.shown[i] > 1; }
 
 // The name as its report spelt it has the form of an alias.
 bool alias_named(const Side& side, std::uint32_t i) {
@@ -124,18 +144,18 @@ std::string alias_key(const Side& side, std::uint32_t i, bool fold_keys) {
 
 void pair_aliases(Side& alias_side, Side& long_side, bool fold_keys) {
   if (!alias_side.report->fensumd) return;
-  std::unordered_map<std::string, std::vector<std::uint32_t>> longs;
+  std::unordered_map<std::string, std::vector<std::uint32_t>, SeededHash> longs;
+  auto open = [](const Side& side, std::uint32_t i) {
+    return side.live[i] && side.partner[i] == NONE && readable(side, i) && !ambiguous(side, i);
+  };
   bool any = false;
   for (std::uint32_t i = 0; i < alias_side.keys.size(); ++i)
-    any = any || (alias_side.live[i] && alias_side.partner[i] == NONE && readable(alias_side, i) &&
-                  alias_named(alias_side, i));
+    any = any || (open(alias_side, i) && alias_named(alias_side, i));
   if (!any) return;
   for (std::uint32_t i = static_cast<std::uint32_t>(long_side.keys.size()); i-- > 0;)
-    if (long_side.live[i] && long_side.partner[i] == NONE && readable(long_side, i) && !alias_named(long_side, i))
-      longs[alias_key(long_side, i, fold_keys)].push_back(i);
+    if (open(long_side, i) && !alias_named(long_side, i)) longs[alias_key(long_side, i, fold_keys)].push_back(i);
   for (std::uint32_t i = 0; i < alias_side.keys.size(); ++i) {
-    if (!alias_side.live[i] || alias_side.partner[i] != NONE || !readable(alias_side, i) || !alias_named(alias_side, i))
-      continue;
+    if (!open(alias_side, i) || !alias_named(alias_side, i)) continue;
     const auto it = longs.find(alias_key(alias_side, i, fold_keys));
     if (it == longs.end() || it->second.empty()) continue;
     const std::uint32_t j = it->second.back();
@@ -153,7 +173,11 @@ struct Contents {
 };
 struct ContentsHash {
   std::size_t operator()(const Contents& c) const {
-    return std::hash<std::uint64_t>{}(c.size * 0x9E3779B97F4A7C15u ^ (std::uint64_t{c.crc32} << 16 | c.crc16));
+    char bytes[14];
+    std::memcpy(bytes, &c.size, 8);
+    std::memcpy(bytes + 8, &c.crc32, 4);
+    std::memcpy(bytes + 12, &c.crc16, 2);
+    return static_cast<std::size_t>(seeded_hash(std::string_view(bytes, sizeof bytes)));
   }
 };
 struct Candidates {
@@ -168,7 +192,8 @@ Contents contents_of(const Entry& e) { return Contents{e.size, e.crc32, e.crc16}
 std::vector<std::pair<std::uint32_t, std::uint32_t>> find_renames(const Side& a, const Side& b) {
   std::unordered_map<Contents, Candidates, ContentsHash> by_contents;
   auto unpaired = [](const Side& side, std::uint32_t i) {
-    return side.live[i] && side.partner[i] == NONE && readable(side, i) && side.report->entries[i].size > 0;
+    return side.live[i] && side.partner[i] == NONE && readable(side, i) && !ambiguous(side, i) &&
+           side.report->entries[i].size > 0;
   };
   for (std::uint32_t i = 0; i < a.keys.size(); ++i)
     if (unpaired(a, i)) {
@@ -196,26 +221,41 @@ bool same_contents(const Entry& a, const Entry& b) {
 
 }  // namespace
 
-std::optional<std::string> find_root(const Report& report, std::optional<std::string_view> given, std::size_t& length) {
+namespace {
+
+// The root as a directory: with its last '/' ("/data/" for /data), or "X:" or "" as it is.
+std::string as_directory(std::string root) {
+  if (!root.empty() && root.back() != '/' && !(root.size() == 2 && root[1] == ':')) root += '/';
+  return root;
+}
+
+// The directory above a root given with its last '/': "/a/" for "/a/b/", "" above "/" or "X:".
+std::size_t parent_length(std::string_view root) {
+  if (root.size() <= 1 || (root.size() == 2 && root[1] == ':')) return 0;
+  const std::size_t slash = root.substr(0, root.size() - 1).rfind('/');
+  if (slash != std::string_view::npos) return slash + 1;
+  return root.size() >= 2 && root[1] == ':' ? 2 : 0;
+}
+
+bool below(std::string_view path, std::string_view root, bool insensitive) {
+  return path.size() > root.size() && equal_prefix(path.substr(0, root.size()), root, insensitive);
+}
+
+// The longest directory that every path of the chosen entries shares.
+std::size_t shared_directory(const Report& report, const std::vector<bool>& chosen) {
   const bool insensitive = report.case_insensitive;
-  if (given) {
-    bool drive_syntax = false;
-    std::string root = normalised_path(*given, drive_syntax);
-    if (!root.empty() && root.back() != '/' && !(root.size() == 2 && root[1] == ':')) root += '/';
-    for (const Entry& entry : report.entries) {
-      const std::string_view path = entry_path(report, entry);
-      if (path.size() <= root.size() || !equal_prefix(path.substr(0, root.size()), root, insensitive))
-        return std::to_string(entry.line) + ": " + std::string(path) + " is not below " + std::string(*given);
+  std::string_view first;
+  std::size_t length = 0;
+  bool any = false;
+  for (std::size_t i = 0; i < report.entries.size(); ++i) {
+    if (!chosen[report.entries[i].run]) continue;
+    const std::string_view path = entry_path(report, report.entries[i]);
+    if (!any) {
+      first = path;
+      length = directory_length(first);
+      any = true;
+      continue;
     }
-    length = root.size();
-    return std::nullopt;
-  }
-  length = 0;
-  if (report.entries.empty()) return std::nullopt;
-  const std::string_view first = entry_path(report, report.entries[0]);
-  length = directory_length(first);
-  for (const Entry& entry : report.entries) {
-    const std::string_view path = entry_path(report, entry);
     std::size_t n = std::min(length, directory_length(path));
     if (n == length && path.compare(0, n, first.substr(0, n)) == 0) continue;  // the common case: a whole match
     std::size_t same = 0;
@@ -224,13 +264,79 @@ std::optional<std::string> find_root(const Report& report, std::optional<std::st
   }
   // Back to a whole directory.
   while (length > 0 && first[length - 1] != '/' && !(length == 2 && first[1] == ':')) --length;
+  return length;
+}
+
+}  // namespace
+
+std::optional<std::string> find_roots(Report& report, std::optional<std::string_view> given) {
+  if (given) {
+    // As spelt on disk or as the report shows it: the programs show typed directories upper-cased.
+    bool drive_syntax = false;
+    const std::string root = as_directory(normalised_path(*given, drive_syntax));
+    for (Entry& entry : report.entries) {
+      const std::string_view path = entry_path(report, entry);
+      if (!below(path, root, true))
+        return std::to_string(entry.line) + ": " + std::string(path) + " is not below " + std::string(*given);
+      entry.root = static_cast<std::uint32_t>(root.size());
+    }
+    return std::nullopt;
+  }
+  // Each run that ran in a directory of its own pairs below it, or as far up as its paths reach
+  // (a specification such as ../x/*); the others share one root.
+  const std::size_t runs = report.runs.size();
+  std::vector<std::string> own(runs);
+  std::vector<bool> shared(runs, false);
+  for (std::size_t r = 0; r < runs; ++r) {
+    const Run& run = report.runs[r];
+    if (run.directory && !run.absolute)
+      own[r] = as_directory(*run.directory);
+    else
+      shared[r] = true;
+  }
+  for (const Entry& entry : report.entries) {
+    std::string& root = own[entry.run];
+    if (shared[entry.run]) continue;
+    const std::string_view path = entry_path(report, entry);
+    while (!root.empty() && !below(path, root, report.case_insensitive)) root.resize(parent_length(root));
+  }
+  const std::size_t shared_length = shared_directory(report, shared);
+  for (Entry& entry : report.entries)
+    entry.root = static_cast<std::uint32_t>(shared[entry.run] ? shared_length : own[entry.run].size());
   return std::nullopt;
 }
 
-bool same_stamp(const Stamp& a, const Stamp& b, int offset_hours) {
-  if (offset_hours == 0) return a == b;
+std::optional<Stamp> shifted_stamp(const Stamp& a, int hours) {
+  const auto seconds = stamp_seconds(a);
+  if (!seconds) return std::nullopt;
+  const std::int64_t moved = *seconds + std::int64_t{hours} * 3600;
+  // The civil date of a day count, the inverse of days_from_civil.
+  const std::int64_t z = (moved >= 0 ? moved : moved - 86399) / 86400 + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned day_of_era = static_cast<unsigned>(z - era * 146097);
+  const unsigned year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const unsigned day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const unsigned mp = (5 * day_of_year + 2) / 153;
+  const unsigned day = day_of_year - (153 * mp + 2) / 5 + 1;
+  const unsigned month = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t year = static_cast<std::int64_t>(year_of_era) + era * 400 + (month <= 2) - 1900;
+  if (year < 0 || year > UINT16_MAX) return std::nullopt;
+  const std::int64_t second_of_day = moved - (moved >= 0 ? moved : moved - 86399) / 86400 * 86400;
+  return Stamp{static_cast<std::uint16_t>(year),
+               static_cast<std::uint8_t>(month),
+               static_cast<std::uint8_t>(day),
+               static_cast<std::uint8_t>(second_of_day / 3600),
+               static_cast<std::uint8_t>(second_of_day / 60 % 60),
+               static_cast<std::uint8_t>(second_of_day % 60)};
+}
+
+bool same_stamp(const Stamp& a, const Stamp& b, const CompareOptions& options) {
+  if (options.stamp_offset_hours == 0 && !options.summer_time) return a == b;
   const auto x = stamp_seconds(a), y = stamp_seconds(b);
-  return x && y && *y - *x == std::int64_t{offset_hours} * 3600;
+  // A cleared stamp names no time: it is the same as itself, under any offset, and nothing else.
+  if (!x || !y) return a == b;
+  const std::int64_t apart = *y - *x - std::int64_t{options.stamp_offset_hours} * 3600;
+  return apart == 0 || (options.summer_time && (apart == 3600 || apart == -3600));
 }
 
 bool looks_like_alias(std::string_view name) {
@@ -241,57 +347,70 @@ bool looks_like_alias(std::string_view name) {
   return std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
-Comparison compare_reports(const Report& a, std::size_t root_a, const Report& b, std::size_t root_b,
-                           const CompareOptions& options) {
+Comparison compare_reports(const Report& a, const Report& b, const CompareOptions& options) {
   const bool fold_keys = a.case_insensitive || b.case_insensitive;
-  Side side_a{&a, {}, {}, {}, {}}, side_b{&b, {}, {}, {}, {}};
-  std::thread keys_b([&] { make_keys(side_b, root_b, fold_keys); });
-  make_keys(side_a, root_a, fold_keys);
-  keys_b.join();
+  Side side_a{&a, {}, {}, {}, {}, {}}, side_b{&b, {}, {}, {}, {}, {}};
+  two_at_once([&] { make_keys(side_a, fold_keys); }, [&] { make_keys(side_b, fold_keys); });
 
   // By key. Where keys are folded, two files of a case-sensitive side may share one: files spelt
-  // alike pair first, then the rest by folded key.
-  KeyTable by_key;                                            // the first entry of B with each key
-  std::vector<std::uint32_t> next_b(b.entries.size(), NONE);  // the next entry of B with the same key
-  reserve_keys(by_key, b.entries.size());
-  auto key_b = [&](std::uint32_t j) { return side_b.keys[j]; };
-  for (std::uint32_t j = static_cast<std::uint32_t>(b.entries.size()); j-- > 0;) {
-    if (!side_b.live[j]) continue;
-    const std::uint32_t hash = key_hash(side_b.keys[j]);
-    std::uint64_t& slot = key_slot(by_key, side_b.keys[j], hash, key_b);
-    if (slot != 0) next_b[j] = slot_entry(slot);
-    slot = slot_value(hash, j);
-  }
-  for (const bool exact : {true, false}) {
-    if (exact && !fold_keys) continue;  // unfolded keys are the spelling
+  // alike pair first, through a table of B's spellings, then the rest by folded key. Each table
+  // finds an entry in time that no crafted report can stretch.
+  if (fold_keys) {
+    KeyTable by_spelling;
+    reserve_keys(by_spelling, b.entries.size());
+    auto spelling_b = [&](std::uint32_t j) { return below_root(b, b.entries[j]); };
+    for (std::uint32_t j = 0; j < b.entries.size(); ++j) {
+      if (!side_b.live[j]) continue;
+      const std::string_view spelling = spelling_b(j);
+      const std::uint32_t hash = key_hash(spelling);
+      key_slot(by_spelling, spelling, hash, spelling_b) = slot_value(hash, j);
+    }
     for (std::uint32_t i = 0; i < a.entries.size(); ++i) {
-      if (!side_a.live[i] || side_a.partner[i] != NONE) continue;
-      const std::uint64_t head = key_slot(by_key, side_a.keys[i], key_hash(side_a.keys[i]), key_b);
-      if (head == 0) continue;
-      const std::string_view spelling = entry_path(a, a.entries[i]).substr(root_a);
-      for (std::uint32_t j = slot_entry(head); j != NONE; j = next_b[j]) {
-        if (side_b.partner[j] != NONE || (exact && entry_path(b, b.entries[j]).substr(root_b) != spelling)) continue;
-        side_a.partner[i] = j;
-        side_b.partner[j] = i;
-        break;
-      }
+      if (!side_a.live[i]) continue;
+      const std::string_view spelling = below_root(a, a.entries[i]);
+      const std::uint64_t slot = key_slot(by_spelling, spelling, key_hash(spelling), spelling_b);
+      if (slot == 0 || side_b.partner[slot_entry(slot)] != NONE) continue;
+      side_a.partner[i] = slot_entry(slot);
+      side_b.partner[slot_entry(slot)] = i;
     }
   }
-  by_key = {};
-  next_b = {};
+  {
+    KeyTable by_key;                                            // the first entry of B with each key
+    std::vector<std::uint32_t> next_b(b.entries.size(), NONE);  // the next entry of B with the same key
+    reserve_keys(by_key, b.entries.size());
+    auto key_b = [&](std::uint32_t j) { return side_b.keys[j]; };
+    for (std::uint32_t j = static_cast<std::uint32_t>(b.entries.size()); j-- > 0;) {
+      if (!side_b.live[j]) continue;
+      const std::uint32_t hash = key_hash(side_b.keys[j]);
+      std::uint64_t& slot = key_slot(by_key, side_b.keys[j], hash, key_b);
+      if (slot != 0) next_b[j] = slot_entry(slot);
+      slot = slot_value(hash, j);
+    }
+    for (std::uint32_t i = 0; i < a.entries.size(); ++i) {
+      if (!side_a.live[i] || side_a.partner[i] != NONE) continue;
+      const std::uint32_t hash = key_hash(side_a.keys[i]);
+      std::uint64_t& slot = key_slot(by_key, side_a.keys[i], hash, key_b);
+      if (slot == 0) continue;
+      // The head moves past the entries paired already, so that each is passed over once.
+      std::uint32_t j = slot_entry(slot);
+      while (side_b.partner[j] != NONE && next_b[j] != NONE) j = next_b[j];
+      slot = slot_value(hash, j);
+      if (side_b.partner[j] != NONE) continue;
+      side_a.partner[i] = j;
+      side_b.partner[j] = i;
+    }
+  }
 
   pair_aliases(side_a, side_b, fold_keys);
   pair_aliases(side_b, side_a, fold_keys);
 
   Comparison result;
-  result.root_a = root_a;
-  result.root_b = root_b;
   Counts& counts = result.counts;
   std::vector<std::pair<std::string_view, Difference>> found;
   for (const auto& [i, j] : find_renames(side_a, side_b)) {
     side_a.partner[i] = j;
     side_b.partner[j] = i;
-    const bool stamp_differs = !same_stamp(a.entries[i].stamp, b.entries[j].stamp, options.stamp_offset_hours);
+    const bool stamp_differs = !same_stamp(a.entries[i].stamp, b.entries[j].stamp, options);
     found.push_back({side_a.keys[i], Difference{Verdict::renamed, i, j, stamp_differs && !options.ignore_stamps}});
     ++counts.renamed;
   }
@@ -303,6 +422,14 @@ Comparison compare_reports(const Report& a, std::size_t root_a, const Report& b,
     if (!side_a.live[i] || renamed_a[i]) continue;
     const std::uint32_t j = side_a.partner[i];
     const Entry& x = a.entries[i];
+    if (ambiguous(side_a, i) || (j != NONE && ambiguous(side_b, j))) {
+      Difference d{Verdict::ambiguous, i, j};
+      d.shown_a = side_a.shown[i];
+      d.shown_b = j == NONE ? 0 : side_b.shown[j];
+      found.push_back({side_a.keys[i], d});
+      ++counts.ambiguous;
+      continue;
+    }
     if (j == NONE) {
       found.push_back({side_a.keys[i], Difference{Verdict::only_a, i, NONE}});
       ++counts.only_a;
@@ -315,18 +442,25 @@ Comparison compare_reports(const Report& a, std::size_t root_a, const Report& b,
     } else if (!same_contents(x, y)) {
       found.push_back({side_a.keys[i], Difference{Verdict::contents, i, j}});
       ++counts.contents;
-    } else if (!options.ignore_stamps && !same_stamp(x.stamp, y.stamp, options.stamp_offset_hours)) {
+    } else if (!options.ignore_stamps && !same_stamp(x.stamp, y.stamp, options)) {
       found.push_back({side_a.keys[i], Difference{Verdict::stamp, i, j, true}});
       ++counts.stamp;
     } else {
       ++counts.same;
     }
   }
-  for (std::uint32_t j = 0; j < b.entries.size(); ++j)
-    if (side_b.live[j] && side_b.partner[j] == NONE) {
-      found.push_back({side_b.keys[j], Difference{Verdict::only_b, NONE, j}});
-      ++counts.only_b;
+  for (std::uint32_t j = 0; j < b.entries.size(); ++j) {
+    if (!side_b.live[j] || side_b.partner[j] != NONE) continue;
+    if (ambiguous(side_b, j)) {
+      Difference d{Verdict::ambiguous, NONE, j};
+      d.shown_b = side_b.shown[j];
+      found.push_back({side_b.keys[j], d});
+      ++counts.ambiguous;
+      continue;
     }
+    found.push_back({side_b.keys[j], Difference{Verdict::only_b, NONE, j}});
+    ++counts.only_b;
+  }
 
   // As the programs list names: without regard to case, ties in byte order.
   std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) {
@@ -345,7 +479,7 @@ Comparison compare_reports(const Report& a, std::size_t root_a, const Report& b,
 
 int comparison_status(const Comparison& comparison, const CompareOptions& options) {
   const Counts& c = comparison.counts;
-  const bool differ =
-      c.contents || c.only_a || c.only_b || c.renamed || c.unreadable || (options.stamps_count && c.stamp);
+  const bool differ = c.contents || c.only_a || c.only_b || c.renamed || c.unreadable || c.ambiguous ||
+                      (options.stamps_count && c.stamp);
   return differ ? 1 : 0;
 }

@@ -14,9 +14,10 @@ struct CompareOptions {
   bool stamps_count = false;   // a stamp-only difference makes the reports differ
   bool ignore_stamps = false;  // stamp-only differences are not listed at all
   int stamp_offset_hours = 0;  // B's clock less A's: B's stamps are A's plus this many hours
+  bool summer_time = false;    // and an hour more or less, where one zone keeps summer time
 };
 
-enum class Verdict : std::uint8_t { contents, stamp, only_a, only_b, renamed, unreadable };
+enum class Verdict : std::uint8_t { contents, stamp, only_a, only_b, renamed, unreadable, ambiguous };
 
 inline constexpr std::uint32_t NO_ENTRY = UINT32_MAX;
 
@@ -24,30 +25,35 @@ struct Difference {
   Verdict verdict = Verdict::contents;
   std::uint32_t a = NO_ENTRY, b = NO_ENTRY;  // the entries of each side, NO_ENTRY where there is none
   bool stamp_differs = false;                // for a rename: the stamps differ as well
+  // For an ambiguous path: how many files of one run each side shows as it (0 or 1: none, one).
+  std::uint32_t shown_a = 0, shown_b = 0;
 };
 
 struct Counts {
-  std::uint64_t same = 0, contents = 0, stamp = 0, only_a = 0, only_b = 0, renamed = 0, unreadable = 0;
+  std::uint64_t same = 0, contents = 0, stamp = 0, only_a = 0, only_b = 0, renamed = 0, unreadable = 0, ambiguous = 0;
 };
 
 struct Comparison {
   std::vector<Difference> differences;  // in path order
   Counts counts;
-  std::size_t root_a = 0, root_b = 0;  // length of each side's root in its entries' paths
 };
 
-// The length of the root of every path of report: the given directory, or the longest directory
-// that all paths share. A message when a path is not below the given directory.
-std::optional<std::string> find_root(const Report& report, std::optional<std::string_view> given, std::size_t& length);
+// Sets the root of every entry of report (Entry::root): the given directory, spelt as on disk or
+// as the report shows it, or the root its run gives (see Run). A message when a path is not below
+// the given directory.
+std::optional<std::string> find_roots(Report& report, std::optional<std::string_view> given);
 
-// The stamps of one file as A's and B's clocks show them, offset_hours apart.
-bool same_stamp(const Stamp& a, const Stamp& b, int offset_hours);
+// A file's stamp as B's clock shows it where A's shows a: a moved the hours ahead; nothing for a
+// stamp that names no time (a cleared one).
+std::optional<Stamp> shifted_stamp(const Stamp& a, int hours);
+
+// The stamps of one file as A's and B's clocks show them, the options' hours apart.
+bool same_stamp(const Stamp& a, const Stamp& b, const CompareOptions& options);
 
 // True when name, the last component of a path, has the form of an 8.3 alias: NAME~N.EXT.
 bool looks_like_alias(std::string_view name);
 
-Comparison compare_reports(const Report& a, std::size_t root_a, const Report& b, std::size_t root_b,
-                           const CompareOptions& options);
+Comparison compare_reports(const Report& a, const Report& b, const CompareOptions& options);
 
 // What the comparison ends with: 0 when everything pairs with the same contents, else 1.
 int comparison_status(const Comparison& comparison, const CompareOptions& options);

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "text/utf8.h"
+
 namespace {
 
 constexpr std::string_view TITLE = " - Cyclic Redundancy Checker     ";
@@ -147,6 +149,147 @@ void fail(ReportReader& reader, std::uint64_t line, std::string message) {
   reader.state = ReaderState::done;
 }
 
+// Why a line that has no LF yet, held and then more, cannot be one of a report: CRs alone end its
+// lines, or it is too long, or (at the report's end) it was cut off.
+void fail_unended(ReportReader& reader, std::string_view held, std::string_view more, bool at_end) {
+  const std::uint64_t at = reader.line + 1;
+  const std::size_t in_held = held.find('\r'), in_more = more.find('\r');
+  const bool cr_inside = (in_held != std::string_view::npos && (in_held + 1 < held.size() || !more.empty())) ||
+                         (in_more != std::string_view::npos && in_more + 1 < more.size());
+  std::string().swap(reader.carry);
+  if (cr_inside)
+    return fail(reader, at, "lines end in CR alone, which neither fensum nor fensumd prints: not a report");
+  if (at_end) return fail(reader, at, "report cut off in the middle of a line");
+  fail(reader, at, "line longer than " + std::to_string(LINE_LIMIT >> 20) + " MiB: not a report");
+}
+
+bool drive_syntax_of(std::string_view path) {
+  const bool drive =
+      path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  return drive || (!path.starts_with('/') && path.find('\\') != std::string_view::npos);
+}
+
+// The length of the directory part of a specification or path: up to its last separator, or its
+// drive "X:".
+std::size_t directory_part(std::string_view path, bool drive_syntax) {
+  const std::size_t slash = path.find_last_of(drive_syntax ? "/\\" : "/");
+  if (slash != std::string_view::npos) return slash + 1;
+  return drive_syntax && path.size() >= 2 && path[1] == ':' ? 2 : 0;
+}
+
+bool relative_specification(std::string_view word, bool drive_syntax) {
+  if (word.starts_with('/') || (drive_syntax && word.starts_with('\\'))) return false;
+  return !(drive_syntax && word.size() >= 2 && word[1] == ':');
+}
+
+// fensum's matching of a name against the last component of a specification: '*' any run of
+// characters, '?' one character (a UTF-8 sequence, or a byte), letters without regard to ASCII
+// case. Names longer than any file system allows match nothing, which bounds the time it takes.
+bool name_matches(std::string_view pattern, std::string_view name) {
+  if (pattern.size() > 4096 || name.size() > 4096) return false;
+  auto step = [&](std::size_t at) {
+    char32_t code = 0;
+    const std::size_t length = utf8_sequence(name, at, code);
+    return length == 0 ? 1 : length;
+  };
+  std::size_t p = 0, n = 0, star = std::string_view::npos, star_n = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      star_n = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
+      n += pattern[p] == '?' ? step(n) : 1;
+      ++p;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = star_n += step(star_n);
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// Whether the specification, as echoed, is one that could have found the file at path: its
+// directory part ends the path's, and its last component matches the name (fensumd's 8.3 names
+// never hold two blanks in a row, which is all this asks of them).
+bool specification_fits(const ReportReader& reader, std::string_view word, std::string_view path) {
+  const bool drive_syntax = drive_syntax_of(path);
+  const std::size_t word_dir = directory_part(word, drive_syntax), path_dir = directory_part(path, drive_syntax);
+  if (!path.substr(0, path_dir).ends_with(word.substr(0, word_dir))) return false;
+  const std::string_view pattern = word.substr(word_dir);
+  if (reader.run_fensumd) return pattern.find("  ") == std::string_view::npos;
+  return name_matches(pattern, path.substr(path_dir));
+}
+
+// The first item of an answer that found files: the next specification of the echo is the one it
+// answers. Where that specification is relative, the path less its directory part is the
+// directory the run ran in.
+void answer_found(ReportReader& reader, std::string_view path) {
+  const std::size_t end = reader.echo.find("  ", reader.echo_at);
+  if (end == std::string::npos)
+    return fail(reader, reader.item_line, "more specifications answered than the command line names");
+  reader.word_start = reader.echo_at;
+  reader.word_end = end;
+  reader.echo_at = end + 2;
+  reader.found_open = true;
+  reader.found_path.assign(path);
+  Run& run = reader.report.runs.back();
+  const std::string_view word = std::string_view(reader.echo).substr(reader.word_start, end - reader.word_start);
+  const bool drive_syntax = drive_syntax_of(path);
+  const std::string_view directory = path.substr(0, directory_part(path, drive_syntax));
+  const std::string_view typed = word.substr(0, directory_part(word, drive_syntax));
+  if (!relative_specification(word, drive_syntax) || !directory.ends_with(typed)) {
+    run.absolute = true;
+    return;
+  }
+  if (run.directory) return;
+  bool ignored = false;
+  std::string own = normalised_path(directory.substr(0, directory.size() - typed.size()), ignored);
+  if (own.empty()) {
+    run.absolute = true;  // no directory was printed before the specification's
+    return;
+  }
+  run.directory = std::move(own);
+}
+
+// "NAME Not found" answers the next specification, or one further on where the last specification
+// that found files held two blanks in a row.
+void answer_not_found(ReportReader& reader, std::string_view name) {
+  const std::string needle = std::string(name) + "  ";
+  if (reader.echo.compare(reader.echo_at, needle.size(), needle) == 0) {
+    reader.echo_at += needle.size();
+    reader.found_open = false;
+    return;
+  }
+  if (reader.found_open) {
+    const std::size_t at = reader.echo.find("  " + needle, reader.word_end);
+    const std::string_view longer = std::string_view(reader.echo).substr(reader.word_start, at - reader.word_start);
+    if (at != std::string::npos && specification_fits(reader, longer, reader.found_path)) {
+      reader.echo_at = at + 2 + needle.size();
+      reader.found_open = false;
+      return;
+    }
+  }
+  fail(reader, reader.item_line, "a \"Not found\" line for no specification of its command line");
+}
+
+// At the end of a run: false, after failing at line, when a specification it echoed was never
+// answered (the report was cut off there).
+bool run_answered(ReportReader& reader, std::uint64_t line) {
+  if (reader.runs == 0 || reader.echo_at >= reader.echo.size()) return true;
+  if (reader.found_open) {
+    const std::string_view rest = std::string_view(reader.echo).substr(reader.word_start);
+    if (specification_fits(reader, rest.substr(0, rest.size() - 2), reader.found_path)) return true;
+  }
+  const std::size_t end = reader.echo.find("  ", reader.echo_at);
+  fail(reader, line,
+       "run cut off: " + reader.echo.substr(reader.echo_at, end - reader.echo_at) +
+           " of its command line was never answered");
+  return false;
+}
+
 std::size_t keep(Report& report, std::string_view text) {
   const std::size_t offset = report.text.size();
   report.text.append(text);
@@ -159,6 +302,7 @@ void add_entry(ReportReader& reader, Entry entry, std::string_view path) {
   entry.path = reader.report.text.size();
   append_normalised_path(reader.report.text, path, entry.drive_syntax);
   entry.path_length = static_cast<std::uint32_t>(reader.report.text.size() - entry.path);
+  entry.run = static_cast<std::uint32_t>(reader.report.runs.size() - 1);
   if (entry.drive_syntax) reader.report.case_insensitive = true;
   reader.report.entries.push_back(entry);
   ++reader.run_items;
@@ -170,6 +314,7 @@ bool take_one_line_item(ReportReader& reader) {
   const std::string_view line = reader.pending;
   if (line.ends_with(NOT_FOUND)) {
     ++reader.run_items;
+    answer_not_found(reader, line.substr(0, line.size() - NOT_FOUND.size()));
     return true;
   }
   std::string_view rest = line;
@@ -185,6 +330,9 @@ bool take_one_line_item(ReportReader& reader) {
     return false;
   const std::string_view path = rest.substr(CANT_OPEN.size());
   if (path.empty()) return false;
+  // The first item of an answer after the first has an empty line more than the others.
+  if (reader.echo_at == 0 || reader.item_blanks >= 2) answer_found(reader, path);
+  if (reader.state == ReaderState::done) return true;
   entry.line = reader.item_line;
   entry.message = keep(reader.report, line);
   entry.message_length = static_cast<std::uint32_t>(line.size());
@@ -203,6 +351,12 @@ std::string memory_error_message(const ReportReader& reader) {
 
 void start_run(ReportReader& reader, int version) {
   if (version == 1) reader.report.fensumd = reader.report.case_insensitive = true;
+  reader.run_fensumd = version == 1;
+  reader.report.runs.emplace_back();
+  reader.echo.clear();
+  reader.echo_at = 0;
+  reader.found_open = false;
+  reader.blanks = 0;
   reader.run_items = 0;
   reader.run_start = reader.report.entries.size();
   ++reader.runs;
@@ -268,11 +422,17 @@ void read_line(ReportReader& reader, std::string_view line) {
   ++reader.line;
   if (line.ends_with('\r')) line.remove_suffix(1);
   const std::uint64_t at = reader.line;
-  if (line.size() > UINT32_MAX) return fail(reader, at, "line too long for a report");
+  if (line.size() > LINE_LIMIT) {
+    --reader.line;
+    return fail_unended(reader, line, {}, false);
+  }
   switch (reader.state) {
     case ReaderState::before_banner:
       if (line.empty()) return;
-      if (const int version = banner_version(line)) return start_run(reader, version);
+      if (const int version = banner_version(line)) {
+        if (!run_answered(reader, at)) return;
+        return start_run(reader, version);
+      }
       return fail(reader, at, "not a report: no banner of fensum or fensumd before this line");
     case ReaderState::banner:
       if (line == ECHO_HEADING) {
@@ -295,18 +455,26 @@ void read_line(ReportReader& reader, std::string_view line) {
         return;
       }
       return fail(reader, at, "expected the last line of the usage text");
-    case ReaderState::echo: reader.state = ReaderState::echo_end; return;
+    case ReaderState::echo:
+      reader.echo.assign(line);
+      reader.state = ReaderState::echo_end;
+      return;
     case ReaderState::echo_end:
       if (!line.empty()) return fail(reader, at, "expected an empty line after the command line");
       reader.state = ReaderState::items;
       return;
     case ReaderState::items:
-      if (line.empty()) return;
+      if (line.empty()) {
+        ++reader.blanks;
+        return;
+      }
       // The run ends here without an empty line: the programs stop when memory runs out, before
       // the first file (no read buffer) or after some (a listing).
       if (line == MEMORY_ERROR) return fail(reader, at, memory_error_message(reader));
       reader.pending.assign(line);
       reader.item_line = at;
+      reader.item_blanks = reader.blanks;
+      reader.blanks = 0;
       reader.state = ReaderState::item;
       return;
     case ReaderState::item: {
@@ -321,6 +489,7 @@ void read_line(ReportReader& reader, std::string_view line) {
       }
       if (const int version = banner_version(reader.pending); version && (line == ECHO_HEADING || line == USAGE)) {
         if (reader.run_items == 0) return fail(reader, reader.item_line, "run cut off before its first file");
+        if (!run_answered(reader, reader.item_line)) return;
         start_run(reader, version);
         --reader.line;  // the line is taken again, as the new run's
         return read_line(reader, line);
@@ -348,6 +517,9 @@ void read_line(ReportReader& reader, std::string_view line) {
       }
       const std::string path = std::move(reader.pending);
       reader.state = ReaderState::items;
+      // The first block of an answer after the first follows an empty line of its own.
+      if (reader.echo_at == 0 || reader.item_blanks >= 1) answer_found(reader, path);
+      if (reader.state == ReaderState::done) return;
       add_entry(reader, block, path);
       return;
     }
@@ -359,6 +531,7 @@ void feed_report(ReportReader& reader, std::string_view bytes) {
   while (!bytes.empty() && reader.state != ReaderState::done) {
     const std::size_t end = bytes.find('\n');
     if (end == std::string_view::npos) {
+      if (reader.carry.size() + bytes.size() > LINE_LIMIT) return fail_unended(reader, reader.carry, bytes, false);
       reader.carry.append(bytes);
       return;
     }
@@ -377,16 +550,16 @@ bool finish_report(ReportReader& reader) {
   if (reader.state == ReaderState::done) return false;
   const std::uint64_t next = reader.line + 1;
   if (!reader.carry.empty()) {
-    fail(reader, next, "report cut off in the middle of a line");
+    fail_unended(reader, reader.carry, {}, true);
     return false;
   }
   switch (reader.state) {
     case ReaderState::before_banner:
-      if (reader.runs > 0) return true;
+      if (reader.runs > 0) return run_answered(reader, next);
       fail(reader, next, "not a report: no banner of fensum or fensumd");
       return false;
     case ReaderState::items:
-      if (reader.run_items > 0) return true;
+      if (reader.run_items > 0) return run_answered(reader, next);
       fail(reader, next, "report cut off before the first file of its run");
       return false;
     default: fail(reader, next, "report cut off in the middle of a block"); return false;

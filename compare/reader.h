@@ -1,8 +1,10 @@
 // Reads the reports that fensum and fensumd print, on any host: line by line, LF or CR LF, any
-// number of runs appended one after another. Anything else, or a report cut off in the middle of
-// a block, is a failure at a line, never a guess.
+// number of runs appended one after another. Anything else, a report cut off in the middle of a
+// block, or a run that did not answer every specification it echoed, is a failure at a line,
+// never a guess.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -37,12 +39,28 @@ struct ReportReader {
   std::uint64_t item_line = 0;  // first line of the pending item
   std::uint64_t runs = 0;       // banners seen
   std::uint64_t run_items = 0;  // items of the current run
+  bool run_fensumd = false;     // the current run is fensumd's
   std::size_t run_start = 0;    // entries of the runs before the current one
   std::string pending;          // the pending item's first line
   std::string carry;            // a line not yet ended by the chunks fed so far
-  Entry block;                  // the block being read
+  // The current run's echoed command line, each specification followed by two blanks, and where
+  // the next one to be answered begins.
+  std::string echo;
+  std::size_t echo_at = 0;
+  // The specification of the last answer that found files, which runs on past two blanks where
+  // that is the only reading that fits its first path, kept as printed.
+  std::size_t word_start = 0, word_end = 0;
+  bool found_open = false;
+  std::string found_path;
+  std::uint32_t blanks = 0;       // empty lines since the last item ended
+  std::uint32_t item_blanks = 0;  // empty lines before the pending item: a new answer's first item
+                                  // after the first has one more than the others
+  Entry block;                    // the block being read
   std::optional<ReadFailure> failure;
 };
+
+// The longest line a report may hold; a longer one fails as soon as it is that long.
+inline constexpr std::size_t LINE_LIMIT = std::size_t{64} << 20;
 
 // Takes one line, without its line end; a CR before it is dropped here.
 void read_line(ReportReader& reader, std::string_view line);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,8 @@ struct Entry {
   std::size_t message = 0;  // for an unreadable file, the line the report gave, in Report::text
   std::uint32_t path_length = 0, message_length = 0;
   std::uint64_t line = 0;  // where the entry begins in the report
+  std::uint32_t run = 0;   // the run of the report that printed it
+  std::uint32_t root = 0;  // the length of the root that the path pairs below (find_roots sets it)
   std::uint64_t size = 0;
   std::uint64_t bytes = 0;  // bytes processed
   std::uint32_t crc32 = 0;
@@ -36,10 +39,20 @@ struct Entry {
   bool drive_syntax = false;  // the path was printed with a drive or backslashes
 };
 
+// One run of a checker in a report. The files of a run pair below the current directory it ran in
+// whenever every specification that found a file was relative: that directory is the path less its
+// specification's directory part. Otherwise they pair below the longest directory shared by the
+// files of every such run of the report.
+struct Run {
+  std::optional<std::string> directory;  // normalised, as its paths spell it
+  bool absolute = false;                 // a specification was absolute, or gave no directory
+};
+
 struct Report {
   std::string name;  // as the command line gave it, for messages
   std::string text;  // every entry's path and message
   std::vector<Entry> entries;
+  std::vector<Run> runs;
   bool fensumd = false;           // some run in it was fensumd's
   bool case_insensitive = false;  // fensumd's, or paths with drive syntax
 };

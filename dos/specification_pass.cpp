@@ -7,9 +7,9 @@
 
 #include "dos/paths.h"
 #include "dosapi/dos.h"
-#include "driver/build.h"
 #include "driver/output.h"
 #include "driver/report_block.h"
+#include "driver/run_sequence.h"
 #include "text/shown.h"
 
 const char* const VERSION_TEXT = "Version 1.0,rvk   1/25/91";

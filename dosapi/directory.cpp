@@ -84,7 +84,11 @@ host::Error view_of(const host::Directory& directory, std::shared_ptr<const Dire
   return fresh_view(directory, view);
 }
 
-std::vector<std::string> host_names_for(const host::Directory& directory, std::string_view name) {
+namespace {
+
+// The host names that name is spelt as in directory, best first: the entry whose 8.3 name it is,
+// then those equal to it without regard to case.
+std::vector<std::string> spellings_of(const host::Directory& directory, std::string_view name) {
   std::vector<std::string> names;
   std::shared_ptr<const DirectoryView> view;
   for (int attempt = 0; attempt < 2 && names.empty(); ++attempt) {
@@ -99,6 +103,20 @@ std::vector<std::string> host_names_for(const host::Directory& directory, std::s
       if (names.empty() || *it != names.front()) names.push_back(*it);
   }
   return names;
+}
+
+}  // namespace
+
+std::vector<std::string> host_names_for(const host::Directory& directory, std::string_view name) {
+  // A host that keeps 8.3 names finds them, and case variants, itself: only DOS's reading is left.
+  if constexpr (!host::KEEPS_SHORT_NAMES) {
+    if (std::vector<std::string> names = spellings_of(directory, name); !names.empty()) return names;
+  }
+  // Nothing of that name: the name as DOS reads it, cut to 8.3 and without a dot at its end.
+  const std::string reading = dos_reading(name);
+  if (reading.empty() || reading == name) return {};
+  if constexpr (host::KEEPS_SHORT_NAMES) return {reading};
+  return spellings_of(directory, reading);
 }
 
 }  // namespace dos

@@ -27,8 +27,10 @@ host::Error refresh_view(const host::Directory& directory, std::vector<std::stri
 host::Error view_of(const host::Directory& directory, std::shared_ptr<const DirectoryView>& view);
 
 // The host names that name may stand for in directory, best first: the entry whose 8.3 name it is,
-// then those equal to it without regard to case, in the order of compare_names. Empty when there
-// is none, even in a view made afresh.
+// then those equal to it without regard to case, in the order of compare_names; where there is
+// none, even in a view made afresh, those of the name as DOS reads it (dos_reading), so that a path
+// DOS finds is found here too. Empty when there is none of either. On a host that finds its 8.3
+// names and case variants itself (Windows), only the DOS reading, for the host to find.
 std::vector<std::string> host_names_for(const host::Directory& directory, std::string_view name);
 
 }  // namespace dos

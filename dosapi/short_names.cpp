@@ -1,5 +1,6 @@
 #include "dosapi/short_names.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -108,6 +109,8 @@ std::vector<std::string> short_names(std::span<const std::string> names) {
 
 bool short_name_match(std::string_view pattern, std::string_view name) {
   const std::size_t pattern_dot = pattern.find('.');
+  if (pattern_dot != std::string_view::npos && pattern.find('.', pattern_dot + 1) != std::string_view::npos)
+    return false;
   const std::size_t name_dot = name.find('.');
   const std::string_view pattern_extension =
       pattern_dot == std::string_view::npos ? std::string_view() : pattern.substr(pattern_dot + 1);
@@ -116,6 +119,17 @@ bool short_name_match(std::string_view pattern, std::string_view name) {
   return fields_match(field<NAME_WIDTH>(pattern.substr(0, pattern_dot), true),
                       field<NAME_WIDTH>(name.substr(0, name_dot), false)) &&
          fields_match(field<EXTENSION_WIDTH>(pattern_extension, true), field<EXTENSION_WIDTH>(name_extension, false));
+}
+
+std::string dos_reading(std::string_view component) {
+  const std::size_t dot = component.find('.');
+  if (dot == 0 || component.empty()) return {};
+  if (dot == std::string_view::npos) return std::string(component.substr(0, NAME_WIDTH));
+  const std::string_view extension = component.substr(dot + 1);
+  if (extension.find('.') != std::string_view::npos) return {};
+  std::string reading(component.substr(0, std::min(dot, NAME_WIDTH)));
+  if (!extension.empty()) reading.append(1, '.').append(extension.substr(0, EXTENSION_WIDTH));
+  return reading;
 }
 
 }  // namespace dos

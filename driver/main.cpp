@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "crc/crc_engine.h"
-#include "driver/build.h"
 #include "driver/directory_prefix.h"
 #include "driver/output.h"
+#include "driver/run_sequence.h"
 #include "host/names.h"
 #include "host/start_up.h"
 #include "host/sys.h"

@@ -27,12 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(pieces.report.entries.size() == whole.entries.size() && pieces.report.text == whole.text);
 
-  std::size_t root = 0;
-  FUZZ_CHECK(!find_root(whole, std::nullopt, root));
-  const Comparison self = compare_reports(whole, root, whole, root, CompareOptions{});
+  FUZZ_CHECK(!find_roots(whole, std::nullopt));
+  const Comparison self = compare_reports(whole, whole, CompareOptions{});
   const Counts& c = self.counts;
   FUZZ_CHECK(c.contents == 0 && c.stamp == 0 && c.only_a == 0 && c.only_b == 0 && c.renamed == 0);
-  FUZZ_CHECK(self.differences.size() == c.unreadable);
-  for (const Difference& d : self.differences) FUZZ_CHECK(!difference_line(d, whole, whole, self).empty());
+  FUZZ_CHECK(self.differences.size() == c.unreadable + c.ambiguous);
+  for (const Difference& d : self.differences) {
+    FUZZ_CHECK(!difference_line(d, whole, whole, CompareOptions{}).empty());
+    FUZZ_CHECK(tsv_line(d, whole, whole).find('\n') == std::string::npos);
+  }
   return 0;
 }

@@ -3,7 +3,7 @@
 // each is a valid one, unique in the directory, found again by the lookup the DOS layer builds,
 // and the same on a second call. A valid 8.3 name keeps its own upper-cased form unless an earlier
 // entry took it. The first name is also used as a DOS pattern over every 8.3 name, against a plain
-// reference of the field rules.
+// reference of the field rules, and read as DOS reads a path component: an 8.3 name reads as itself.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -45,7 +45,9 @@ std::string_view after_dot(std::string_view text) {
   return dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
 }
 
+// A pattern with a second dot is no 8.3 name and matches nothing.
 bool reference_dos_match(std::string_view pattern, std::string_view name) {
+  if (after_dot(pattern).find('.') != std::string_view::npos) return false;
   return reference_field(before_dot(pattern), before_dot(name), 8) &&
          reference_field(after_dot(pattern), after_dot(name), 3);
 }
@@ -92,6 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(dos::short_name_match("????????.???", shorts[i]));
     FUZZ_CHECK(dos::short_name_match(pattern, shorts[i]) == reference_dos_match(pattern, shorts[i]));
     FUZZ_CHECK(dos::short_name_match(pattern, names[i]) == reference_dos_match(pattern, names[i]));
+    FUZZ_CHECK(dos::dos_reading(shorts[i]) == shorts[i]);
   }
+  const std::string reading = dos::dos_reading(pattern);
+  FUZZ_CHECK(reading.size() <= 12);
+  if (!reading.empty()) FUZZ_CHECK(dos::dos_reading(reading) == reading);
   return 0;
 }

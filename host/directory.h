@@ -31,7 +31,8 @@ inline constexpr bool KEEPS_SHORT_NAMES = false;
 #endif
 
 // The names to try, best first, for a path component that is not spelt as an existing entry of
-// directory. A host that finds names itself (Windows) never asks.
+// directory. Windows, which finds case variants and its 8.3 names itself, asks only where it finds
+// no directory of the name as spelt.
 using Lookup = std::vector<std::string> (*)(const Directory& directory, std::string_view name);
 
 // What the checker needs to know of a file, links followed.

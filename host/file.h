@@ -66,8 +66,8 @@ Error open_entry(const Listing& listing, const Entry& entry, Share share, File& 
 
 // Opens the existing file that path names as open_entry opens an entry. Here the directory part is
 // found as open_directory finds it with lookup, the last component as it is spelt, else as the first
-// of its alternatives; Windows finds names itself. in_directory tells whether finding the directory
-// failed.
+// of its alternatives; on Windows the whole path as the system finds it, else the directory part as
+// open_directory finds it. in_directory tells whether finding the directory failed.
 Error open_file(std::string_view path, Share share, File& out, Lookup lookup, bool& in_directory);
 inline Error open_file(std::string_view path, Share share, File& out) {
   bool in_directory = false;

@@ -7,13 +7,15 @@ namespace {
 // The characters beyond ASCII that could forge or reorder what a reader sees: the C1 controls, the
 // line and paragraph separators and the bidirectional controls.
 bool forging(char32_t c) {
-  return (c >= 0x80 && c <= 0x9F) || c == 0x200E || c == 0x200F || c == 0x2028 || c == 0x2029 ||
+  return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F || c == 0x2028 || c == 0x2029 ||
          (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
+bool ascii_control(unsigned char byte) { return byte <= 0x1F || byte == 0x7F; }
+
 }  // namespace
 
-std::string shown(std::string_view text) {
+std::string shown_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
@@ -30,9 +32,15 @@ std::string shown(std::string_view text) {
     }
     // A byte on its own: ASCII, or one that is not part of UTF-8, where 0x80 to 0x9F are C1 controls.
     // A NUL ends every name the checkers see, but a report handed to fensum-compare may hold one.
-    const bool control = byte <= 0x1F || (byte >= 0x7F && byte <= 0x9F);
-    out += control ? '?' : text[i];
+    out += ascii_control(byte) || (byte >= 0x80 && byte <= 0x9F) ? '?' : text[i];
     ++i;
   }
+  return out;
+}
+
+std::string shown_code_page(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (ascii_control(static_cast<unsigned char>(c))) c = '?';
   return out;
 }

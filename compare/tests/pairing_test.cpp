@@ -2,6 +2,8 @@
 // status it ends with.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,13 +30,12 @@ struct Compared {
 Compared compared(const std::string& text_a, const std::string& text_b, const CompareOptions& options = {},
                   std::optional<std::string_view> given_a = std::nullopt,
                   std::optional<std::string_view> given_b = std::nullopt) {
-  const Report a = read(text_a), b = read(text_b);
-  std::size_t root_a = 0, root_b = 0;
-  if (auto problem = find_root(a, given_a, root_a)) return {"root A: " + *problem, 2};
-  if (auto problem = find_root(b, given_b, root_b)) return {"root B: " + *problem, 2};
-  const Comparison comparison = compare_reports(a, root_a, b, root_b, options);
+  Report a = read(text_a), b = read(text_b);
+  if (auto problem = find_roots(a, given_a)) return {"root A: " + *problem, 2};
+  if (auto problem = find_roots(b, given_b)) return {"root B: " + *problem, 2};
+  const Comparison comparison = compare_reports(a, b, options);
   Compared result;
-  for (const Difference& d : comparison.differences) result.out += difference_line(d, a, b, comparison) + "\n";
+  for (const Difference& d : comparison.differences) result.out += difference_line(d, a, b, options) + "\n";
   result.out += summary_line(comparison.counts) + "\n";
   result.status = comparison_status(comparison, options);
   return result;
@@ -48,12 +49,21 @@ struct Case {
   int status;
 };
 
+// What each pair of reports compares as, and the status it ends with.
+void expect_cases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    const Compared result = compared(c.a, c.b, c.options);
+    EXPECT_EQ(result.out, c.expected) << c.name;
+    EXPECT_EQ(result.status, c.status) << c.name;
+  }
+}
+
 const std::string HEAD = run_head(), HEAD_D = run_head(FENSUMD_BANNER);
 std::string file(std::string_view path, std::uint32_t crc = 0x11111111, std::string_view stamp = " 7-25-92  2:05:36p") {
   return block(path, 10 + crc % 7, static_cast<std::uint16_t>(crc), crc, stamp);
 }
 const std::string SAME_TAIL =
-    " same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable\n";
+    " same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n";
 
 TEST(Pairing, VerdictsAndStatus) {
   const std::string tree = HEAD + file("/data/a", 1) + file("/data/SUB/b", 2) + file("/data/Summer Holiday.jpeg", 3);
@@ -79,21 +89,21 @@ TEST(Pairing, VerdictsAndStatus) {
        "a: contents differ: size 11 -> 16, 16-bit CRC 0001 -> 0006, 32-bit CRC 00000001 -> 00000006\n"
        "gone: only in A\nnew: only in B\nSUB/b: renamed in B to SUB/c\ntouched: stamp only: 7-25-92 2:05:36p -> "
        "12-22-126 6:31:50a\n"
-       "1 same, 1 contents differ, 1 stamp only, 1 only in A, 1 only in B, 1 renamed, 0 unreadable\n",
+       "1 same, 1 contents differ, 1 stamp only, 1 only in A, 1 only in B, 1 renamed, 0 unreadable, 0 ambiguous\n",
        1},
       {"a stamp alone does not change the status",
        HEAD + file("/d/a", 1),
        HEAD + file("/d/a", 1, " 7-25-92  3:05:36p"),
        {},
        "a: stamp only: 7-25-92 2:05:36p -> 7-25-92 3:05:36p\n"
-       "0 same, 0 contents differ, 1 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable\n",
+       "0 same, 0 contents differ, 1 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
        0},
       {"--stamps makes it a difference",
        HEAD + file("/d/a", 1),
        HEAD + file("/d/a", 1, " 7-25-92  3:05:36p"),
        {.stamps_count = true},
        "a: stamp only: 7-25-92 2:05:36p -> 7-25-92 3:05:36p\n"
-       "0 same, 0 contents differ, 1 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable\n",
+       "0 same, 0 contents differ, 1 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
        1},
       {"--ignore-stamps leaves it out",
        HEAD + file("/d/a", 1),
@@ -118,28 +128,28 @@ TEST(Pairing, VerdictsAndStatus) {
        HEAD + file("/d/a", 1, " 0-00-80  1:00:00a"),
        {.stamp_offset_hours = 1},
        "a: stamp only: 0-00-80 12:00:00a -> 0-00-80 1:00:00a\n"
-       "0 same, 0 contents differ, 1 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable\n",
+       "0 same, 0 contents differ, 1 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
        0},
       {"case counts between two fensum reports on POSIX",
        HEAD + file("/d/x/a", 1) + file("/d/x/B", 2),
        HEAD + file("/e/x/A", 1) + file("/e/x/B", 2),
        {},
        "a: renamed in B to A\n1 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 1 renamed, 0 "
-       "unreadable\n",
+       "unreadable, 0 ambiguous\n",
        1},
       {"folded keys prefer the file spelt alike",
        HEAD + file("/d/a", 1) + file("/d/A", 2),
        HEAD_D + file("/d/A", 2),
        {},
        "a: only in A\n1 same, 0 contents differ, 0 stamp only, 1 only in A, 0 only in B, 0 "
-       "renamed, 0 unreadable\n",
+       "renamed, 0 unreadable, 0 ambiguous\n",
        1},
       {"no rename where the contents are not unique, nor for empty files",
        HEAD + file("/d/k/a", 1) + file("/d/k/b", 1) + block("/d/k/e", 0, 0, 0),
        HEAD + file("/d/k/c", 1) + file("/d/k/d", 1) + block("/d/k/f", 0, 0, 0),
        {},
        "a: only in A\nb: only in A\nc: only in B\nd: only in B\ne: only in A\nf: only in B\n"
-       "0 same, 0 contents differ, 0 stamp only, 3 only in A, 3 only in B, 0 renamed, 0 unreadable\n",
+       "0 same, 0 contents differ, 0 stamp only, 3 only in A, 3 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
        1},
       {"two aliases of alike files in one directory both pair",
        HEAD + file("/d/long name one.txt", 1) + file("/d/long name two.txt", 1),
@@ -152,7 +162,7 @@ TEST(Pairing, VerdictsAndStatus) {
        HEAD_D + file("/d/X/G", 4) + file("/d/Y/LONGNA~1.TXT", 1) + file("/d/Y/F", 2),
        {},
        "x/long name.txt: renamed in B to Y/LONGNA~1.TXT\n2 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only "
-       "in B, 1 renamed, 0 unreadable\n",
+       "in B, 1 renamed, 0 unreadable, 0 ambiguous\n",
        1},
       {"unreadable on either side, with the line its report gave",
        HEAD + file("/d/a", 1) + "\nCan't open the file... /d/b\n\n" + file("/d/c", 3) +
@@ -164,7 +174,7 @@ TEST(Pairing, VerdictsAndStatus) {
        "b: unreadable in A: Can't open the file... /d/b; in B: 32 Can't open the file... /d/B\n"
        "grew: unreadable in A: 12 Bytes Processed of a size of 9; in B: 30 Can't read the file... /d/GREW\n"
        "NEW: only in B, unreadable: 5 Can't open the file... /d/NEW\n"
-       "1 same, 0 contents differ, 0 stamp only, 0 only in A, 1 only in B, 0 renamed, 3 unreadable\n",
+       "1 same, 0 contents differ, 0 stamp only, 0 only in A, 1 only in B, 0 renamed, 3 unreadable, 0 ambiguous\n",
        1},
       {"a later run supersedes what an earlier one said of a file",
        HEAD + file("/d/a", 1) + file("/d/b", 2) + HEAD + file("/d/a", 3),
@@ -179,24 +189,21 @@ TEST(Pairing, VerdictsAndStatus) {
        "2" + SAME_TAIL,
        0},
       {"an empty side",
-       HEAD + "X Not found\n\n",
+       run_head(FENSUM_BANNER, "X") + "X Not found\n\n",
        HEAD + file("/d/a", 1),
        {},
-       "a: only in B\n0 same, 0 contents differ, 0 stamp only, 0 only in A, 1 only in B, 0 renamed, 0 unreadable\n",
+       "a: only in B\n0 same, 0 contents differ, 0 stamp only, 0 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 "
+       "ambiguous\n",
        1},
       {"control characters in a crafted path are not printed",
        HEAD + file("/d/a\x1b[2J", 1),
        HEAD + file("/d/b", 2),
        {},
        "a?[2J: only in A\nb: only in B\n"
-       "0 same, 0 contents differ, 0 stamp only, 1 only in A, 1 only in B, 0 renamed, 0 unreadable\n",
+       "0 same, 0 contents differ, 0 stamp only, 1 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
        1},
   };
-  for (const Case& c : cases) {
-    const Compared result = compared(c.a, c.b, c.options);
-    EXPECT_EQ(result.out, c.expected) << c.name;
-    EXPECT_EQ(result.status, c.status) << c.name;
-  }
+  expect_cases(cases);
 }
 
 // A report is anything a user hands over: every name and message it prints is shown as fensum and
@@ -225,7 +232,7 @@ TEST(Pairing, NamesAreShownAsTheCheckersShowThem) {
     EXPECT_EQ(result.out, "a" + c.shown + ".txt: only in A\nmoved: renamed in B to b" + c.shown + ".txt\nu" + c.shown +
                               ".txt: unreadable in A: Can't open the file... /d/u" + c.shown +
                               ".txt\n0 same, 0 contents differ, 0 stamp only, 1 only in A, 0 only in B, 1 renamed, "
-                              "1 unreadable\n")
+                              "1 unreadable, 0 ambiguous\n")
         << c.what;
     EXPECT_EQ(result.status, 1) << c.what;
   }
@@ -248,9 +255,206 @@ TEST(Pairing, Roots) {
   EXPECT_EQ(compared(HEAD + file("E:\\WORK\\A", 1), HEAD_D + file("D:\\A", 1), {}, "e:/work", "d:\\").out,
             "1" + SAME_TAIL);
   // A file where the other side has a directory of that name.
-  EXPECT_EQ(compared(HEAD + file("/d/a", 1) + file("/d/b", 2), HEAD + file("/e/a/b", 3) + file("/e/b", 2)).out,
-            "a: only in A\na/b: only in B\n"
-            "1 same, 0 contents differ, 0 stamp only, 1 only in A, 1 only in B, 0 renamed, 0 unreadable\n");
+  EXPECT_EQ(
+      compared(HEAD + file("/d/a", 1) + file("/d/b", 2), HEAD + file("/e/a/b", 3) + file("/e/b", 2)).out,
+      "a: only in A\na/b: only in B\n"
+      "1 same, 0 contents differ, 0 stamp only, 1 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n");
+}
+
+}  // namespace
+
+namespace {
+
+std::string summary(int same, int contents, int only_a, int only_b, int renamed, int ambiguous) {
+  return std::to_string(same) + " same, " + std::to_string(contents) + " contents differ, 0 stamp only, " +
+         std::to_string(only_a) + " only in A, " + std::to_string(only_b) + " only in B, " + std::to_string(renamed) +
+         " renamed, 0 unreadable, " + std::to_string(ambiguous) + " ambiguous\n";
+}
+
+// Two files of one run shown as one path (case twins of a directory typed twice, names that differ
+// only in controls) are never taken as one file: the corrupted twin cannot hide.
+TEST(Pairing, TwoFilesShownAsOnePath) {
+  const std::string FOO = run_head(FENSUM_BANNER, "FOO/*");
+  const std::string twins = run_head(FENSUM_BANNER, "FOO/*  FOO/*") + file("/d/FOO/x.txt", 1) + "\n" +
+                            file("/d/FOO/x.txt", 2) + file("/d/FOO/y", 3);
+  const std::vector<Case> cases = {
+      {"twins in A, one of them in B",
+       twins,
+       FOO + file("/e/FOO/x.txt", 1) + file("/e/FOO/y", 3),
+       {},
+       "FOO/x.txt: ambiguous: 2 files shown as this path in A\n" + summary(1, 0, 0, 0, 0, 1),
+       1},
+      {"twins in B only, under no path of A",
+       FOO + file("/e/FOO/y", 3),
+       twins,
+       {},
+       "FOO/x.txt: ambiguous: 2 files shown as this path in B\n" + summary(1, 0, 0, 0, 0, 1),
+       1},
+      {"twins on both sides",
+       twins,
+       twins,
+       {},
+       "FOO/x.txt: ambiguous: 2 files shown as this path in A, 2 files shown as this path in B\n" +
+           summary(1, 0, 0, 0, 0, 1),
+       1},
+      {"the same file named twice is one file",
+       run_head(FENSUM_BANNER, "FOO/*  FOO/*") + file("/d/FOO/x.txt", 1) + "\n" + file("/d/FOO/x.txt", 1),
+       FOO + file("/e/FOO/x.txt", 1),
+       {},
+       summary(1, 0, 0, 0, 0, 0),
+       0},
+      {"a later run replaces the twins of an earlier one",
+       twins + FOO + file("/d/FOO/x.txt", 1),
+       FOO + file("/e/FOO/x.txt", 1) + file("/e/FOO/y", 3),
+       {},
+       summary(2, 0, 0, 0, 0, 0),
+       0},
+      {"twins of fensumd's case-blind paths, shown as the later one",
+       HEAD_D + file("/d/A.TXT", 1) + file("/d/a.txt", 2),
+       HEAD_D + file("/e/A.TXT", 1),
+       {},
+       "a.txt: ambiguous: 2 files shown as this path in A\n" + summary(0, 0, 0, 0, 0, 1),
+       1},
+  };
+  expect_cases(cases);
+}
+
+// The root of a run of relative specifications is the directory it ran in, whatever its files.
+TEST(Pairing, RootsOfRunsInTheirDirectories) {
+  const std::vector<Case> cases = {
+      {"a saved report of 2024 against today's tree, which has 2025 as well",
+       run_head(FENSUM_BANNER, "2024/*") + file("/photos/2024/img1", 1) + file("/photos/2024/img2", 2),
+       run_head(FENSUM_BANNER, "2024/*  2025/*") + file("/copy/2024/img1", 1) + file("/copy/2024/img2", 2) + "\n" +
+           file("/copy/2025/img9", 3),
+       {},
+       "2025/img9: only in B\n" + summary(2, 0, 0, 1, 0, 0),
+       1},
+      {"a copy that lost a subdirectory",
+       run_head(FENSUM_BANNER, "SUB/*  SUB/DEEP/*") + file("/d/SUB/a", 1) + "\n" + file("/d/SUB/DEEP/b", 2),
+       run_head(FENSUM_BANNER, "SUB/*  SUB/DEEP/*") + file("/e/SUB/a", 4) + "SUB/DEEP/* Not found\n\n",
+       {},
+       "SUB/a: contents differ: size 11 -> 14, 16-bit CRC 0001 -> 0004, 32-bit CRC 00000001 -> 00000004\n"
+       "SUB/DEEP/b: only in A\n" +
+           summary(0, 1, 1, 0, 0, 0),
+       1},
+      {"appended runs from different directories each keep their own",
+       HEAD + file("/d/one/a", 1) + HEAD + file("/d/two/b", 2),
+       HEAD + file("/e/a", 1) + file("/e/b", 2),
+       {},
+       summary(2, 0, 0, 0, 0, 0),
+       0},
+      {"a specification that climbs above it takes the root up",
+       run_head(FENSUM_BANNER, "*  ../X/*") + file("/d/w/a", 1) + "\n" + file("/d/w/../X/b", 2),
+       run_head(FENSUM_BANNER, "W/*  X/*") + file("/d/W/a", 1) + "\n" + file("/d/X/b", 2),
+       {},
+       "w/a: renamed in B to W/a\n" + summary(1, 0, 0, 0, 1, 0),
+       1},
+      {"on Windows: a drive, backslashes, the directory as typed upper-cased",
+       crlf(run_head(FENSUM_BANNER, "SUB\\*") + file("E:\\Work\\Data\\SUB\\a", 1)),
+       run_head(FENSUM_BANNER, "SUB/*") + file("/mnt/SUB/a", 1),
+       {},
+       summary(1, 0, 0, 0, 0, 0),
+       0},
+      {"absolute specifications pair below the directory their paths share",
+       run_head(FENSUM_BANNER, "/data/x/*  /data/x/y/*") + file("/data/x/a", 1) + "\n" + file("/data/x/y/b", 2),
+       HEAD + file("/copy/a", 1) + file("/copy/y/b", 2),
+       {},
+       summary(2, 0, 0, 0, 0, 0),
+       0},
+  };
+  expect_cases(cases);
+  // A root given as the directory is spelt on disk, where the report shows it upper-cased.
+  EXPECT_EQ(
+      compared(run_head(FENSUM_BANNER, "SUB/*") + file("/data/SUB/a", 1), HEAD + file("/e/a", 1), {}, "/data/sub").out,
+      summary(1, 0, 0, 0, 0, 0));
+}
+
+// Clocks of two zones: B's runs the offset ahead, and with --zone-offset an hour more or less as
+// well; A's stamp is shown on B's clock, so that no line reads "X -> X".
+TEST(Pairing, StampsOfTwoZones) {
+  const std::string a = HEAD + file("/d/a", 1, " 7-25-92  2:05:36p");
+  auto b = [](std::string_view stamp) { return HEAD + file("/d/a", 1, stamp); };
+  const CompareOptions zone2{.stamps_count = true, .stamp_offset_hours = 2, .summer_time = true};
+  const std::string same =
+      "1 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 "
+      "unreadable, 0 ambiguous\n";
+  const std::string stamp_tail =
+      "0 same, 0 contents differ, 1 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n";
+  const std::vector<Case> cases = {
+      {"zone offset, the hours apart", a, b(" 7-25-92  4:05:36p"), zone2, same, 0},
+      {"zone offset, an hour less", a, b(" 7-25-92  3:05:36p"), zone2, same, 0},
+      {"zone offset, an hour more", a, b(" 7-25-92  5:05:36p"), zone2, same, 0},
+      {"zone offset, two hours more", a, b(" 7-25-92  6:05:36p"), zone2,
+       "a: stamp only: 7-25-92 4:05:36p -> 7-25-92 6:05:36p\n" + stamp_tail, 1},
+      {"zone offset, the same clock", a, a, zone2, "a: stamp only: 7-25-92 4:05:36p -> 7-25-92 2:05:36p\n" + stamp_tail,
+       1},
+      {"stamp offset, the same clock",
+       a,
+       a,
+       {.stamp_offset_hours = 1},
+       "a: stamp only: 7-25-92 3:05:36p -> 7-25-92 2:05:36p\n" + stamp_tail,
+       0},
+      {"a cleared stamp is itself under any offset", HEAD + file("/d/a", 1, " 0-00-80 12:00:00a"),
+       HEAD + file("/d/a", 1, " 0-00-80 12:00:00a"), zone2, same, 0},
+      {"a rename's stamps on B's clock",
+       a,
+       HEAD + file("/d/b", 1, " 7-25-92  2:05:36p"),
+       {.stamp_offset_hours = -1},
+       "a: renamed in B to b, stamp 7-25-92 1:05:36p -> 7-25-92 2:05:36p\n0 same, 0 contents differ, 0 stamp only, 0 "
+       "only in A, 0 only in B, 1 renamed, 0 unreadable, 0 ambiguous\n",
+       1},
+  };
+  expect_cases(cases);
+}
+
+TEST(Pairing, TabSeparatedLines) {
+  Report a = read(HEAD + file("/d/a\tb\\c", 1) + file("/d/gone", 2) + file("/d/moved", 3) +
+                  "\nCan't open the file... /d/u\n\n" + file("/d/t", 4));
+  Report b = read(HEAD + file("/e/a\tb\\c", 5) + file("/e/new", 6) + file("/e/there", 3) + file("/e/u", 7) +
+                  file("/e/t", 4, " 7-25-92  3:05:36p"));
+  ASSERT_FALSE(find_roots(a, std::nullopt));
+  ASSERT_FALSE(find_roots(b, std::nullopt));
+  std::string out;
+  for (const Difference& d : compare_reports(a, b, {}).differences) out += tsv_line(d, a, b) + "\n";
+  const std::string stamp = "1992-07-25T14:05:36";
+  EXPECT_EQ(out, "contents\ta\\tb\\\\c\ta\\tb\\\\c\t11\t0001\t00000001\t" + stamp + "\t15\t0005\t00000005\t" + stamp +
+                     "\t\t\n" + "only_a\tgone\t\t12\t0002\t00000002\t" + stamp + "\t\t\t\t\t\t\n" +
+                     "renamed\tmoved\tthere\t13\t0003\t00000003\t" + stamp + "\t13\t0003\t00000003\t" + stamp +
+                     "\t\t\n" + "only_b\t\tnew\t\t\t\t\t16\t0006\t00000006\t" + stamp + "\t\t\n" +
+                     "stamp\tt\tt\t14\t0004\t00000004\t" + stamp + "\t14\t0004\t00000004\t1992-07-25T15:05:36\t\t\n" +
+                     "unreadable\tu\tu\t\t\t\t\t10\t0007\t00000007\t" + stamp + "\tCan't open the file... /d/u\t\n");
+  EXPECT_EQ(tsv_escaped("x\\y\tz\nw\rv\x1b"), "x\\\\y\\tz\\nw\\rv?");
+}
+
+// Every table keyed by what a report says is hashed under a key of the run's own: contents made
+// to share one hash of (size, CRCs) under a fixed function (the identity of a product, as the
+// rename table once had) still pair in linear time.
+TEST(Pairing, CraftedReportStaysLinear) {
+  constexpr std::uint64_t K = 0x9E3779B97F4A7C15u;
+  std::uint64_t inverse = K;  // K's inverse modulo 2^64, by Newton's iteration
+  for (int i = 0; i < 5; ++i) inverse *= 2 - K * inverse;
+  std::string text = run_head();
+  constexpr std::uint64_t FILES = 200000;
+  char line[200];
+  for (std::uint64_t m = 1; m <= FILES; ++m) {
+    // size * K is m: the product the old hash took is m ^ (crc32 << 16 | crc16), 0 for every file.
+    const std::uint64_t size = m * inverse;
+    std::snprintf(line, sizeof line,
+                  "/d/f%llu\n%llu Bytes Processed\n%llu  7-25-92  2:05:36p     16-bit CRC = %04X   32-bit CRC = "
+                  "%08X\n\n",
+                  static_cast<unsigned long long>(m), static_cast<unsigned long long>(size),
+                  static_cast<unsigned long long>(size), static_cast<unsigned>(m & 0xFFFF),
+                  static_cast<unsigned>(m >> 16));
+    text += line;
+  }
+  Report a = read(text), b = read(HEAD + file("/e/other", 1));
+  ASSERT_FALSE(find_roots(a, std::nullopt));
+  ASSERT_FALSE(find_roots(b, std::nullopt));
+  const auto start = std::chrono::steady_clock::now();
+  const Comparison comparison = compare_reports(a, b, {});
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(comparison.counts.only_a, FILES);
+  EXPECT_LT(seconds, 20.0) << "quadratic in the files";  // linear: well under a second here
 }
 
 }  // namespace

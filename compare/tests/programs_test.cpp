@@ -12,6 +12,14 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZER = true;
+#elif defined(__has_feature)
+constexpr bool SANITIZER = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool SANITIZER = false;
+#endif
+
 namespace {
 
 const std::time_t STAMP = utc_time(1992, 7, 25, 14, 5, 36);
@@ -48,11 +56,21 @@ class Compare : public ::testing::Test {
     EXPECT_EQ(run.status, 0) << run.err;
     return out;
   }
-  ProgramRun compare(std::vector<std::string> words) const {
+  ProgramRun compare(std::vector<std::string> words, long long max_address_space = 0) const {
     words.insert(words.begin(), "fensum-compare");
     RunOptions options;
     options.directory = tree.path();
+    options.max_address_space = max_address_space;
     return run_program(FENSUM_COMPARE_BINARY, words, options);
+  }
+  // A report of fensum run in directory on the specifications.
+  std::string report_of(const std::string& directory, std::vector<std::string> words, const std::string& name) const {
+    RunOptions options;
+    options.directory = tree / directory;
+    options.stdout_path = tree / name;
+    words.insert(words.begin(), "fensum");
+    run_program(fensum_path(), words, options);
+    return tree / name;
   }
   std::string slurp(const std::string& path) const {
     std::ifstream in(path, std::ios::binary);
@@ -66,7 +84,7 @@ class Compare : public ::testing::Test {
 };
 
 const std::string ALL_SAME =
-    " same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable\n";
+    " same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n";
 
 TEST_F(Compare, CopyWithEveryKindOfChange) {
   make_tree(tree, "data");
@@ -85,13 +103,14 @@ TEST_F(Compare, CopyWithEveryKindOfChange) {
   const std::string there = report(fensum_path(), "copy/of/data", "there.txt");
 
   const ProgramRun run = compare({"here.txt", "there.txt"});
-  EXPECT_EQ(run.out,
-            "added: only in B\n"
-            "CHECK.TXT: renamed in B to SUB/check.txt\n"
-            "notes.md: stamp only: 7-25-92 2:05:36p -> 7-25-92 3:05:36p\n"
-            "SUB/a.dat: contents differ: 16-bit CRC AD4F -> AC0F, 32-bit CRC F3DDB8F7 -> 6AD4E94D\n"
-            "SUB/b.dat: only in A\n"
-            "2 same, 1 contents differ, 1 stamp only, 1 only in A, 1 only in B, 1 renamed, 0 unreadable\n");
+  EXPECT_EQ(
+      run.out,
+      "added: only in B\n"
+      "CHECK.TXT: renamed in B to SUB/check.txt\n"
+      "notes.md: stamp only: 7-25-92 2:05:36p -> 7-25-92 3:05:36p\n"
+      "SUB/a.dat: contents differ: 16-bit CRC AD4F -> AC0F, 32-bit CRC F3DDB8F7 -> 6AD4E94D\n"
+      "SUB/b.dat: only in A\n"
+      "2 same, 1 contents differ, 1 stamp only, 1 only in A, 1 only in B, 1 renamed, 0 unreadable, 0 ambiguous\n");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 1);
 
@@ -204,6 +223,124 @@ TEST_F(Compare, HelpAndVersion) {
   const ProgramRun version = compare({"--version"});
   EXPECT_EQ(version.out, "fensum-compare " FENSUM_VERSION "\n");
   EXPECT_EQ(version.status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Two files shown as one path (case twins of a directory, upper-cased in the report): the copy of
+// one of them is corrupted, and the comparison says so instead of "same".
+TEST_F(Compare, CorruptedTwinIsNotHidden) {
+  for (const std::string top : {"data", "copy"}) {
+    tree.make_directory(top);
+    tree.make_directory(top + "/Foo");
+    tree.make_directory(top + "/foo");
+    tree.write(top + "/Foo/x.txt", top == "data" ? "upper" : "upper, corrupted");
+    tree.write(top + "/foo/x.txt", "lower");
+  }
+  const ProgramRun run =
+      compare({report_of("data", {"Foo/*", "foo/*"}, "a.txt"), report_of("copy", {"Foo/*", "foo/*"}, "b.txt")});
+  EXPECT_EQ(
+      run.out,
+      "FOO/x.txt: ambiguous: 2 files shown as this path in A, 2 files shown as this path in B\n"
+      "0 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 1 ambiguous\n");
+  EXPECT_EQ(run.status, 1);
+}
+
+// The root of a report is the directory it ran in: a saved report of 2024 against today's tree,
+// which has 2025 as well, and a copy that lost a subdirectory.
+TEST_F(Compare, TheRootIsWhereEachRunRan) {
+  for (const std::string name : {"then/2024/img1.jpg", "then/2024/img2.jpg", "now/2024/img1.jpg", "now/2024/img2.jpg",
+                                 "now/2025/img9.jpg", "lost/sub/a", "lost/sub/deep/b", "kept/sub/a"}) {
+    std::filesystem::create_directories(std::filesystem::path(tree / name).parent_path());
+    tree.write(name, name.substr(name.find('/')));
+    tree.set_mtime(name, STAMP);
+  }
+  tree.write("kept/sub/a", "changed");
+  tree.set_mtime("kept/sub/a", STAMP);
+  const ProgramRun moved =
+      compare({report_of("then", {"2024/*"}, "then.txt"), report_of("now", {"2024/*", "2025/*"}, "now.txt")});
+  EXPECT_EQ(
+      moved.out,
+      "2025/img9.jpg: only in B\n"
+      "2 same, 0 contents differ, 0 stamp only, 0 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n");
+  const std::string CHANGED =
+      "contents differ: size 6 -> 7, 16-bit CRC 5E64 -> AA61, 32-bit CRC C651AA1C -> A3F33DFA\n";
+  const std::string SUMMARY =
+      "0 same, 1 contents differ, 0 stamp only, 1 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n";
+  const ProgramRun lost = compare(
+      {report_of("lost", {"sub/*", "sub/deep/*"}, "lost.txt"), report_of("kept", {"sub/*", "sub/deep/*"}, "kept.txt")});
+  EXPECT_EQ(lost.out, "SUB/a: " + CHANGED + "SUB/DEEP/b: only in A\n" + SUMMARY);
+  // The root given as the directory is spelt on disk, where the reports show it upper-cased.
+  EXPECT_EQ(compare({"--root-a=" + (tree / "lost/sub"), "--root-b=" + (tree / "kept/sub"), "lost.txt", "kept.txt"}).out,
+            "a: " + CHANGED + "DEEP/b: only in A\n" + SUMMARY);
+}
+
+TEST_F(Compare, ForScripts) {
+  make_tree(tree, "data");
+  const std::string a = report(fensum_path(), "data", "a.txt");
+  tree.write("data/notes.md", "other notes\n");
+  tree.set_mtime("data/notes.md", STAMP);
+  const std::string b = report(fensum_path(), "data", "b.txt");
+  for (const std::string quiet : {"-s", "--quiet"}) {
+    const ProgramRun run = compare({quiet, a, b});
+    EXPECT_EQ(run.out, "") << quiet;
+    EXPECT_EQ(run.status, 1) << quiet;
+    EXPECT_EQ(compare({quiet, a, a}).status, 0) << quiet;
+  }
+  const ProgramRun tsv = compare({"--format=tsv", a, b});
+  EXPECT_EQ(tsv.out,
+            "contents\tnotes.md\tnotes.md\t11\t13F3\tB12B58CE\t1992-07-25T14:05:36\t12\t03EB\tFDFE48E4\t"
+            "1992-07-25T14:05:36\t\t\n");
+  EXPECT_EQ(tsv.status, 1);
+  EXPECT_EQ(compare({"--format", "csv", a, b}).err.substr(0, 58),
+            "fensum-compare: unknown format 'csv': the only one is tsv\n");
+}
+
+// Memory or threads that cannot be had end the run with one line and status 2, or it completes;
+// it never aborts.
+TEST_F(Compare, NoAbortWhenMemoryOrThreadsRunOut) {
+  if (SANITIZER) GTEST_SKIP() << "the sanitizers' shadow memory needs the address space";
+  if (under_emulator()) GTEST_SKIP() << "the emulator needs the address space";
+  std::string text_a = run_head(), text_b = run_head();
+  for (int i = 0; i < 20000; ++i) {
+    const std::string path = "/data/file" + std::to_string(i);
+    text_a += block(path, 100, 1, static_cast<std::uint32_t>(i));
+    text_b += block(path, 100, 1, static_cast<std::uint32_t>(i == 777 ? 1 : i));
+  }
+  spit(tree / "a.txt", text_a);
+  spit(tree / "b.txt", text_b);
+  const std::string expected =
+      "file777: contents differ: 32-bit CRC 00000309 -> 00000001\n"
+      "19999 same, 1 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n";
+  ASSERT_EQ(compare({"a.txt", "b.txt"}).out, expected);
+
+  // A line that never ends fails once it is too long, long before memory runs out.
+  const ProgramRun zero = compare({"/dev/zero", "a.txt"}, 1ll << 30);
+  EXPECT_EQ(zero.err, "fensum-compare: /dev/zero:1: line longer than 64 MiB: not a report\n");
+  EXPECT_EQ(zero.status, 2);
+
+  bool completed = false;
+  for (const long long mib : {6, 8, 12, 16, 24, 32, 48, 64, 128, 256}) {
+    const ProgramRun run = compare({"a.txt", "b.txt"}, mib << 20);
+    if (run.status == 2) {
+      EXPECT_EQ(run.err, "fensum-compare: out of memory\n") << mib << " MiB";
+    } else {
+      EXPECT_EQ(run.status, 1) << mib << " MiB: " << run.err;
+      EXPECT_EQ(run.out, expected) << mib << " MiB";
+      completed = completed || run.status == 1;
+    }
+  }
+  EXPECT_TRUE(completed);
+
+  // Threads whose stacks do not fit the address space: the reports are read one after the other.
+  std::string command = "ulimit -s 4000000 && ulimit -v 2000000 && cd '" + tree.path() + "' && exec";
+  for (const std::string& word : program_words(FENSUM_COMPARE_BINARY)) command += " '" + word + "'";
+  const ProgramRun alone = run_program("/bin/sh", {"sh", "-c", command + " a.txt b.txt"});
+  EXPECT_EQ(alone.out, expected);
+  EXPECT_EQ(alone.err, "");
+  EXPECT_EQ(alone.status, 1);
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST(Reader, ReadsEveryShapeOfReport) {
            "[filename...]\nFilename(s) can contain wildcards * and ?\n" +
            run_head() + CHECK + run_head(FENSUMD_BANNER) + block("/data/CHECK.TXT", 9, 0xBB3D, 0xCBF43926),
        "fensumd any-case\n/data/check.txt " + CHECK_READ + " @11\n/data/CHECK.TXT " + CHECK_READ + " @20\n"},
-      {"a run of Not found alone", run_head() + "X Not found\n\n", "\n"},
+      {"a run of Not found alone", run_head(FENSUM_BANNER, "X") + "X Not found\n\n", "\n"},
       {"sizes wider than the field, and sizes of 32-bit builds printed negative",
        run_head() + "/a\n12345678901 Bytes Processed\n12345678901  7-25-92  2:05:36p     16-bit CRC = 0001   "
                     "32-bit CRC = 00000002\n\n/b\n-2147483648 Bytes Processed\n-2147483648  7-25-92  2:05:36p     "
@@ -126,7 +126,7 @@ TEST(Reader, FailsAtTheLineThatIsNoReport) {
        "error 9: report cut off in the middle of a block"},
       {"cut in a line", head + CHECK.substr(0, CHECK.size() - 10), "error 8: report cut off in the middle of a line"},
       {"Not found without its empty line", head + "X Not found\n", "error 7: report cut off in the middle of a block"},
-      {"two messages on adjacent lines", head + "X Not found\nY Not found\n\n",
+      {"two messages on adjacent lines", run_head(FENSUM_BANNER, "X  Y") + "X Not found\nY Not found\n\n",
        "error 7: expected an empty line after the line before"},
       {"lower-case CRC",
        head + "/a\n1 Bytes Processed\n         1  7-25-92  2:05:36p     16-bit CRC = 22aa   32-bit "
@@ -166,7 +166,8 @@ TEST(Reader, MemoryAllocationErrorSaysHowFarTheRunGot) {
   const std::string after = "the run was cut short by \"Memory allocation error\" after ";
   const std::vector<Case> cases = {
       {"before any file", head + "Memory allocation error\n", "error 6: " + none},
-      {"after Not found only", head + "X Not found\n\nMemory allocation error\n", "error 8: " + none},
+      {"after Not found only", run_head(FENSUM_BANNER, "X  *") + "X Not found\n\nMemory allocation error\n",
+       "error 8: " + none},
       {"after one block", head + CHECK + "Memory allocation error\n",
        "error 10: " + after + "1 file: the rest of it was never read"},
       {"after a block and a can't-open line",
@@ -180,14 +181,15 @@ TEST(Reader, MemoryAllocationErrorSaysHowFarTheRunGot) {
   for (const Case& c : cases) EXPECT_EQ(described(c.text), c.expected) << c.name;
 }
 
-// A report cut after any of its lines is either whole up to an item's end, and then holds the
-// entries read so far, or a failure at a line of it or just past its end.
+// A report cut after any of its lines is a failure at a line of it or just past its end, unless
+// the cut leaves every item whole and every specification of the echo answered (then it cannot be
+// seen), and then it holds the entries read so far.
 TEST(Reader, ReportCutAfterEveryLine) {
-  const std::string full = run_head(FENSUMD_BANNER, "*  SUB/*") + CHECK + "\n5 Can't open the file... /data/X\n\n\n" +
-                           block("/data/SUB/B", 2, 0x72E2, 0x96FD19D8) + "NONE Not found\n\n";
-  // Lines after which every item is complete: the empty line that ends each item, and the empty
-  // lines that may follow it.
-  const std::vector<std::size_t> whole = {9, 10, 12, 13, 17, 19};
+  const std::string full = run_head(FENSUMD_BANNER, "*  NONE  SUB/*") + CHECK +
+                           "\n5 Can't open the file... /data/X\n\nNONE Not found\n\n\n" +
+                           block("/data/SUB/B", 2, 0x72E2, 0x96FD19D8) + block("/data/SUB/C", 2, 0x72E2, 0x96FD19D8);
+  // The lines after which the last specification has been answered and its items are whole.
+  const std::vector<std::size_t> whole = {19, 23};
   Report all;
   ASSERT_FALSE(read_report_text(full, all));
   std::size_t lines = 0;
@@ -205,7 +207,7 @@ TEST(Reader, ReportCutAfterEveryLine) {
         EXPECT_EQ(entry_path(report, report.entries[i]), entry_path(all, all.entries[i]));
     }
   }
-  EXPECT_EQ(lines, 19u);
+  EXPECT_EQ(lines, 23u);
 }
 
 // Bytes fed in pieces of every size give the report fed whole, with lines of megabytes too.
@@ -240,6 +242,66 @@ TEST(Reader, NormalisesPaths) {
     bool drive_syntax = false;
     EXPECT_EQ(normalised_path(path, drive_syntax), expected) << path;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A run answers every specification it echoes, in order: a "Not found" line or the files it found.
+// A report cut before the answer of a specification is cut off, though every item it holds is
+// whole; a specification with two blanks in a row is one where that is the only reading that fits.
+TEST(Reader, RunsAnswerEverySpecificationTheyEcho) {
+  const std::string two_answers = run_head(FENSUM_BANNER, "*  NOTHING") + CHECK + "NOTHING Not found\n\n";
+  const std::string cut = "error 10: run cut off: NOTHING of its command line was never answered";
+  const std::vector<Case> cases = {
+      {"whole", two_answers, "\n/data/check.txt " + CHECK_READ + " @6\n"},
+      {"cut before the last Not found", two_answers.substr(0, two_answers.find("NOTHING Not")), cut},
+      {"the same, with a run after it", two_answers.substr(0, two_answers.find("NOTHING Not")) + run_head() + CHECK,
+       "error 11: run cut off: NOTHING of its command line was never answered"},
+      {"cut before a specification that found files", run_head(FENSUM_BANNER, "*  SUB/*") + CHECK,
+       "error 10: run cut off: SUB/* of its command line was never answered"},
+      {"an empty specification, not found", run_head(FENSUM_BANNER, "") + " Not found\n\n", "\n"},
+      {"two blanks in a found specification, at the end",
+       run_head(FENSUM_BANNER, "*.TXT  MY  *") + CHECK + "\n" + block("/data/my  notes", 1, 0x2200, 0x8CDC1683),
+       "\n/data/check.txt " + CHECK_READ + " @6\n/data/my  notes read 1/1 2200 8CDC1683 92-7-25 14:05:36 @11\n"},
+      {"two blanks in a found specification, before a Not found",
+       run_head(FENSUM_BANNER, "A  B*  NONE") + block("/data/a  bc", 1, 0x2200, 0x8CDC1683) + "NONE Not found\n\n",
+       "\n/data/a  bc read 1/1 2200 8CDC1683 92-7-25 14:05:36 @6\n"},
+      {"two blanks in a Not found specification", run_head(FENSUM_BANNER, "A  B  *") + "A  B Not found\n\n\n" + CHECK,
+       "\n/data/check.txt " + CHECK_READ + " @9\n"},
+      {"a Not found line of no echoed specification", run_head(FENSUM_BANNER, "*  X") + CHECK + "Y Not found\n\n",
+       "error 10: a \"Not found\" line for no specification of its command line"},
+      {"a Not found line past a specification never answered",
+       run_head(FENSUM_BANNER, "CHECK*  B  C") + CHECK + "C Not found\n\n",
+       "error 10: a \"Not found\" line for no specification of its command line"},
+      {"more answers than specifications", run_head() + CHECK + "\n" + block("/data/b", 1, 0x2200, 0x8CDC1683),
+       "error 11: more specifications answered than the command line names"},
+      {"fensumd's 8.3 names hold no two blanks", run_head(FENSUMD_BANNER, "*.*  NONE") + block("/D/A.TXT", 0, 0, 0),
+       "error 10: run cut off: NONE of its command line was never answered"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(described(c.text), c.expected) << c.name;
+}
+
+// Lines that no LF ends: CRs alone, and a line that grows past the limit, which fails as soon as
+// it is that long rather than when (if ever) its end arrives.
+TEST(Reader, LinesWithoutTheirEnd) {
+  EXPECT_EQ(described("\rFENSUM - Cyclic Redundancy Checker     Version 2.0,rvk   7/25/92\rCommand line entered:\r"),
+            "error 1: lines end in CR alone, which neither fensum nor fensumd prints: not a report");
+  ReportReader reader;
+  feed_report(reader, run_head());
+  const std::string mebibyte(1 << 20, 'x');
+  std::size_t fed = 0;
+  while (reader.state != ReaderState::done && fed <= LINE_LIMIT + mebibyte.size()) {
+    feed_report(reader, mebibyte);
+    fed += mebibyte.size();
+  }
+  ASSERT_TRUE(reader.failure);
+  EXPECT_EQ(reader.failure->line, 6u);
+  EXPECT_EQ(reader.failure->message, "line longer than 64 MiB: not a report");
+  EXPECT_GT(fed, LINE_LIMIT);
+  EXPECT_LE(fed, LINE_LIMIT + mebibyte.size());
+  EXPECT_LT(reader.carry.capacity(), std::size_t{1} << 20);  // what it held is let go
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
+#include "tests/support/report.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
 
@@ -127,6 +129,40 @@ TEST_F(Fensumd, LongAndLowerCaseNamesAreShownAsShortNames) {
   const ProgramRun alias = fensumd({"mylong~1.mar", "*.markdown"});
   EXPECT_EQ(alias.out, echo("MYLONG~1.MAR  *.MARKDOWN  ") + block + "\n" + block);
   EXPECT_EQ(alias.status, 0);
+}
+
+// As DOS reads a specification: a name with a second dot names nothing (it never stands for the
+// name before the dot), and a directory component that names no directory is cut to 8.3, without a
+// dot at its end; one that does name a directory is that directory, however long.
+TEST_F(Fensumd, SecondDotsAndDirectoryPartsAsDosReadsThem) {
+  file("REPORT.TXT", "report");
+  file("report.txt.bak", "backup");
+  for (const char* directory : {"ABCDEFGH", "EXT.DIR", "SUB", "ABCDEFGHIJ.LONG"}) {
+    tree.make_directory(directory);
+    file(std::string(directory) + "/IN.TXT", directory);
+  }
+  const std::string at = tree.path() + "/";
+  const struct {
+    std::string word, out;
+    int status;
+  } cases[] = {
+      {"report.txt.bak", "REPORT.TXT.BAK Not found\n\n", 2},
+      {"*.*.*", "*.*.* Not found\n\n", 2},
+      {"*.*.", "*.*. Not found\n\n", 2},
+      {"abcdefghij/*.*", report_block(at + "ABCDEFGHIJ/IN.TXT", "ABCDEFGH"), 0},
+      {"ext.dirx/in.txt", report_block(at + "EXT.DIRX/IN.TXT", "EXT.DIR"), 0},
+      {"sub./*.*", report_block(at + "SUB./IN.TXT", "SUB"), 0},
+      {"sub./../abcdefghijk/in.txt", report_block(at + "SUB./../ABCDEFGHIJK/IN.TXT", "ABCDEFGH"), 0},
+      {"abcdefghij.long/in.txt", report_block(at + "ABCDEFGHIJ.LONG/IN.TXT", "ABCDEFGHIJ.LONG"), 0},
+      {"ext.dir.x/*.*", "EXT.DIR.X/*.* Not found\n\n", 2},
+  };
+  for (const auto& c : cases) {
+    std::string echoed = c.word;
+    for (char& ch : echoed) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const ProgramRun result = fensumd({c.word});
+    EXPECT_EQ(result.out, echo(echoed + "  ") + c.out) << c.word;
+    EXPECT_EQ(result.status, c.status) << c.word;
+  }
 }
 
 TEST_F(Fensumd, LockedFiles) {

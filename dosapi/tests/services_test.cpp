@@ -157,6 +157,38 @@ TEST_F(DosServices, AliasesAndCaseVariantsOpenTheFileTheyStandFor) {
   for (const auto& c : cases) EXPECT_EQ(read_through_stream(c.path), c.content) << c.path;
 }
 
+// Where no directory has the name given, the name as DOS reads it: cut to 8.3, without a dot at
+// its end. A directory that has the name given is still the one found.
+TEST_F(DosServices, DirectoryComponentsAsDosReadsThem) {
+  for (const char* directory : {"ABCDEFGH", "EXT.DIR", "sub", "LONGNAME", "LONGNAMEX", "Long Name Dir"}) {
+    tree.make_directory(directory);
+    tree.write(std::string(directory) + "/IN.TXT", directory);
+  }
+  const struct {
+    std::string directory;
+    std::string content;  // "" for none
+  } cases[] = {
+      {"ABCDEFGHIJ", "ABCDEFGH"},
+      {"abcdefghij", "ABCDEFGH"},
+      {"EXT.DIRX", "EXT.DIR"},
+      {"SUB.", "sub"},
+      {"LONGNAMEX", "LONGNAMEX"},
+      {"LONGNAMEXY", "LONGNAME"},
+      {"LONGNA~1.", "Long Name Dir"},
+      {"LONG NAME DIR", "Long Name Dir"},
+      {"EXT.DIR.X", ""},
+      {"SUB..", ""},
+      {"ABCDEFGHIJ/../SUB./", "sub"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> found = all_names(tree / (c.directory + "/*.*"));
+    EXPECT_EQ(found, c.content.empty() ? std::vector<std::string>{} : std::vector<std::string>{"IN.TXT"})
+        << c.directory;
+    EXPECT_EQ(read_through_stream(tree / (c.directory + "/IN.TXT")), c.content.empty() ? "error 3" : c.content)
+        << c.directory;
+  }
+}
+
 TEST_F(DosServices, AKeptViewIsRemadeWhenTheDirectoryChanged) {
   tree.make_directory("sub");
   tree.write("sub/first long name.txt", "first");

@@ -90,9 +90,33 @@ TEST(ShortNameMatch, NameAndExtensionFieldsMatchApart) {
       {"*.MARKDOWN", "MYLONG~1.MAR", true},
       {"A.B.C", "A.B", false},
       {"", "A", false},
+      // A second dot makes no 8.3 name: nothing matches, not even the name before it.
+      {"REPORT.TXT.BAK", "REPORT.TXT", false},
+      {"*.*.*", "A.TXT", false},
+      {"*.*.", "README", false},
+      {"A..", "A", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(dos::short_name_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST(DosReading, ComponentsAreCutTo8Dot3WithoutADotAtTheEnd) {
+  const struct {
+    const char* component;
+    const char* reading;
+  } cases[] = {
+      {"SUB", "SUB"},
+      {"ABCDEFGHIJ", "ABCDEFGH"},
+      {"EXT.DIRX", "EXT.DIR"},
+      {"SUB.", "SUB"},
+      {"abcdefghij.extension", "abcdefgh.ext"},
+      {"Long Name", "Long Nam"},
+      {"EXT.DIR.X", ""},
+      {"SUB..", ""},
+      {".HIDDEN", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dos::dos_reading(c.component), c.reading) << c.component;
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-/* FENSUMD.COM: one flat image loaded at offset 100h of its segment, the start-up first. The
-   zero-filled data follows the image in memory and is cleared by the start-up; heap and stack
-   take the rest of the segment. */
-OUTPUT_FORMAT(binary)
+/* FENSUMD.COM: one flat image loaded at offset 100h of its segment, the start-up first (linked as
+   ELF, from which the image is copied out). The zero-filled data follows the image in memory and
+   is cleared by the start-up; heap and stack take the rest of the segment. */
 ENTRY(_start)
-/* The stack's share of the segment: four times the most a run was seen to use. A test build
-   reserves more, to leave no room for the read buffer. */
+/* The stack's share of the segment: about three times the most a run was seen to use (1.4 KiB,
+   with 63 words or a path of 64 characters). A test build reserves more, to leave no room for the
+   read buffer. */
 PROVIDE(__stack_size = 0x1000);
 SECTIONS {
   . = 0x100;
@@ -24,4 +24,6 @@ SECTIONS {
   }
   /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) *(.fini_array*) *(.gnu.hash) *(.dynsym) *(.dynstr) }
 }
-ASSERT(__bss_end + 0x1000 + 32767 <= 0x10000, "FENSUMD.COM does not leave room for its read buffer")
+/* Beside the stack and the read buffer, 4 KiB of heap: the 63 words of a full command tail, their
+   copy for the searches and a run's names and paths take up to about 3.4 KiB. */
+ASSERT(__bss_end + 0x1000 + 32767 + 0x1000 <= 0x10000, "FENSUMD.COM does not leave room for its read buffer and its words")

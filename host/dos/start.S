@@ -73,3 +73,6 @@ _start:
   .ascii "This program needs a 386 or later processor\r\n$"
 .Lno_memory_text:
   .ascii "Memory allocation error\r\n$"
+
+  // No executable stack is asked for (the section is discarded from the image).
+  .section .note.GNU-stack, "", @progbits

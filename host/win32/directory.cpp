@@ -91,14 +91,57 @@ Error search_error(DWORD error) {
   return mapped;
 }
 
+// Error::none when path (empty: the current directory) is a directory.
+Error directory_error(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(win32::service_path(path.empty() ? "." : path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return win32::error_of(GetLastError());
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Error::none : Error::path_not_found;
+}
+
+bool is_directory(const std::string& path) { return directory_error(path) == Error::none; }
+
+// Finds the directory that text names where the system finds none as spelt: after the longest part
+// of it that is a directory (a drive or a root at least, else the current directory), each component
+// as spelt, else as the first of lookup's alternatives that is a directory. The separators stay as
+// typed; "." and ".." stay what the system makes of them. False when a component has neither.
+bool found_by_lookup(std::string_view text, Lookup lookup, std::string& path) {
+  std::size_t at = text.size();
+  while (at > 0 && !(PATH_SEPARATORS.find(text[at - 1]) != std::string_view::npos &&
+                     is_directory(std::string(text.substr(0, at)))))
+    --at;
+  path = std::string(text.substr(0, at));
+  while (at < text.size()) {
+    std::size_t end = at;
+    while (end < text.size() && PATH_SEPARATORS.find(text[end]) == std::string_view::npos) ++end;
+    const std::string name(text.substr(at, end - at));
+    if (!is_directory(path + name)) {
+      const Directory directory{path, nullptr};
+      const std::vector<std::string> alternatives =
+          name == "." || name == ".." ? std::vector<std::string>() : lookup(directory, name);
+      const auto found = std::find_if(alternatives.begin(), alternatives.end(),
+                                      [&](const std::string& alternative) { return is_directory(path + alternative); });
+      if (found == alternatives.end()) return false;
+      path += *found;
+    } else {
+      path += name;
+    }
+    at = end;
+    while (at < text.size() && PATH_SEPARATORS.find(text[at]) != std::string_view::npos) path += text[at++];
+  }
+  return true;
+}
+
 }  // namespace
 
-Error list_matches(std::string_view directory, std::string_view name_pattern, bool short_names, Lookup /*lookup*/,
+Error list_matches(std::string_view directory, std::string_view name_pattern, bool short_names, Lookup lookup,
                    Listing& out) {
   Listing listing;
   listing.directory.path = std::string(directory);
-  const DWORD error =
-      find_entries(listing.directory.path + std::string(name_pattern), short_names, false, listing.entries);
+  DWORD error = find_entries(listing.directory.path + std::string(name_pattern), short_names, false, listing.entries);
+  // No directory of that name as spelt: the one open_directory finds with lookup, if any.
+  if (win32::error_of(error) == Error::path_not_found &&
+      open_directory(directory, listing.directory, lookup) == Error::none)
+    error = find_entries(listing.directory.path + std::string(name_pattern), short_names, false, listing.entries);
   if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) return search_error(error);
   // The directory's full path, found once: the opens of its matches name it so.
   listing.directory.path = full_path(listing.directory.path);
@@ -112,11 +155,12 @@ Error entry_status(const Listing& /*listing*/, const Entry& entry, Status& statu
   return Error::none;
 }
 
-Error open_directory(std::string_view text, Directory& out, Lookup /*lookup*/) {
+Error open_directory(std::string_view text, Directory& out, Lookup lookup) {
   std::string path(text);
-  const DWORD attributes = GetFileAttributesW(win32::service_path(path.empty() ? "." : path).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return win32::error_of(GetLastError());
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return Error::path_not_found;
+  if (const Error error = directory_error(path); error != Error::none) {
+    if ((error != Error::path_not_found && error != Error::not_found) || !found_by_lookup(text, lookup, path))
+      return error;
+  }
   if (!path.empty() && PATH_SEPARATORS.find(path.back()) == std::string_view::npos) path += '\\';
   out.path = std::move(path);
   return Error::none;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "host/names.h"
 #include "host/win32/errors.h"
 #include "host/win32/stamp.h"
 #include "host/win32/wide.h"
@@ -18,8 +19,9 @@ Error close_handle(Handle handle) {
   return CloseHandle(handle_of(handle)) ? Error::none : win32::error_of(GetLastError());
 }
 
-Error open_file(std::string_view path, Share share, File& out, Lookup /*lookup*/, bool& in_directory) {
-  in_directory = false;
+namespace {
+
+Error open_path(std::string_view path, Share share, File& out) {
   const DWORD share_mode = share == Share::deny_read_write ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
   File file(
       reinterpret_cast<Handle>(CreateFileW(win32::service_path(path).c_str(), GENERIC_READ, share_mode, nullptr,
@@ -31,9 +33,24 @@ Error open_file(std::string_view path, Share share, File& out, Lookup /*lookup*/
   return Error::none;
 }
 
+}  // namespace
+
+Error open_file(std::string_view path, Share share, File& out, Lookup lookup, bool& in_directory) {
+  in_directory = false;
+  const Error error = open_path(path, share, out);
+  if (error != Error::path_not_found) return error;
+  // No directory of that name as spelt: the one open_directory finds with lookup.
+  const PathParts parts = split_path(path);
+  Directory directory;
+  if (const Error found = open_directory(parts.directory, directory, lookup); found != Error::none) {
+    in_directory = true;
+    return found;
+  }
+  return open_path(directory.path + std::string(parts.name), share, out);
+}
+
 Error open_entry(const Listing& listing, const Entry& entry, Share share, File& out) {
-  bool in_directory = false;
-  return open_file(listing.directory.path + entry.name, share, out, names_ignoring_case, in_directory);
+  return open_path(listing.directory.path + entry.name, share, out);
 }
 
 Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count) {

@@ -15,6 +15,8 @@
 //   stack.
 // - It makes the 8.3 aliases of long host names itself; the pattern test compares only names that
 //   are 8.3 already.
+// - Its directory mounts refuse names with bytes 0x80 and above, and its FAT driver finds them in a
+//   search but opens none of them (error 3): such names are shown in can't-open lines.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,7 +96,7 @@ class Dosbox : public ::testing::Test {
   ProgramRun mtools(const std::string& tool, std::vector<std::string> words) {
     words.insert(words.begin(), tool);
     RunOptions options;
-    options.env = {"MTOOLS_SKIP_CHECK=1"};
+    options.env = {"MTOOLS_SKIP_CHECK=1", "LC_ALL=C.UTF-8"};  // names in UTF-8, put in the image's code page
     return run_program(std::string(MTOOLS_DIR) + "/" + tool, words, options);
   }
 
@@ -324,6 +326,57 @@ TEST_F(Dosbox, HiddenSystemAndReadOnlyFilesAreReadLikeAnyOther) {
   EXPECT_EQ(runs[1].status, 2);
 }
 
+// DOS names are bytes of a code page, where 0x80 to 0x9F are letters (0x90 is É and 0x9A Ü in 437
+// and 850, 0x80 Ç there and А in 866): they are shown as they are, in the echo and in the paths.
+TEST_F(Dosbox, CodePageLettersAreShownAsTheyAre) {
+  const std::string image = tree / "o/NAMES.IMG";
+  ASSERT_EQ(mtools("mformat", {"-C", "-f", "1440", "-i", image, "::"}).status, 0);
+  file("o/CAFE.TXT", "caf\xC3\xA9");
+  file("o/CEU.TXT", "three letters");
+  ASSERT_EQ(mtools("mcopy", {"-m", "-i", image, tree / "o/CAFE.TXT", "::CAF\u00C9.TXT"}).status, 0);
+  ASSERT_EQ(mtools("mcopy", {"-m", "-i", image, tree / "o/CEU.TXT", "::\u00C7\u00C9\u00DC.TXT"}).status, 0);
+  const std::vector<DosRun> runs =
+      run({"E:\\UTIL\\FENSUMD.COM a:\\*.* no\x90\x80\x9F.x"}, "\\WORK\\SUB", {"imgmount a " + image + " -t floppy"});
+  // DOSBox's FAT driver finds such names but opens none of them (error 3): their paths are shown
+  // in the can't-open lines.
+  EXPECT_EQ(runs[0].out,
+            crlf(echo("A:\\*.*  NO\x90\x80\x9F.X  ") + "\n3 Can't open the file... A:\\CAF\x90.TXT\n\n" +
+                 "\n3 Can't open the file... A:\\\x80\x90\x9A.TXT\n\n" + "NO\x90\x80\x9F.X Not found\n\n"));
+  EXPECT_EQ(runs[0].status, 2);
+}
+
+// A command tail holds 126 characters, the blank after the program's name among them: 63 words of
+// one character, or fewer and longer ones.
+TEST_F(Dosbox, EveryWordACommandTailHolds) {
+  for (char c = 'A'; c <= 'Z'; ++c) file(std::string("e/WORK/SUB/") + c, std::string(1, c));
+  const std::string up = "..\\SUB\\..\\SUB\\..\\SUB\\..\\SUB\\";
+  std::vector<std::string> many;
+  for (int i = 0; i < 63; ++i) many.emplace_back(1, static_cast<char>('A' + i % 26));
+  const std::vector<std::string> longer = {up + "A", up + "B", up + "C", up + "Z"};
+  std::vector<std::string> commands;
+  std::vector<std::string> expected;
+  for (const auto& words : {many, longer}) {
+    std::string tail, echoed, blocks;
+    for (const std::string& word : words) {
+      if (!tail.empty()) tail += ' ';
+      tail += word;
+      echoed += word + "  ";
+      const std::size_t name = word.rfind('\\') + 1;  // 0 where there is no directory part
+      const std::string letter = word.substr(name, 1);
+      if (!blocks.empty()) blocks += '\n';
+      blocks += report_block("E:\\WORK\\SUB\\" + word.substr(0, name) + letter, letter);
+    }
+    commands.push_back("E:\\UTIL\\FENSUMD.COM " + tail);
+    expected.push_back(crlf(echo(echoed) + blocks));
+  }
+  ASSERT_EQ(commands[0].size(), std::string("E:\\UTIL\\FENSUMD.COM").size() + 126);
+  const std::vector<DosRun> runs = run(commands);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    EXPECT_EQ(runs[i].out, expected[i]) << commands[i];
+    EXPECT_EQ(runs[i].status, 0) << commands[i];
+  }
+}
+
 // Standard output redirected to a full disk: DOS writes less than asked, and the run ends with
 // status 3 (the line that says so goes to standard error, DOSBox's screen).
 TEST_F(Dosbox, StandardOutputOnAFullDisk) {
@@ -373,14 +426,22 @@ TEST_F(Dosbox, PatternsMatchAsOnTheHost) {
   const std::vector<std::string> short_names = {"README", "A.TXT", "AB.C", "ABXC",         "ABXYC.D",
                                                 "ABC.D",  "B.TX",  "C.T",  "ABCDEFGH.IJK", "XYZ"};
   for (const std::string& name : short_names) file("e/WORK/SUB/" + name, name);
+  // Directories that DOS finds by the components it cuts to 8.3, and without a trailing dot.
+  for (const std::string directory : {"ABCDEFGH", "EXT.DIR", "SUBD"}) {
+    tree.make_directory("e/WORK/SUB/" + directory);
+    file("e/WORK/SUB/" + directory + "/IN" + directory.substr(0, 1) + ".TXT", directory);
+  }
   file("e/WORK/SUB/lower.txt", "lower");
   file("e/WORK/SUB/MyLongFileName.marker", "long");
   file("e/WORK/SUB/long name.txt", "blank");
   const std::set<std::string> eight_three = [&] {
     std::set<std::string> names(short_names.begin(), short_names.end());
-    names.insert("LOWER.TXT");
+    names.insert({"LOWER.TXT", "INA.TXT", "INE.TXT", "INS.TXT"});
     return names;
   }();
+  // The rows from A.TXT.BAK on: a name or a directory component with more than one dot names
+  // nothing; a directory component is cut to 8.3, and a trailing dot dropped, where no directory
+  // is named so.
   const std::vector<std::string> patterns = {"*",
                                              "*.*",
                                              "*.",
@@ -393,7 +454,16 @@ TEST_F(Dosbox, PatternsMatchAsOnTheHost) {
                                              "ABCDEFGHXYZ.IJKLM",
                                              "LONGNA~1.TXT",
                                              "MYLONG~1.*",
-                                             "*.TXTX"};
+                                             "*.TXTX",
+                                             "A.TXT.BAK",
+                                             "*.*.*",
+                                             "*.*.",
+                                             "ABCDEFGHIJ\\*.*",
+                                             "abcdefghijk\\in?.txt",
+                                             "EXT.DIRX\\*.*",
+                                             "SUBD.\\*.*",
+                                             "SUBD.\\..\\EXT.DIRECTORY\\..\\A.TXT",
+                                             "EXT.DIR.X\\*.*"};
   std::vector<std::string> commands;
   for (const std::string& pattern : patterns) commands.push_back("E:\\UTIL\\FENSUMD.COM " + pattern);
   const std::vector<DosRun> runs = run(commands);
@@ -401,7 +471,9 @@ TEST_F(Dosbox, PatternsMatchAsOnTheHost) {
   RunOptions here;
   here.directory = tree / "e/WORK/SUB";
   for (std::size_t i = 0; i < patterns.size(); ++i) {
-    const ProgramRun host = run_program(FENSUMD_HOST, {"fensumd", patterns[i]}, here);
+    std::string on_host = patterns[i];
+    std::replace(on_host.begin(), on_host.end(), '\\', '/');
+    const ProgramRun host = run_program(FENSUMD_HOST, {"fensumd", on_host}, here);
     std::set<std::string> dos_names, host_names;
     for (const std::string& name : reported_names(runs[i].out, '\\'))
       if (eight_three.contains(name)) dos_names.insert(name);

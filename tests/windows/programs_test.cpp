@@ -218,6 +218,40 @@ TEST_P(Programs, NamesBeyondTheCodePage) {
                              report_block("E:\\WORK\\SUB\\my file.txt", "my file.txt")));
 }
 
+// fensumd reads a directory component that names no directory as DOS does, cut to 8.3 and without a
+// dot at its end; one that names a directory is that directory, however long. fensum finds only what
+// the system finds, which drops a single dot at the end of a component itself.
+TEST_P(Programs, DirectoryPartsAsDosReadsThem) {
+  for (const char* directory : {"E:\\WORK\\SUB\\ABCDEFGH", "E:\\WORK\\SUB\\EXT.DIR", "E:\\WORK\\SUB\\SUB",
+                                "E:\\WORK\\SUB\\ABCDEFGHIJ.LONG", "D:\\LONGDIRE"})
+    write_file(wide(std::string(directory) + "\\IN.TXT"), directory);
+  const struct {
+    const char* typed;
+    const char* path;
+    const char* holds;  // "" where fensumd finds nothing either
+    bool fensum_finds;
+  } rows[] = {
+      {"abcdefghij\\*.*", "E:\\WORK\\SUB\\ABCDEFGHIJ\\IN.TXT", "E:\\WORK\\SUB\\ABCDEFGH", false},
+      {"ext.dirx\\in.txt", "E:\\WORK\\SUB\\EXT.DIRX\\IN.TXT", "E:\\WORK\\SUB\\EXT.DIR", false},
+      {"sub.\\*.*", "E:\\WORK\\SUB\\SUB.\\IN.TXT", "E:\\WORK\\SUB\\SUB", true},
+      {"sub.\\..\\abcdefghijk/in.txt", "E:\\WORK\\SUB\\SUB.\\..\\ABCDEFGHIJK/IN.TXT", "E:\\WORK\\SUB\\ABCDEFGH", false},
+      {"d:\\longdirectory\\in.txt", "D:\\LONGDIRECTORY\\IN.TXT", "D:\\LONGDIRE", false},
+      {"abcdefghij.long\\in.txt", "E:\\WORK\\SUB\\ABCDEFGHIJ.LONG\\IN.TXT", "E:\\WORK\\SUB\\ABCDEFGHIJ.LONG", true},
+      {"ext.dir.x\\*.*", "", "", false},
+      {"sub..\\*.*", "", "", false},
+  };
+  for (const auto& row : rows) {
+    std::string shown = row.typed;
+    host::ascii_upper_in_place(shown);
+    const bool found = GetParam().dos ? *row.holds != '\0' : row.fensum_finds;
+    const Ran ran = run(wide(row.typed));
+    EXPECT_EQ(ran.output, crlf(header(GetParam(), {shown}) +
+                               (found ? report_block(row.path, row.holds) : shown + " Not found\n\n")))
+        << row.typed;
+    EXPECT_EQ(ran.status, found ? 0u : 2u) << row.typed;
+  }
+}
+
 // Reads end at the first piece shorter than 32767 bytes, an empty one included.
 TEST_P(Programs, ReadsInPiecesOf32767) {
   const std::size_t sizes[] = {0, 32767, 32768, 100000};

@@ -186,6 +186,24 @@ TEST_F(Services, StreamOpenErrorsAreDosCodes) {
   dos::stream_close(stream);
 }
 
+// An open by path finds its directory part as DOS reads it where the system finds none as spelt.
+TEST_F(Services, StreamOpenFindsDirectoryPartsAsDosReadsThem) {
+  write_file(L"E:\\WORK\\SUB\\DIR.TXT\\IN.TXT", "in");
+  const struct {
+    const char* path;
+    dos::Error error;
+  } cases[] = {
+      {"DIR.TXTX\\IN.TXT", 0},
+      {"e:\\work\\sub\\dir.txtx/in.txt", 0},
+      {"DIR.TXT.X\\IN.TXT", dos::ERROR_PATH_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    dos::Stream stream;
+    EXPECT_EQ(dos::stream_open(c.path, "rb", stream), c.error) << c.path;
+    dos::stream_close(stream);
+  }
+}
+
 // Both searches keep their directory open, so that it is not renamed or removed while they hold it,
 // and open their matches by the full path they found for it: a later current directory, with a file
 // of the same name, changes nothing about which file is read.

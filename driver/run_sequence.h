@@ -1,4 +1,5 @@
-// What each program supplies to the run sequence that fensum and fensumd share.
+// The run sequence that fensum and fensumd share (driver/main.cpp): the state a run carries, how a
+// file pass is run and its result printed, and what each program supplies.
 #pragma once
 
 #include <cstddef>
