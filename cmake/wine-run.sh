@@ -12,7 +12,8 @@
 # Ready means: the prefix booted; drives D: and E: mapped onto two directories of its own
 # (drives/d, drives/e), each holding the marker file FENSUM-TEST-DRIVE that tells the tests they may
 # empty and fill it; and one Wine server that accepts programs and outlives each by a minute. Every
-# run makes sure of it first, under a lock, so that parallel runs never race on any of it.
+# run checks that first and, where it is not so, makes it so under a lock, so that parallel runs never
+# race on any of it.
 #
 # The server is the fragile part. Once the last program has ended and the server's persistence has
 # run out, the server shuts down, and a program that Wine starts meanwhile starts a server of its own,
@@ -53,12 +54,13 @@ unset DISPLAY WAYLAND_DISPLAY
 # Debian's Wine below /run/user/UID/wine when that exists, else below $TMPDIR under the name that the
 # prefix's file "wineserver" holds; Wine itself below /tmp/.wine-UID.
 server_dir() {
-  local dev ino uid root
+  local dev ino uid name root
   read -r dev ino < <(stat -c '%d %i' "$WINEPREFIX")
   uid="$(id -u)"
+  name="$(printf 'server-%x-%x' "$dev" "$ino")"
   for root in "/run/user/$uid/wine" "${TMPDIR:-/tmp}/$(cat "$WINEPREFIX/wineserver" 2>/dev/null)" "/tmp/.wine-$uid"; do
-    if [ -f "$root/server-$(printf '%x-%x' "$dev" "$ino")/lock" ]; then
-      echo "$root/server-$(printf '%x-%x' "$dev" "$ino")"
+    if [ -f "$root/$name/lock" ]; then
+      echo "$root/$name"
       return
     fi
   done
