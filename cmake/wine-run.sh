@@ -4,8 +4,7 @@
 # engines are never asked for.
 #
 #   wine-run.sh PROGRAM [ARG...]  runs PROGRAM; when it ends with a status other than 0, says so on
-#                                 standard error with the state of the prefix's Wine server, and
-#                                 runs it once more if it wrote nothing
+#                                 standard error with the state of the prefix's Wine server
 #   wine-run.sh --ready DIR       makes the prefix of the build tree DIR ready (the tests' setup)
 #   wine-run.sh --stop DIR        ends its server and whatever still runs in it (their cleanup)
 #
@@ -28,6 +27,11 @@ command -v "$wine" >/dev/null || wine=wine
 wineserver=wineserver
 command -v "$wineserver" >/dev/null || wineserver=/usr/lib/wine/wineserver
 persistence=60
+# Wine maps the page that it shares with every program at a fixed address, which a randomly laid out
+# address space now and then holds already: Wine then fails before the program starts, with status 1
+# and a message on a channel silenced here ("failed to map the shared user data"). So Wine and what
+# it starts run with the address space laid out without randomization.
+fixed_layout=(setarch "$(uname -m)" --addr-no-randomize)
 
 # The prefix of the build tree that holds directory $1.
 prefix_of() {
@@ -118,7 +122,7 @@ make_ready() {
   exec 9>"$WINEPREFIX.lock"
   flock 9
   if [ ! -f "$WINEPREFIX/.fensum-ready" ]; then
-    "$wine" wineboot -i </dev/null >/dev/null 2>&1 9>&- || true
+    "${fixed_layout[@]}" "$wine" wineboot -i </dev/null >/dev/null 2>&1 9>&- || true
     "$wineserver" -w 9>&- 2>/dev/null || true # the prefix is written out when its server ends
     touch "$WINEPREFIX/.fensum-ready"
   fi
@@ -132,7 +136,7 @@ make_ready() {
     [ "$state" = none ] || "$wineserver" -w 9>&- 2>/dev/null || true
     "$wineserver" -p"$persistence" </dev/null >/dev/null 2>&1 9>&- || true
     # Wine's own services start with the first program: a program that does nothing starts them.
-    "$wine" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
+    "${fixed_layout[@]}" "$wine" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
     probe_server
   fi
   exec 9>&-
@@ -151,30 +155,23 @@ case "$mode" in
     fi
     ;;
   run)
-    # A program that fails having written nothing was not got going by Wine: it runs once more, and
-    # the retry is written down in the build tree's wine-retries.log, which CI prints.
-    retries="$(dirname "$WINEPREFIX")/wine-retries.log"
-    retried=0
-    while :; do
-      ready || make_ready
-      before="$server"
-      set +e
-      "$wine" "$program" "$@" | { IFS= read -r -d '' -n 1 first && printf '%s' "$first" && cat; }
-      statuses=("${PIPESTATUS[@]}")
-      set -e
-      status="${statuses[0]}"
-      [ "$status" != 0 ] || exit 0
-      probe_server
-      {
-        echo "wine-run.sh: $(basename "$program") ended with status $status; $(describe_server)."
-        if [ "$server" != "$before" ]; then
-          echo "wine-run.sh: it started under the server that was process ${before:-(none)}: the server changed while it ran."
-        fi
-      } >&2
-      [ "${statuses[1]}" != 0 ] && [ "$retried" = 0 ] || exit "$status"
-      retried=1
-      echo "wine-run.sh: it wrote nothing: running it once more." >&2
-      echo "$(basename "$program") $*: status $status; $(describe_server)" >>"$retries"
-    done
+    ready || make_ready
+    before="$server"
+    set +e
+    "${fixed_layout[@]}" "$wine" "$program" "$@" | { IFS= read -r -d '' -n 1 first && printf '%s' "$first" && cat; }
+    statuses=("${PIPESTATUS[@]}")
+    set -e
+    [ "${statuses[0]}" != 0 ] || exit 0
+    probe_server
+    {
+      echo "wine-run.sh: $(basename "$program") ended with status ${statuses[0]}; $(describe_server)."
+      if [ "$server" != "$before" ]; then
+        echo "wine-run.sh: it started under the server that was process ${before:-(none)}: the server changed while it ran."
+      fi
+      if [ "${statuses[1]}" != 0 ]; then
+        echo "wine-run.sh: it wrote nothing, so Wine may not have started it; WINEDEBUG=err+all shows Wine's errors."
+      fi
+    } >&2
+    exit "${statuses[0]}"
     ;;
 esac
