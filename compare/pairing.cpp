@@ -7,6 +7,7 @@
 #include "compare/key_table.h"
 #include "compare/seeded_hash.h"
 #include "compare/two_at_once.h"
+#include "text/names.h"
 
 namespace {
 
@@ -462,15 +463,10 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
     ++counts.only_b;
   }
 
-  // As the programs list names: without regard to case, ties in byte order.
+  // In the programs' name order (a key folded to lower case sorts as its upper case would).
   std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) {
-    const std::string_view p = x.first, q = y.first;
-    const std::size_t n = std::min(p.size(), q.size());
-    for (std::size_t k = 0; k < n; ++k)
-      if (fold(p[k]) != fold(q[k])) return fold(p[k]) < fold(q[k]);
-    if (p.size() != q.size()) return p.size() < q.size();
-    if (p != q) return p < q;
-    return x.second.verdict < y.second.verdict;
+    const int order = compare_names(x.first, y.first);
+    return order != 0 ? order < 0 : x.second.verdict < y.second.verdict;
   });
   result.differences.reserve(found.size());
   for (const auto& [key, d] : found) result.differences.push_back(d);

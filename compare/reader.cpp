@@ -1,28 +1,16 @@
 #include "compare/reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 
+#include "text/report_words.h"
 #include "text/utf8.h"
 
 namespace {
 
-constexpr std::string_view TITLE = " - Cyclic Redundancy Checker     ";
-constexpr std::string_view FENSUM_VERSION = "Version 2.0,rvk   7/25/92";
-constexpr std::string_view FENSUMD_VERSION = "Version 1.0,rvk   1/25/91";
-constexpr std::string_view ECHO_HEADING = "Command line entered:";
-constexpr std::string_view USAGE = "Displays 16-bit and 32-bit CRC's for the file(s) specified.";
-constexpr std::string_view USAGE_SYNTAX = "Syntax:  ";
-constexpr std::string_view USAGE_SYNTAX_END = " filename [filename...]";
-constexpr std::string_view USAGE_WILDCARDS = "Filename(s) can contain wildcards * and ?";
-constexpr std::string_view BYTES_PROCESSED = " Bytes Processed";
-constexpr std::string_view NOT_FOUND = " Not found";
-constexpr std::string_view CANT_OPEN = "Can't open the file... ";
-constexpr std::string_view CANT_READ = "Can't read the file... ";
-constexpr std::string_view MEMORY_ERROR = "Memory allocation error";
-constexpr std::string_view CRC16_LABEL = "     16-bit CRC = ";
-constexpr std::string_view CRC32_LABEL = "   32-bit CRC = ";
+using namespace report_words;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -182,11 +170,17 @@ bool relative_specification(std::string_view word, bool drive_syntax) {
   return !(drive_syntax && word.size() >= 2 && word[1] == ':');
 }
 
+// How far the answers are matched to the echo: the readings kept at once, and the steps that
+// fitting one answer's path to the specifications it may answer may take, by the bytes of its line.
+constexpr std::size_t READINGS_LIMIT = 16;
+constexpr std::size_t FIT_WORK_BASE = 4096, FIT_WORK_PER_BYTE = 64;
+
+enum class Fit : std::uint8_t { no, yes, unknown };  // unknown: the steps allowed ran out
+
 // fensum's matching of a name against the last component of a specification: '*' any run of
 // characters, '?' one character (a UTF-8 sequence, or a byte), letters without regard to ASCII
-// case. Names longer than any file system allows match nothing, which bounds the time it takes.
-bool name_matches(std::string_view pattern, std::string_view name) {
-  if (pattern.size() > 4096 || name.size() > 4096) return false;
+// case. Each step takes one from work.
+Fit plain_name_match(std::string_view pattern, std::string_view name, std::size_t& work) {
   auto step = [&](std::size_t at) {
     char32_t code = 0;
     const std::size_t length = utf8_sequence(name, at, code);
@@ -194,6 +188,8 @@ bool name_matches(std::string_view pattern, std::string_view name) {
   };
   std::size_t p = 0, n = 0, star = std::string_view::npos, star_n = 0;
   while (n < name.size()) {
+    if (work == 0) return Fit::unknown;
+    --work;
     if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       star_n = n;
@@ -204,49 +200,174 @@ bool name_matches(std::string_view pattern, std::string_view name) {
       p = star + 1;
       n = star_n += step(star_n);
     } else {
-      return false;
+      return Fit::no;
     }
   }
   while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
+  return p == pattern.size() ? Fit::yes : Fit::no;
 }
 
-// Whether the specification, as echoed, is one that could have found the file at path: its
+// A pattern that ends in ".*" also matches a name with no dot that the rest of it matches, so
+// "*.*" matches every name. Names longer than any file system allows match nothing.
+Fit name_matches(std::string_view pattern, std::string_view name, std::size_t& work) {
+  if (pattern.size() > 4096 || name.size() > 4096) return Fit::no;
+  const Fit plain = plain_name_match(pattern, name, work);
+  if (plain != Fit::no || !pattern.ends_with(".*") || name.find('.') != std::string_view::npos) return plain;
+  return plain_name_match(pattern.substr(0, pattern.size() - 2), name, work);
+}
+
+// The first path of an answer that found files, and its directory part.
+struct FoundPath {
+  std::string_view path;
+  bool drive_syntax = false;
+  std::size_t directory = 0;  // its length
+};
+
+// Whether the specification, as echoed, is one that could have found the file at the path: its
 // directory part ends the path's, and its last component matches the name (fensumd's 8.3 names
 // never hold two blanks in a row, which is all this asks of them).
-bool specification_fits(const ReportReader& reader, std::string_view word, std::string_view path) {
-  const bool drive_syntax = drive_syntax_of(path);
-  const std::size_t word_dir = directory_part(word, drive_syntax), path_dir = directory_part(path, drive_syntax);
-  if (!path.substr(0, path_dir).ends_with(word.substr(0, word_dir))) return false;
+Fit specification_fits(const ReportReader& reader, std::string_view word, const FoundPath& found, std::size_t& work) {
+  if (work < word.size()) return Fit::unknown;
+  work -= word.size();
+  const std::size_t word_dir = directory_part(word, found.drive_syntax);
+  if (!found.path.substr(0, found.directory).ends_with(word.substr(0, word_dir))) return Fit::no;
   const std::string_view pattern = word.substr(word_dir);
-  if (reader.run_fensumd) return pattern.find("  ") == std::string_view::npos;
-  return name_matches(pattern, path.substr(path_dir));
+  if (reader.run_fensumd) return pattern.find("  ") == std::string_view::npos ? Fit::yes : Fit::no;
+  return name_matches(pattern, found.path.substr(found.directory), work);
 }
 
-// The first item of an answer that found files: the next specification of the echo is the one it
-// answers. Where that specification is relative, the path less its directory part is the
-// directory the run ran in.
+// Calls take(end) for each place where a specification that begins at `at` may end for an answer
+// whose first path is found's: after each two blanks from there, the first always, then as long as
+// a specification that long could fit the path at all (its directory part no longer than the
+// path's; for fensum, no more characters but '*' than the path has, and the two of ".*"). Each
+// byte looked at takes one from work. False when work ran out or take said to stop.
+template <class Take>
+bool each_end(const ReportReader& reader, std::size_t at, const FoundPath& found, std::size_t& work, Take take) {
+  const std::string_view echo = reader.echo;
+  std::size_t stars = 0, directory = 0;  // of echo from at up to k
+  bool first = true;
+  for (std::size_t k = at; k + 1 < echo.size(); ++k) {
+    if (work == 0) return false;
+    --work;
+    if (echo[k] == ' ' && echo[k + 1] == ' ') {
+      const bool could_fit =
+          directory <= found.directory && (reader.run_fensumd || k - at - stars <= found.path.size() + 2);
+      if (!first && !could_fit) return true;
+      first = false;
+      if (!take(k + 2)) return false;
+    }
+    if (echo[k] == '*') ++stars;
+    if (echo[k] == '/' || (found.drive_syntax && echo[k] == '\\')) directory = k - at + 1;
+  }
+  return true;
+}
+
+// The reading after an answer that found files was given the specification that ends at end.
+EchoReading answered(EchoReading reading, const ReportReader& reader, const FoundPath& found, std::size_t end) {
+  const std::string_view word = std::string_view(reader.echo).substr(reading.at, end - 2 - reading.at);
+  reading.at = end;
+  const std::size_t typed = directory_part(word, found.drive_syntax);
+  if (!relative_specification(word, found.drive_syntax) ||
+      !found.path.substr(0, found.directory).ends_with(word.substr(0, typed)))
+    reading.absolute = true;
+  else if (reading.typed == SIZE_MAX)
+    reading.typed = typed;
+  return reading;
+}
+
+// Adds the reading that make() gives to the next ones, unless one is at its place already (the
+// first is kept). False when that makes more readings than the limit.
+template <class Make>
+bool add_reading(ReportReader& reader, std::size_t at, Make make) {
+  for (const EchoReading& reading : reader.next_readings)
+    if (reading.at == at) return true;
+  if (reader.next_readings.size() == READINGS_LIMIT) return false;
+  reader.next_readings.push_back(make());
+  return true;
+}
+
+// An answer that found files once the run's answers are no longer matched to its echo: its root
+// is known only where an earlier specification gave it.
+void found_unattributed(ReportReader& reader) {
+  EchoReading& kept = reader.readings.front();
+  if (kept.typed == SIZE_MAX) kept.absolute = true;
+}
+
+// The first item of an answer that found files answers the next specification, which may hold two
+// blanks in a row: every reading goes on past each specification that fits the path. Where none
+// fits as this reader matches names (a host may match short names too), it may have been any of
+// them. Where a bound is met, the first reading is kept, and the run's answers are matched no
+// further: such a run is never called cut off.
 void answer_found(ReportReader& reader, std::string_view path) {
-  const std::size_t end = reader.echo.find("  ", reader.echo_at);
-  if (end == std::string::npos)
-    return fail(reader, reader.item_line, "more specifications answered than the command line names");
-  reader.word_start = reader.echo_at;
-  reader.word_end = end;
-  reader.echo_at = end + 2;
-  reader.found_open = true;
-  reader.found_path.assign(path);
+  ++reader.answers;
+  FoundPath found{path, drive_syntax_of(path), 0};
+  found.directory = directory_part(path, found.drive_syntax);
+  if (!reader.first_directory) reader.first_directory.emplace(path.substr(0, found.directory));
+  if (reader.unattributed) return found_unattributed(reader);
+  std::size_t work = FIT_WORK_BASE + FIT_WORK_PER_BYTE * path.size();
+  reader.next_readings.clear();
+  bool ended = false, bounded = false;  // ended: some specification is left to answer
+  for (const EchoReading& reading : reader.readings) {
+    bounded = !each_end(reader, reading.at, found, work, [&](std::size_t end) {
+      ended = true;
+      const std::string_view word = std::string_view(reader.echo).substr(reading.at, end - 2 - reading.at);
+      switch (specification_fits(reader, word, found, work)) {
+        case Fit::no: return true;
+        case Fit::unknown: return false;
+        case Fit::yes: break;
+      }
+      return add_reading(reader, end, [&] { return answered(reading, reader, found, end); });
+    });
+    if (bounded) break;
+  }
+  for (auto reading = reader.readings.begin();
+       !bounded && ended && reader.next_readings.empty() && reading != reader.readings.end(); ++reading) {
+    bounded = !each_end(reader, reading->at, found, work, [&](std::size_t end) {
+      return add_reading(reader, end, [&] { return answered(*reading, reader, found, end); });
+    });
+  }
+  if (bounded) {
+    reader.unattributed = true;
+    reader.readings.resize(1);
+    return found_unattributed(reader);
+  }
+  if (!ended) return fail(reader, reader.item_line, "more specifications answered than the command line names");
+  reader.readings.swap(reader.next_readings);
+}
+
+// "NAME Not found" answers a specification that is NAME exactly.
+void answer_not_found(ReportReader& reader, std::string_view name) {
+  ++reader.answers;
+  if (reader.unattributed) return;
+  reader.next_readings.clear();
+  const std::string_view echo = reader.echo;
+  for (const EchoReading& reading : reader.readings) {
+    const std::size_t end = reading.at + name.size() + 2;
+    if (end <= echo.size() && echo.substr(reading.at, name.size()) == name && echo.substr(end - 2, 2) == "  ")
+      add_reading(reader, end, [&] {
+        EchoReading next = reading;
+        next.at = end;
+        return next;
+      });
+  }
+  if (reader.next_readings.empty())
+    return fail(reader, reader.item_line, "a \"Not found\" line for no specification of its command line");
+  reader.readings.swap(reader.next_readings);
+}
+
+// The run's root, from the reading that its answers were matched to: where every specification
+// that found files was relative, the first one's path less its directory part is the directory
+// the run ran in.
+void take_root(ReportReader& reader, const EchoReading& reading) {
   Run& run = reader.report.runs.back();
-  const std::string_view word = std::string_view(reader.echo).substr(reader.word_start, end - reader.word_start);
-  const bool drive_syntax = drive_syntax_of(path);
-  const std::string_view directory = path.substr(0, directory_part(path, drive_syntax));
-  const std::string_view typed = word.substr(0, directory_part(word, drive_syntax));
-  if (!relative_specification(word, drive_syntax) || !directory.ends_with(typed)) {
+  if (reading.absolute) {
     run.absolute = true;
     return;
   }
-  if (run.directory) return;
+  if (reading.typed == SIZE_MAX || !reader.first_directory) return;
+  const std::string_view directory = *reader.first_directory;
   bool ignored = false;
-  std::string own = normalised_path(directory.substr(0, directory.size() - typed.size()), ignored);
+  std::string own = normalised_path(directory.substr(0, directory.size() - reading.typed), ignored);
   if (own.empty()) {
     run.absolute = true;  // no directory was printed before the specification's
     return;
@@ -254,39 +375,25 @@ void answer_found(ReportReader& reader, std::string_view path) {
   run.directory = std::move(own);
 }
 
-// "NAME Not found" answers the next specification, or one further on where the last specification
-// that found files held two blanks in a row.
-void answer_not_found(ReportReader& reader, std::string_view name) {
-  const std::string needle = std::string(name) + "  ";
-  if (reader.echo.compare(reader.echo_at, needle.size(), needle) == 0) {
-    reader.echo_at += needle.size();
-    reader.found_open = false;
-    return;
-  }
-  if (reader.found_open) {
-    const std::size_t at = reader.echo.find("  " + needle, reader.word_end);
-    const std::string_view longer = std::string_view(reader.echo).substr(reader.word_start, at - reader.word_start);
-    if (at != std::string::npos && specification_fits(reader, longer, reader.found_path)) {
-      reader.echo_at = at + 2 + needle.size();
-      reader.found_open = false;
-      return;
-    }
-  }
-  fail(reader, reader.item_line, "a \"Not found\" line for no specification of its command line");
-}
-
-// At the end of a run: false, after failing at line, when a specification it echoed was never
-// answered (the report was cut off there).
+// At the end of a run: false, after failing at line, when no reading of its echo has every
+// specification answered (the report was cut off there).
 bool run_answered(ReportReader& reader, std::uint64_t line) {
-  if (reader.runs == 0 || reader.echo_at >= reader.echo.size()) return true;
-  if (reader.found_open) {
-    const std::string_view rest = std::string_view(reader.echo).substr(reader.word_start);
-    if (specification_fits(reader, rest.substr(0, rest.size() - 2), reader.found_path)) return true;
+  if (reader.runs == 0) return true;
+  std::size_t furthest = 0;
+  for (const EchoReading& reading : reader.readings) {
+    if (reading.at == reader.echo.size()) {
+      take_root(reader, reading);
+      return true;
+    }
+    furthest = std::max(furthest, reading.at);
   }
-  const std::size_t end = reader.echo.find("  ", reader.echo_at);
+  if (reader.unattributed) {
+    take_root(reader, reader.readings.front());
+    return true;
+  }
+  const std::size_t end = reader.echo.find("  ", furthest);
   fail(reader, line,
-       "run cut off: " + reader.echo.substr(reader.echo_at, end - reader.echo_at) +
-           " of its command line was never answered");
+       "run cut off: " + reader.echo.substr(furthest, end - furthest) + " of its command line was never answered");
   return false;
 }
 
@@ -331,7 +438,7 @@ bool take_one_line_item(ReportReader& reader) {
   const std::string_view path = rest.substr(CANT_OPEN.size());
   if (path.empty()) return false;
   // The first item of an answer after the first has an empty line more than the others.
-  if (reader.echo_at == 0 || reader.item_blanks >= 2) answer_found(reader, path);
+  if (reader.answers == 0 || reader.item_blanks >= 2) answer_found(reader, path);
   if (reader.state == ReaderState::done) return true;
   entry.line = reader.item_line;
   entry.message = keep(reader.report, line);
@@ -354,8 +461,10 @@ void start_run(ReportReader& reader, int version) {
   reader.run_fensumd = version == 1;
   reader.report.runs.emplace_back();
   reader.echo.clear();
-  reader.echo_at = 0;
-  reader.found_open = false;
+  reader.readings.assign(1, EchoReading{});
+  reader.answers = 0;
+  reader.unattributed = false;
+  reader.first_directory.reset();
   reader.blanks = 0;
   reader.run_items = 0;
   reader.run_start = reader.report.entries.size();
@@ -518,7 +627,7 @@ void read_line(ReportReader& reader, std::string_view line) {
       const std::string path = std::move(reader.pending);
       reader.state = ReaderState::items;
       // The first block of an answer after the first follows an empty line of its own.
-      if (reader.echo_at == 0 || reader.item_blanks >= 1) answer_found(reader, path);
+      if (reader.answers == 0 || reader.item_blanks >= 1) answer_found(reader, path);
       if (reader.state == ReaderState::done) return;
       add_entry(reader, block, path);
       return;

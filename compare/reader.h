@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "compare/report.h"
 
@@ -32,6 +33,16 @@ enum class ReaderState : std::uint8_t {
   done,      // after a failure
 };
 
+// One reading of the echo as far as the answers so far go: where the next specification begins,
+// and what the specifications given to the answers that found files say of the run's root.
+struct EchoReading {
+  std::size_t at = 0;
+  // The length of the directory part of the specification given to the run's first answer that
+  // found files; SIZE_MAX before that answer.
+  std::size_t typed = SIZE_MAX;
+  bool absolute = false;  // a found answer's specification was absolute
+};
+
 struct ReportReader {
   Report report;
   ReaderState state = ReaderState::before_banner;
@@ -43,15 +54,15 @@ struct ReportReader {
   std::size_t run_start = 0;    // entries of the runs before the current one
   std::string pending;          // the pending item's first line
   std::string carry;            // a line not yet ended by the chunks fed so far
-  // The current run's echoed command line, each specification followed by two blanks, and where
-  // the next one to be answered begins.
+  // The current run's echoed command line, each specification followed by two blanks. As a
+  // specification may hold two blanks itself, the answers so far may leave several readings of it.
   std::string echo;
-  std::size_t echo_at = 0;
-  // The specification of the last answer that found files, which runs on past two blanks where
-  // that is the only reading that fits its first path, kept as printed.
-  std::size_t word_start = 0, word_end = 0;
-  bool found_open = false;
-  std::string found_path;
+  std::vector<EchoReading> readings, next_readings;
+  std::uint64_t answers = 0;  // answers of the current run so far
+  // A bound was met: the run's later answers are not matched to its echo.
+  bool unattributed = false;
+  // The directory part of the first path of the run's first answer that found files.
+  std::optional<std::string> first_directory;
   std::uint32_t blanks = 0;       // empty lines since the last item ended
   std::uint32_t item_blanks = 0;  // empty lines before the pending item: a new answer's first item
                                   // after the first has one more than the others

@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// Storage widths are chosen per program: fensum keeps 32-bit table words and a 32-bit count, fensumd the
-// 16-bit table words and signed 16-bit count of its 16-bit ancestor. Same rule, same results.
+// Storage widths: FENSUMD.COM keeps the 16-bit table words and signed 16-bit count of its 16-bit
+// ancestor, for the room of its one segment; on the hosts both programs share the 32-bit ones. Same
+// rule, same results: every table word fits in 16 bits, and no count exceeds READ_CHUNK (32,767).
 #if defined(FENSUM_DOS_WIDTHS)
 using Crc16Entry = std::uint16_t;
 using CrcLength = std::int16_t;

@@ -1,18 +1,17 @@
 // fensumd's passes: the search that fills the find record, and for each match the stream opened in
 // compatibility mode and read; size and stamp come from the find record, not from the open file.
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
 
 #include "dos/paths.h"
 #include "dosapi/dos.h"
-#include "driver/output.h"
 #include "driver/report_block.h"
 #include "driver/run_sequence.h"
+#include "text/report_words.h"
 #include "text/shown.h"
 
-const char* const VERSION_TEXT = "Version 1.0,rvk   1/25/91";
+const char* const VERSION_TEXT = report_words::FENSUMD_VERSION.data();
 
 std::string program_name(const std::string& word0) { return program_name_in<HOST_SYNTAX>(word0); }
 
@@ -28,59 +27,60 @@ void qualify_directory(std::string& text) {
 
 namespace {
 
+using namespace report_words;
+
 // Hidden and system files match like any other.
 constexpr std::uint8_t SEARCH_ATTRIBUTE = dos::ATTRIBUTE_HIDDEN | dos::ATTRIBUTE_SYSTEM;
 
+static_assert(dos::ERROR_TOO_MANY_OPEN_FILES == OPEN_NO_HANDLE_LEFT &&
+              dos::ERROR_SHARING_VIOLATION == OPEN_SHARING_VIOLATION);
+
 // A failure line, led by its DOS code.
-PassResult failure(dos::Error code, const char* text, const std::string& full_path) {
+std::string failure_text(dos::Error code, std::string_view words, const std::string& full_path) {
   std::string line(1, '\n');
-  line.append(std::to_string(code)).append(" ").append(text).append(shown(full_path)).append("\n\n");
-  return failure_line(std::move(line));
+  line.append(std::to_string(code)).append(" ").append(words).append(shown(full_path)).append("\n\n");
+  return line;
 }
 
 PassResult file_pass(Reader& reader, const std::string& full_path, const dos::FindRecord& found) {
   dos::Stream stream;
-  if (const dos::Error error = dos::stream_open(full_path, "rb", stream, &found)) {
-    PassResult result = failure(error, "Can't open the file... ", full_path);
-    // No descriptor left, or a lock: another worker's file may have been the cause.
-    result.retry_alone =
-        (error == dos::ERROR_TOO_MANY_OPEN_FILES || error == dos::ERROR_SHARING_VIOLATION) && reader.ahead != nullptr;
-    return result;
+  bool retry_alone = false;
+  if (const dos::Error error = open_match(
+          reader, [&] { return dos::stream_open(full_path, "rb", stream); }, retry_alone))
+    return open_failure(failure_text(error, CANT_OPEN, full_path), retry_alone);
+  StampFields stamp{dos::find_date(found), dos::find_time(found), found.size};
+  bool status_failed = found.status_failed;  // a failed query shows the cleared stamp and fails the run
+#if defined(FENSUM_READS_AHEAD)
+  switch (own_output(reader, stream.file.get())) {
+    case OwnOutput::no: break;
+    case OwnOutput::written:
+      // The search found the file before the blocks before this one were written to it: its
+      // stamp and size are taken now, as it is read.
+      status_failed = dos::stream_stamp(stream, stamp.date, stamp.time, stamp.size) != 0;
+      if (status_failed) stamp = StampFields{};
+      break;
+    case OwnOutput::at_its_turn: dos::stream_close(stream); return at_its_turn();
   }
-  const ReadResult read = read_file(reader, found.size, [&stream](std::span<std::uint8_t> buffer, std::size_t& count) {
+#endif
+  const ReadResult read = read_file(reader, stamp.size, [&stream](std::span<std::uint8_t> buffer, std::size_t& count) {
     count = dos::stream_read(buffer, 1, buffer.size(), stream);
     return !stream.error;
   });
   dos::stream_close(stream);
-  if (read.failed) return failure(dos::ERROR_READ_FAULT, "Can't read the file... ", full_path);
-  return PassResult{{},
-                    full_path,
-                    read.byte_count,
-                    StampFields{dos::find_date(found), dos::find_time(found), found.size},
-                    read.crcs,
-                    found.status_failed ? 2 : 0};  // a failed query shows the cleared stamp and fails the run
+  if (read.failed) return failure_line(failure_text(dos::ERROR_READ_FAULT, CANT_READ, full_path));
+  PassResult result{{}, status_failed ? 2 : 0};
+  print_report_block(full_path, read.byte_count, stamp, read.crcs, result.text);
+  return result;
 }
 
 }  // namespace
 
 void specification_pass(Run& run, const std::string& specification, const std::string& typed, std::size_t index) {
-  const std::string pattern = typed;
   dos::FindRecord found;
-  if (dos::find_first(pattern, SEARCH_ATTRIBUTE, found) != 0) {
-    std::printf("%s Not found\n\n", shown(specification).c_str());
-    run.status = 2;
-    return;
-  }
-  if (index >= 2) {
-    std::printf("\n");
-    output_failed();  // a failed write is noted now, while errno still says why
-  }
-  std::string prefix = specification;
-  qualify_directory(prefix);
-  do {
-    run_file_pass(run, [full_path = prefix + std::string(dos::find_name(found)), found](Reader& reader) {
-      return file_pass(reader, full_path, found);
-    });
-  } while (!output_failed() && dos::find_next(found) == 0);
-  end_file_passes(run);
+  walk_specification(
+      run, specification, index, [&] { return dos::find_first(typed, SEARCH_ATTRIBUTE, found) == 0; },
+      [&found] { return dos::find_next(found) == 0; }, [&found] { return std::string(dos::find_name(found)); },
+      [&found] {
+        return [found](Reader& reader, const std::string& full_path) { return file_pass(reader, full_path, found); };
+      });
 }

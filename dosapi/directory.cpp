@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "dosapi/short_names.h"
-#include "host/names.h"
+#include "text/names.h"
 
 namespace dos {
 
@@ -22,17 +22,17 @@ std::mutex kept_views_lock;  // the search and the opens of files read ahead sha
 
 std::string upper_of(std::string_view text) {
   std::string out(text);
-  host::ascii_upper_in_place(out);
+  ascii_upper_in_place(out);
   return out;
 }
 
-// Orders as host::compare_names does, without its tie in byte order: the names equal to one another
+// Orders as compare_names does, without its tie in byte order: the names equal to one another
 // without regard to case are one run of a sorted listing.
 bool before_ignoring_case(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const auto x = static_cast<unsigned char>(host::ascii_upper(a[i]));
-    const auto y = static_cast<unsigned char>(host::ascii_upper(b[i]));
+    const auto x = static_cast<unsigned char>(ascii_upper(a[i]));
+    const auto y = static_cast<unsigned char>(ascii_upper(b[i]));
     if (x != y) return x < y;
   }
   return a.size() < b.size();

@@ -11,7 +11,7 @@
 
 namespace dos {
 
-// One directory's entries in the order of host::compare_names, with their 8.3 names.
+// One directory's entries in the order of compare_names, with their 8.3 names.
 struct DirectoryView {
   std::vector<std::string> host_names;
   std::vector<std::string> short_names;  // parallel to host_names; empty where none could be made

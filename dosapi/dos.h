@@ -57,7 +57,7 @@ std::string_view find_name(const FindRecord& record);
 // The directory part is found as stream_open finds it (its spelling as given first), once: the
 // search keeps the directory open until its last match. Hidden files match when attribute has
 // ATTRIBUTE_HIDDEN, system files when it has ATTRIBUTE_SYSTEM; directories never do. Matches come in
-// the order of host::compare_names of their host names. The directory is read once, here. On a
+// the order of compare_names of their host names. The directory is read once, here. On a
 // POSIX host hidden files are those whose names begin with a dot and there are no system files; on
 // Windows the attributes are the file's own, the 8.3 name is the one Windows keeps for the file (or
 // its name, where that is 8.3 already), and a file with neither is not seen.
@@ -77,16 +77,18 @@ struct Stream {
 
 // Opens with mode "rb", in compatibility mode: reads and writes of others are shared, but an open
 // that another process excludes fails with ERROR_SHARING_VIOLATION (on a POSIX host: while another
-// process holds an exclusive flock or a write lock on the file). With found, a find record whose
-// search is still open, the match it holds is opened through the search's directory under the name
-// it was listed with, whatever became of path and of the 8.3 names since. Otherwise path is opened:
-// on a POSIX host each directory component and the name are taken as spelt, else as the 8.3 name of
-// an entry, else without regard to case, the 8.3 names of a directory made once and kept; Windows
-// finds 8.3 names itself.
-Error stream_open(std::string_view path, std::string_view mode, Stream& stream, const FindRecord* found = nullptr);
+// process holds an exclusive flock or a write lock on the file). A path that ends in the 8.3 name of
+// a match of the latest search, while that search lasts (until the next find first), opens that
+// match through the search's directory under the name it was listed with, whatever became of path
+// and of the 8.3 names since. Otherwise path is opened: on a POSIX host each directory component and
+// the name are taken as spelt, else as the 8.3 name of an entry, else without regard to case, the
+// 8.3 names of a directory made once and kept; Windows finds 8.3 names itself.
+Error stream_open(std::string_view path, std::string_view mode, Stream& stream);
 // Reads count items of item_size bytes; returns the number of whole items read, fewer than count
 // only at the end of the file or after a failed read (then stream.error is set).
 std::size_t stream_read(std::span<std::uint8_t> buffer, std::size_t item_size, std::size_t count, Stream& stream);
 void stream_close(Stream& stream);
+// Get file date and time (5700h), and the size (a seek to the end, 4202h), of the open stream.
+Error stream_stamp(const Stream& stream, std::uint16_t& date, std::uint16_t& time, std::uint64_t& size);
 
 }  // namespace dos

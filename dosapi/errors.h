@@ -2,6 +2,8 @@
 // match through its search.
 #pragma once
 
+#include <string_view>
+
 #include "dosapi/dos.h"
 #include "host/error.h"
 #include "host/file.h"
@@ -13,8 +15,9 @@ Error directory_error(host::Error error);
 // For a failure of the file itself: 2, 3, 4, 5 or 32.
 Error file_error(host::Error error);
 
-// Opens the match that record holds through its search, under the name it was listed with; found
-// tells whether record holds a match of a search still open (nothing is opened otherwise).
-host::Error open_found(const FindRecord& record, host::Share share, host::File& out, bool& found);
+// Opens the match of the latest search, while it is open, whose 8.3 name path ends in: through the
+// search, under the name it was listed with. found tells whether there is one (nothing is opened
+// otherwise).
+host::Error open_found(std::string_view path, host::Share share, host::File& out, bool& found);
 
 }  // namespace dos

@@ -1,6 +1,6 @@
 // Find first and find next over the host's listing, a snapshot: the directory is read once, by find
 // first, and kept open; every entry gets its 8.3 name there, and each match is looked at when its
-// turn comes and opened through the search, under the name it was listed with.
+// turn comes and opened through the search (by its 8.3 name), under the name it was listed with.
 #include <vector>
 
 #include "dosapi/directory.h"
@@ -9,7 +9,9 @@
 #include "dosapi/find_record.h"
 #include "dosapi/short_names.h"
 #include "host/directory.h"
+#include "host/found_names.h"
 #include "host/names.h"
+#include "text/names.h"
 
 namespace dos {
 
@@ -24,6 +26,7 @@ struct Search {
   std::uint32_t generation = 0;  // 0: the slot is free
   host::Listing listing;
   std::vector<Match> matches;
+  host::FoundNames names;  // the matches' 8.3 names, for stream_open
   bool exhausted = false;  // every match has been handed out
 };
 SearchTable<Search> searches;
@@ -40,7 +43,7 @@ host::Error short_names_of(const host::Listing& listing, std::vector<std::string
   if constexpr (host::KEEPS_SHORT_NAMES) {
     for (const host::Entry& entry : listing.entries) {
       std::string name = !entry.short_name.empty() ? entry.short_name : is_short_name(entry.name) ? entry.name : "";
-      host::ascii_upper_in_place(name);
+      ascii_upper_in_place(name);
       names.push_back(std::move(name));
     }
     return host::Error::none;
@@ -53,6 +56,11 @@ host::Error short_names_of(const host::Listing& listing, std::vector<std::string
     return error;
   names = view->short_names;
   return host::Error::none;
+}
+
+// The 8.3 name of match i of search, as stream_open names it.
+auto match_name(const Search& search) {
+  return [&matches = search.matches](std::size_t i) -> std::string_view { return matches[i].short_name; };
 }
 
 // Fills record with the next match, whatever became of it since the listing (its open tells); one
@@ -97,18 +105,20 @@ Error find_first(std::string_view pattern, std::uint8_t attribute, FindRecord& r
     if (short_name_match(parts.name, names[i])) search.matches.push_back(Match{i, std::move(names[i])});
   }
   if (search.matches.empty()) return ERROR_NO_MORE_FILES;
+  search.names = host::index_found_names(search.matches.size(), match_name(search));
 
   return searches.first(std::move(search), record, hand_out_next);
 }
 
 Error find_next(FindRecord& record) { return searches.next(record, hand_out_next); }
 
-host::Error open_found(const FindRecord& record, host::Share share, host::File& out, bool& found) {
-  const Search* search = searches.of(record);
-  const std::uint32_t next = SearchTable<Search>::next_match(record);
-  found = search != nullptr && next > 0 && next <= search->matches.size();
+host::Error open_found(std::string_view path, host::Share share, host::File& out, bool& found) {
+  const Search* search = searches.latest();
+  const std::size_t at =
+      search != nullptr ? host::find_found_name(search->names, path, match_name(*search)) : host::NOT_A_MATCH;
+  found = at != host::NOT_A_MATCH;
   if (!found) return host::Error::not_found;
-  return host::open_entry(search->listing, search->listing.entries[search->matches[next - 1].entry], share, out);
+  return host::open_entry(search->listing, search->listing.entries[search->matches[at].entry], share, out);
 }
 
 }  // namespace dos

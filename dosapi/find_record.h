@@ -1,7 +1,7 @@
 // The find record as the search fills it: the fields at their offsets, and the search state in its
 // first 21 bytes, which holds the search's slot in a table of open searches, the slot's generation
 // and the next match to hand out. A record whose search has ended, or a copy made before a slot was
-// reused, finds nothing; a copy of a live one goes on, and opens, from where it was.
+// reused, finds nothing; a copy of a live one goes on from where it was.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +46,7 @@ class SearchTable {
     put32(record, STATE_GENERATION, search.generation);
     put32(record, STATE_NEXT, 0);
     slots_[slot] = std::move(search);
+    latest_ = slot + 1;
     return slots_[slot];
   }
 
@@ -58,10 +59,19 @@ class SearchTable {
       if (search.generation != 0 && done(search)) release(search);
   }
 
-  // The start of a find first: ends the search that record holds, if any, and clears record.
+  // The start of a find first: ends the search that record holds, if any, and clears record. No
+  // search is the latest until one opens.
   void restart(FindRecord& record) {
     if (Search* previous = of(record)) release(*previous);
     record = FindRecord{};
+    latest_ = 0;
+  }
+
+  // The search the last find first opened, while it is open.
+  const Search* latest() const {
+    if (latest_ == 0) return nullptr;
+    const Search& search = slots_[latest_ - 1];
+    return search.generation == last_generation_ ? &search : nullptr;
   }
 
   // Opens search and fills record with its first match through hand_out(search, record), which
@@ -90,6 +100,7 @@ class SearchTable {
   static constexpr std::size_t STATE_SLOT = FIND_STATE, STATE_GENERATION = FIND_STATE + 4, STATE_NEXT = FIND_STATE + 8;
   std::vector<Search> slots_;
   std::uint32_t last_generation_ = 0;
+  std::size_t latest_ = 0;  // slot + 1 of the search opened last, 0 for none
 };
 
 }  // namespace dos

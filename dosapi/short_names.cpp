@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "host/names.h"
+#include "text/names.h"
 
 namespace dos {
 
@@ -32,7 +32,7 @@ std::string valid_upper(std::string_view text, std::size_t limit) {
   std::string out;
   for (char c : text) {
     if (out.size() == limit) break;
-    if (short_name_char(c)) out += host::ascii_upper(c);
+    if (short_name_char(c)) out += ascii_upper(c);
   }
   return out;
 }
@@ -47,7 +47,7 @@ std::array<char, W> field(std::string_view text, bool pattern) {
       for (std::size_t j = i; j < W; ++j) out[j] = '?';
       break;
     }
-    out[i] = host::ascii_upper(text[i]);
+    out[i] = ascii_upper(text[i]);
   }
   return out;
 }
@@ -76,7 +76,7 @@ std::vector<std::string> short_names(std::span<const std::string> names) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (!is_short_name(names[i])) continue;
     std::string upper = names[i];
-    host::ascii_upper_in_place(upper);
+    ascii_upper_in_place(upper);
     if (taken.insert(upper).second) result[i] = std::move(upper);
   }
   // The next number to try for each base and extension, so that a directory of many names with

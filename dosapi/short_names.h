@@ -12,7 +12,7 @@ namespace dos {
 // and 1 to 3 more, each a letter, a digit or one of ! # $ % & ' ( ) - @ ^ _ ` { } ~.
 bool is_short_name(std::string_view name);
 
-// The 8.3 names of a directory's entries, given in the order of host::compare_names; the result is
+// The 8.3 names of a directory's entries, given in the order of compare_names; the result is
 // parallel to names. A valid 8.3 name is reported upper-cased; when several entries share that
 // form, the first in order keeps it. Every other entry gets an alias: up to six of its upper-cased
 // valid characters, '~', the lowest number that makes it unique (the six shrink to keep eight), and

@@ -46,12 +46,11 @@ Error current_directory(std::string& text) {
   return host::current_directory(text) == host::Error::none ? 0 : ERROR_PATH_NOT_FOUND;
 }
 
-Error stream_open(std::string_view path, std::string_view mode, Stream& stream, const FindRecord* found) {
+Error stream_open(std::string_view path, std::string_view mode, Stream& stream) {
   if (mode != "rb") return ERROR_INVALID_ACCESS;
   host::File file;
   bool through_search = false, in_directory = false;
-  host::Error error = host::Error::none;
-  if (found != nullptr) error = open_found(*found, host::Share::compatibility, file, through_search);
+  host::Error error = open_found(path, host::Share::compatibility, file, through_search);
   if (!through_search) error = host::open_file(path, host::Share::compatibility, file, host_names_for, in_directory);
   if (error != host::Error::none) return in_directory ? directory_error(error) : file_error(error);
   stream = Stream{std::move(file), false};
@@ -68,5 +67,15 @@ std::size_t stream_read(std::span<std::uint8_t> buffer, std::size_t item_size, s
 }
 
 void stream_close(Stream& stream) { stream.file.reset(); }
+
+Error stream_stamp(const Stream& stream, std::uint16_t& date, std::uint16_t& time, std::uint64_t& size) {
+  host::Status status;
+  if (const host::Error error = host::file_status(stream.file.get(), status); error != host::Error::none)
+    return file_error(error);
+  date = status.stamp.date;
+  time = status.stamp.time;
+  size = status.size;
+  return 0;
+}
 
 }  // namespace dos

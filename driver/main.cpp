@@ -11,14 +11,15 @@
 #include "driver/directory_prefix.h"
 #include "driver/output.h"
 #include "driver/run_sequence.h"
-#include "host/names.h"
 #include "host/start_up.h"
 #include "host/sys.h"
+#include "text/names.h"
+#include "text/report_words.h"
 #include "text/shown.h"
 
 namespace {
 
-constexpr const char* TITLE = " - Cyclic Redundancy Checker";
+using namespace report_words;
 
 // The last component of word 0 as it was typed, for the one line that goes to standard error.
 std::string own_name(const std::string& word0) {
@@ -30,25 +31,24 @@ std::string own_name(const std::string& word0) {
 [[noreturn]] void end_process(int status, const std::string& name) { end_program(finish_output(status, name)); }
 
 [[noreturn]] void out_of_memory(const std::string& self) {
-  std::printf("Memory allocation error\n");
+  std::printf("%s\n", MEMORY_ERROR.data());
   end_process(1, self);
 }
 
 // Everything after the start-up.
 int run_checker(std::vector<std::string>& words, const std::string& self) {
   const std::vector<std::string> typed = words;  // for the searches: a spelling as typed wins
-  for (std::string& word : words) host::ascii_upper_in_place(word);
+  for (std::string& word : words) ascii_upper_in_place(word);
 
   const std::string name = shown(program_name(words[0]));
-  std::printf("\n%s%s     %s\n", name.c_str(), TITLE, VERSION_TEXT);
+  std::printf("\n%s%s%s\n", name.c_str(), TITLE.data(), VERSION_TEXT);
   if (words.size() == 1) {
-    std::printf("Displays 16-bit and 32-bit CRC's for the file(s) specified.");
-    std::printf("\nSyntax:  %s filename [filename...]", name.c_str());
-    std::printf("\nFilename(s) can contain wildcards * and ?\n");
+    std::printf("%s\n%s%s%s\n%s\n", USAGE.data(), USAGE_SYNTAX.data(), name.c_str(), USAGE_SYNTAX_END.data(),
+                USAGE_WILDCARDS.data());
     end_process(1, self);
   }
 
-  std::printf("Command line entered:\n");
+  std::printf("%s\n", ECHO_HEADING.data());
   for (std::size_t i = 1; i < words.size(); ++i) std::printf("%s  ", shown(words[i]).c_str());
   std::printf("\n\n");
   output_failed();  // a failed write is noted now, while errno still says why
@@ -59,7 +59,7 @@ int run_checker(std::vector<std::string>& words, const std::string& self) {
   if (!buffer) out_of_memory(self);
 
   Run run{std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK)};
-#if !defined(__DOS__)
+#if defined(FENSUM_READS_AHEAD)
   const ReadAheadPtr ahead = start_read_ahead();
   run.ahead = ahead.get();
 #endif

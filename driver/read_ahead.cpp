@@ -1,12 +1,14 @@
 // The workers that read ahead. The main thread hands in passes in the order of the searches; each
 // worker takes the next one, runs it with a read buffer of its own and leaves its result in the
 // pass's slot; the main thread prints the slots front to back, each once it is done. At most
-// WAITING_PER_WORKER passes per worker wait to be printed, so memory does not grow with the files.
+// WAITING_PER_WORKER passes per worker, and WAITING_BYTES of them, wait to be printed, so memory
+// grows neither with the files nor with the length of their paths.
 #include "driver/read_ahead.h"
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -31,8 +33,21 @@ constexpr std::size_t DEFAULT_WORKERS = 8;
 // Enough that a worker held up for a while (its processor taken away) seldom stops the main thread
 // handing passes to the others; a result is a few hundred bytes.
 constexpr std::size_t WAITING_PER_WORKER = 32;
+// What the passes not yet printed may hold in all, however long their paths (a current directory
+// hundreds of kilobytes deep): about their paths and their blocks' texts. Passes of a few hundred
+// bytes fill the ring long before this.
+constexpr std::size_t WAITING_BYTES = 1u << 20;
+// A result printed keeps its strings, for the worker that fills its slot next to let go of, only
+// up to this size; a larger one is let go of at once.
+constexpr std::size_t KEPT_BYTES = 4096;
 // Passes that wait before a sleeping worker is woken for them.
 constexpr std::size_t WAKE_BATCH = 4;
+// A worker's stack. Its deepest calls (a pass's open, the formatting of a block) take a few
+// kilobytes; the host's default (8 MiB) would take the room of a search's listing in a limited
+// address space.
+constexpr std::size_t THREAD_STACK = 128u << 10;
+// What a worker's pass holds, for paths of ordinary length: its strings, its directory lookups.
+constexpr std::size_t PASS_BYTES = 64u << 10;
 // A worker holds the file it reads and, while it finds the file's directory, two more; the main
 // thread keeps its search's directory and finds directories of its own.
 constexpr std::size_t DESCRIPTORS_PER_WORKER = 3;
@@ -117,6 +132,7 @@ class Event {
 // of the pass it now holds and of no other.
 struct alignas(64) ReadAheadSlot {
   FilePass pass;
+  std::size_t bytes = 0;  // what the pass holds, as read_ahead was told (the main thread's)
   PassResult result;
   std::exception_ptr error;             // what the pass threw, thrown again in its turn
   std::atomic<std::uint64_t> sized{0};  // the pass knows whether its file is large, or has ended
@@ -144,6 +160,7 @@ struct ReadAhead {
   Event main_event;                      // moved on to wake the main thread
   std::atomic<bool> main_waits{false};   // the main thread sleeps, or is about to, on main_event
 
+  std::size_t waiting_bytes = 0;        // bytes of the passes handed in and not yet printed (the main thread's)
   std::size_t wake_batch = WAKE_BATCH;  // passes that wait before a sleeping worker is woken
   bool spin = false;                    // a thread that waits spins a while first
   std::size_t spinners = 1;             // free workers that may spin at once
@@ -157,6 +174,9 @@ struct ReadAhead {
   std::atomic<std::size_t> large_waiters{0};  // large_waiting.size(), read without the mutex
   bool keeps_turns = false;                   // a test build that keeps calls in turn: ended is kept
 
+  std::size_t wanted = 0;  // workers asked for, as descriptors allow
+  bool started = false;    // the workers have been made, or could not be
+  bool limited = false;    // the address space is limited: the workers end with each file name
   std::vector<std::unique_ptr<std::uint8_t[]>> buffers;
   std::vector<std::thread> threads;
 };
@@ -290,14 +310,15 @@ void stop_all(ReadAhead& a) {
   host::sys::passes_ended(UINT64_MAX);  // nobody waits any longer for a pass that will not run
 }
 
-// Runs a pass again on the main thread, alone, as the one-at-a-time program opens it: no worker
-// holds a file or a lock meanwhile. (The passes already taken end: those before a large file have
+// Runs a pass again on the main thread, alone, with no worker holding a file or a lock meanwhile:
+// its open's second try, which the one-at-a-time program makes at once, or the reading of the
+// program's own output at its turn. (The passes already taken end: those before a large file have
 // all been taken, so its turn comes.)
 void run_alone(ReadAhead& a, Slot& slot, std::span<std::uint8_t, READ_CHUNK> own_buffer, std::uint64_t seq) {
   a.paused.store(true);
   main_sleeps_until(a, [&a] { return a.running.load() == 0 || a.stop.load(); });
   host::sys::pass_turn(seq);
-  Reader here{own_buffer, nullptr, seq};
+  Reader here{own_buffer, nullptr, seq, nullptr, slot.result.retry_alone};
   slot.result = slot.pass(here);
   host::sys::pass_turn(a.handed.load());
   a.paused.store(false);
@@ -325,9 +346,14 @@ bool print_done(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buffer, co
       stop_all(a);
       std::rethrow_exception(error);
     }
-    if (slot.result.retry_alone) run_alone(a, slot, own_buffer, first);
+    if (slot.result.retry_alone || slot.result.at_its_turn) run_alone(a, slot, own_buffer, first);
     go_on = print(slot.result);
-    // The result's strings are let go by the worker that fills the slot next, which made them.
+    // The result's strings are let go by the worker that fills the slot next, which made them;
+    // large ones now.
+    if (slot.bytes > KEPT_BYTES) {
+      const PassResult released = std::move(slot.result);  // takes the strings with it
+    }
+    a.waiting_bytes -= slot.bytes;
     slot.pass = nullptr;
     a.first.store(++first);
   }
@@ -461,6 +487,13 @@ ReadResult read_alone(Reader& reader, const ReadChunk& read_chunk) {
 
 }  // namespace
 
+OwnOutput own_output(const Reader& reader, host::Handle file) {
+  if (!host::is_standard_output(file)) return OwnOutput::no;
+  if (reader.ahead != nullptr) return OwnOutput::at_its_turn;
+  std::fflush(stdout);  // every block before this one has been printed
+  return OwnOutput::written;
+}
+
 ReadResult read_file_ahead(Reader& reader, std::uint64_t size, const ReadChunk& read_chunk) {
   if (size > LARGE_FILE) return read_alone(reader, read_chunk);
   reader.slot->sized.store(reader.seq + 1);
@@ -474,26 +507,35 @@ void ReadAheadEnd::operator()(ReadAhead* ahead) const {
   for (std::thread& thread : ahead->threads) thread.join();
 }
 
-ReadAheadPtr start_read_ahead() {
-  std::size_t wanted = jobs_asked();
-  if (wanted == 0) wanted = std::min(2 * host::processors(), DEFAULT_WORKERS);
-  const std::size_t spare = host::spare_descriptors();
-  if (spare != SIZE_MAX)
-    wanted = std::min(wanted, spare > DESCRIPTORS_KEPT ? (spare - DESCRIPTORS_KEPT) / DESCRIPTORS_PER_WORKER : 0);
-  if (wanted <= 1) return nullptr;
+namespace {
 
-  ReadAheadPtr ahead(std::make_unique<ReadAhead>().release());
-  ReadAhead& a = *ahead;
-  // A test build that keeps calls in turn may hold the main thread until every pass handed out has
-  // ended: no pass may then wait for a batch.
-  a.keeps_turns = host::sys::keeps_turns();
-  if (a.keeps_turns) a.wake_batch = 1;
+// What reading ahead with this many workers may take besides what one file at a time takes: each
+// worker's stack, read buffer, slots of the ring and what its pass holds; what may wait to be
+// printed; and a large file's second thread with the two threads' turns of pieces.
+std::size_t pool_bytes(std::size_t workers) {
+  return workers * (THREAD_STACK + READ_CHUNK + WAITING_PER_WORKER * sizeof(Slot) + PASS_BYTES) + WAITING_BYTES +
+         THREAD_STACK + 2 * TurnBuffer::extent;
+}
+
+// Makes the workers, as many as were asked for and fit and can be made; false when there are none.
+bool start_workers(ReadAhead& a) {
+  std::size_t workers = a.wanted;
+  // In a limited address space (ulimit -v) reading ahead takes at most a quarter of what is left
+  // once the search has listed its directory, so that what one file at a time needs stays free;
+  // with too little left, this file name's matches are read one at a time.
+  if (const std::size_t spare = host::spare_address_space(); spare != SIZE_MAX) {
+    a.limited = true;
+    host::share_one_heap();
+    while (workers > 1 && pool_bytes(workers) > spare / 4) --workers;
+  }
+  if (workers <= 1) return false;
+  host::set_thread_stack_size(THREAD_STACK);
   a.spin = host::processors() > 2;
   // Every free worker may spin where each has a processor of its own beside the main thread's.
-  a.spinners = host::processors() > wanted + 1 ? wanted : 1;
-  a.ring = std::vector<Slot>(wanted * WAITING_PER_WORKER);
+  a.spinners = host::processors() > workers + 1 ? workers : 1;
+  a.ring = std::vector<Slot>(workers * WAITING_PER_WORKER);
   // As many as can be had: a thread or a buffer that cannot be made leaves the run with fewer.
-  for (std::size_t i = 0; i < wanted; ++i) {
+  for (std::size_t i = 0; i < workers; ++i) {
     std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
     if (!buffer) break;
     try {
@@ -506,16 +548,66 @@ ReadAheadPtr start_read_ahead() {
       break;
     }
   }
-  if (a.threads.empty()) return nullptr;
+  return !a.threads.empty();
+}
+
+}  // namespace
+
+ReadAheadPtr start_read_ahead() {
+  std::size_t wanted = jobs_asked();
+  if (wanted == 0) wanted = std::min(2 * host::processors(), DEFAULT_WORKERS);
+  const std::size_t spare = host::spare_descriptors();
+  if (spare != SIZE_MAX)
+    wanted = std::min(wanted, spare > DESCRIPTORS_KEPT ? (spare - DESCRIPTORS_KEPT) / DESCRIPTORS_PER_WORKER : 0);
+  if (wanted <= 1) return nullptr;
+
+  ReadAheadPtr ahead(std::make_unique<ReadAhead>().release());
+  ReadAhead& a = *ahead;
+  a.wanted = wanted;
+  // A test build that keeps calls in turn may hold the main thread until every pass handed out has
+  // ended: no pass may then wait for a batch.
+  a.keeps_turns = host::sys::keeps_turns();
+  if (a.keeps_turns) a.wake_batch = 1;
   return ahead;
 }
 
-void read_ahead(ReadAhead& a, FilePass pass, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print) {
+namespace {
+
+// Ends the workers, with nothing left to read, and lets go of their buffers and the ring: in a
+// limited address space the next search has their room (but for the stacks that the C library
+// keeps for the next threads), and the next match makes them again.
+void end_workers(ReadAhead& a) {
+  a.stop.store(true);
+  a.work_event.move_on(true);
+  for (std::thread& thread : a.threads) thread.join();
+  a.threads.clear();
+  a.buffers.clear();
+  a.ring = std::vector<Slot>();
+  a.stop.store(false);
+  a.started = false;
+}
+
+}  // namespace
+
+bool workers_at_hand(ReadAhead& a) {
+  if (!a.started) {
+    a.started = true;
+    start_workers(a);
+  }
+  return !a.threads.empty();
+}
+
+void read_ahead(ReadAhead& a, FilePass pass, std::size_t bytes, std::span<std::uint8_t, READ_CHUNK> own_buffer,
+                const PrintPass& print) {
   if (a.stop.load()) return;
   const std::uint64_t seq = a.handed.load();
-  while (seq >= a.first.load() + a.ring.size())
+  // A pass is handed in once its slot is free and, unless none waits, once its bytes fit.
+  while (seq >= a.first.load() + a.ring.size() || (seq > a.first.load() && a.waiting_bytes + bytes > WAITING_BYTES))
     if (!print_done(a, own_buffer, print, true)) return;
-  slot_of(a, seq).pass = std::move(pass);
+  Slot& slot = slot_of(a, seq);
+  slot.pass = std::move(pass);
+  slot.bytes = bytes;
+  a.waiting_bytes += bytes;
   a.handed.store(seq + 1);
   // A free worker that is awake takes it, and wakes more when more wait; a busy one takes it when its
   // pass ends. A sleeping one is woken only once a batch waits: a wake costs the main thread more
@@ -530,4 +622,5 @@ void read_ahead(ReadAhead& a, FilePass pass, std::span<std::uint8_t, READ_CHUNK>
 void finish_read_ahead(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print) {
   while (!a.stop.load() && a.first.load() < a.handed.load())
     if (!print_done(a, own_buffer, print, true)) return;
+  if (a.limited && !a.stop.load()) end_workers(a);
 }

@@ -1,8 +1,8 @@
 // Reading ahead: the matches of each file name on the command line are read on worker threads
 // while the main thread prints their results in the order, and with the bytes and status, of
 // reading one file at a time.
-// A build without threads (the DOS program, __DOS__) reads one file at a time and compiles none of
-// this but Reader and read_file.
+// A build without threads (the DOS and OS/2 programs, __DOS__ and __OS2__) reads one file at a time
+// and compiles none of this but Reader and read_file.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +10,16 @@
 
 #include "driver/read_pass.h"
 
-#if !defined(__DOS__)
+#if !defined(__DOS__) && !defined(__OS2__)
+#define FENSUM_READS_AHEAD 1
+#endif
+
+#if defined(FENSUM_READS_AHEAD)
 #include <functional>
 #include <memory>
 
 #include "driver/report_block.h"
+#include "host/file.h"
 #endif
 
 struct ReadAhead;
@@ -27,18 +32,53 @@ struct Reader {
   ReadAhead* ahead = nullptr;  // none: the main thread, one file at a time
   std::uint64_t seq = 0;
   ReadAheadSlot* slot = nullptr;
+  bool again = false;  // the pass runs again alone, its open having failed once on a worker
 };
+
+// Opens with open(), which gives an error (0 for none). An open that failed as another pass of the
+// run can make it fail (passing(error): no descriptor left, a lock on the same file) is tried twice
+// in every mode, so that a failure that passes meanwhile ends alike whether the run reads one file
+// at a time or ahead: on the main thread the second try follows at once; on a worker retry_alone
+// is set, and the pass runs again alone on the main thread at its turn, no other pass holding a
+// file (PassResult::retry_alone).
+template <class Open, class Passing>
+auto open_twice(const Reader& reader, Open&& open, Passing&& passing, bool& retry_alone) {
+  const auto error = open();
+  if (!passing(error)) return error;
+  if (reader.ahead != nullptr) {
+    retry_alone = true;
+    return error;
+  }
+  return reader.again ? error : open();
+}
 
 // Files of more than this many bytes (by the size the search or the status query gave) are read
 // alone: one at a time, in the order of their passes, front to back.
 inline constexpr std::uint64_t LARGE_FILE = 4u << 20;
 
-#if !defined(__DOS__)
+#if defined(FENSUM_READS_AHEAD)
 
 using ReadChunk = std::function<bool(std::span<std::uint8_t>, std::size_t&)>;
 
 // read_file on a worker.
 ReadResult read_file_ahead(Reader& reader, std::uint64_t size, const ReadChunk& read_chunk);
+
+// What a pass does with the file it has just opened when that is the program's own standard output,
+// which must hold everything printed before the pass's block, and nothing after, while it is read:
+// so its block is the same one file at a time as on many workers, and in every run.
+enum class OwnOutput {
+  no,           // another file: read it
+  written,      // the output so far has been written out (the pass runs on the main thread): read it
+  at_its_turn,  // on a worker: close it and return at_its_turn(), to run again on the main thread
+};
+OwnOutput own_output(const Reader& reader, host::Handle file);
+
+// The result of a pass that runs again alone on the main thread at its turn.
+inline PassResult at_its_turn() {
+  PassResult result;
+  result.at_its_turn = true;
+  return result;
+}
 
 // One file pass: opens, queries, reads and closes one match, and says what to print.
 using FilePass = std::function<PassResult(Reader&)>;
@@ -48,19 +88,27 @@ struct ReadAheadEnd {
 };
 using ReadAheadPtr = std::unique_ptr<ReadAhead, ReadAheadEnd>;
 
-// Starts as many workers as FENSUM_JOBS asks for (by default two per processor, at most eight), no
-// more than the descriptors left allow, and as many as can be made. None when that is one or fewer.
+// Readies as many workers as FENSUM_JOBS asks for (by default two per processor, at most eight) and
+// the descriptors left allow; none when that is one or fewer.
 ReadAheadPtr start_read_ahead();
+
+// Whether workers read the matches: they are made at the first match of the run, once its search
+// has taken the memory it needs, as many as can be made. Where the address space is limited, only
+// as many as fit in what is left, and they end with each file name's matches (finish_read_ahead),
+// to be made again after the next search. Otherwise the passes run one at a time.
+bool workers_at_hand(ReadAhead& ahead);
 
 // Shows one result; false once nothing more can be shown (standard output failed). The main thread
 // calls it for every pass, in the order the passes were handed in.
 using PrintPass = std::function<bool(PassResult&)>;
 
 // Hands pass to the workers, then prints the results that are due, waiting only while too many wait
-// to be printed. A pass whose open failed as another pass can make it fail (retry_alone) runs
-// again on the main thread, with own_buffer, once no other pass holds a file. After print gave false, nothing more is
-// read or printed.
-void read_ahead(ReadAhead& ahead, FilePass pass, std::span<std::uint8_t, READ_CHUNK> own_buffer,
+// to be printed, or too many bytes: bytes is about what the pass and its result hold until it is
+// printed. A pass whose open failed as another pass can make it fail (retry_alone), or whose file
+// is the program's own output (at_its_turn), runs again on the main thread, with own_buffer, at its
+// turn and once no other pass holds a file. After print gave false, nothing more is read or
+// printed.
+void read_ahead(ReadAhead& ahead, FilePass pass, std::size_t bytes, std::span<std::uint8_t, READ_CHUNK> own_buffer,
                 const PrintPass& print);
 
 // Prints every result still due, in order: no pass is left when it returns.
@@ -71,7 +119,7 @@ void finish_read_ahead(ReadAhead& ahead, std::span<std::uint8_t, READ_CHUNK> own
 // Reads an open file of size bytes as read_pass does, with read_chunk(buffer, count).
 template <class ReadChunkFn>
 ReadResult read_file(Reader& reader, [[maybe_unused]] std::uint64_t size, ReadChunkFn&& read_chunk) {
-#if !defined(__DOS__)
+#if defined(FENSUM_READS_AHEAD)
   if (reader.ahead != nullptr) return read_file_ahead(reader, size, ReadChunk(read_chunk));
 #endif
   return read_pass(reader.buffer, read_chunk);

@@ -4,13 +4,16 @@
 #include <cstdio>
 #include <utility>
 
+#include "text/report_words.h"
 #include "text/shown.h"
 
 namespace {
 
+using namespace report_words;
+
 constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 
-void print_hex(std::uint32_t value, int digits, std::string& text) {
+void append_hex(std::uint32_t value, int digits, std::string& text) {
   for (int k = 0; k < digits; ++k) text += HEX_DIGITS[(value >> (4 * (digits - 1 - k))) & 15];
 }
 
@@ -44,47 +47,25 @@ void format_file_stamp(const StampFields& status, std::span<char, 80> out) {
   std::snprintf(out.data(), out.size(), "%10s %s %s", size_text, date_text, time_text);
 }
 
-void print_hex16(std::uint16_t value, std::string& text) { print_hex(value, 4, text); }
-void print_hex32(std::uint32_t value, std::string& text) { print_hex(value, 8, text); }
+void append_hex16(std::uint16_t value, std::string& text) { append_hex(value, 4, text); }
+void append_hex32(std::uint32_t value, std::string& text) { append_hex(value, 8, text); }
 
-std::string report_block_text(std::string_view full_path, std::uint64_t byte_count, const StampFields& status,
-                              const CrcPair& crcs) {
-  std::string text = shown(full_path);
+void print_report_block(std::string_view full_path, std::uint64_t byte_count, const StampFields& status,
+                        const CrcPair& crcs, std::string& text) {
+  text += shown(full_path);
   char count[40];
-  std::snprintf(count, sizeof count, "\n%" PRIu64 " Bytes Processed\n", byte_count);
+  std::snprintf(count, sizeof count, "\n%" PRIu64 "%s\n", byte_count, BYTES_PROCESSED.data());
   text += count;
   char stamp[80];
   format_file_stamp(status, stamp);
   text += stamp;
-  text += "     16-bit CRC = ";
-  print_hex16(crcs.crc16, text);
-  text += "   32-bit CRC = ";
-  print_hex32(crcs.crc32, text);
+  text += CRC16_LABEL;
+  append_hex16(crcs.crc16, text);
+  text += CRC32_LABEL;
+  append_hex32(crcs.crc32, text);
   text += "\n\n";
-  return text;
 }
 
-void print_report_block(std::string_view full_path, std::uint64_t byte_count, const StampFields& status,
-                        const CrcPair& crcs) {
-  const std::string text = report_block_text(full_path, byte_count, status, crcs);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-}
+PassResult failure_line(std::string line, int status) { return PassResult{std::move(line), status}; }
 
-PassResult failure_line(std::string line, int status) {
-  PassResult result;
-  result.line = std::move(line);
-  result.status = status;
-  return result;
-}
-
-void make_block_text(PassResult& result) {
-  if (result.line.empty())
-    result.line = report_block_text(result.full_path, result.byte_count, result.stamp, result.crcs);
-}
-
-void print_pass_result(const PassResult& result) {
-  if (!result.line.empty())
-    std::fwrite(result.line.data(), 1, result.line.size(), stdout);
-  else
-    print_report_block(result.full_path, result.byte_count, result.stamp, result.crcs);
-}
+void print_pass_result(const PassResult& result) { std::fwrite(result.text.data(), 1, result.text.size(), stdout); }

@@ -7,7 +7,6 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -45,20 +44,11 @@ std::string hex(std::uint32_t value, int digits) {
   return out;
 }
 
-// Runs print_report_block with standard output sent to memory, and gives what it wrote.
+// What print_report_block adds to a pass's text.
 std::string printed_block(std::string_view path, std::uint64_t count, const StampFields& status, const CrcPair& crcs) {
-  char* text = nullptr;
-  std::size_t length = 0;
-  FILE* memory = open_memstream(&text, &length);
-  FUZZ_CHECK(memory != nullptr);
-  FILE* const saved = stdout;
-  stdout = memory;  // glibc's standard streams are plain variables
-  print_report_block(path, count, status, crcs);
-  stdout = saved;
-  std::fclose(memory);
-  std::string out(text, length);
-  std::free(text);
-  return out;
+  std::string text;
+  print_report_block(path, count, status, crcs, text);
+  return text;
 }
 
 }  // namespace

@@ -13,13 +13,13 @@
 
 #include "dosapi/short_names.h"
 #include "fuzz/check.h"
-#include "host/names.h"
+#include "text/names.h"
 
 namespace {
 
 std::string upper(std::string_view text) {
   std::string out(text);
-  host::ascii_upper_in_place(out);
+  ascii_upper_in_place(out);
   return out;
 }
 
@@ -34,7 +34,7 @@ bool reference_field(std::string_view pattern, std::string_view name, std::size_
     const char p = i < pattern.size() ? pattern[i] : ' ';
     const char n = i < name.size() ? name[i] : ' ';
     if (p == '*') return true;
-    if (p != '?' && host::ascii_upper(p) != host::ascii_upper(n)) return false;
+    if (p != '?' && ascii_upper(p) != ascii_upper(n)) return false;
   }
   return true;
 }
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string pattern = names.empty() ? "*.*" : names.front();
 
   // A directory lists each name once, in the order of compare_names.
-  std::sort(names.begin(), names.end(), host::name_before);
+  std::sort(names.begin(), names.end(), name_before);
   names.erase(std::unique(names.begin(), names.end()), names.end());
 
   const std::vector<std::string> shorts = dos::short_names(names);

@@ -10,6 +10,7 @@
 
 #include "fuzz/check.h"
 #include "host/names.h"
+#include "text/names.h"
 #include "text/utf8.h"
 
 namespace {
@@ -34,7 +35,7 @@ struct Reference {
     if (pattern[p] == '*') return match(p + 1, n) || (n < name.size() && match(p, n + one_character(n)));
     if (n == name.size()) return false;
     if (pattern[p] == '?') return match(p + 1, n + one_character(n));
-    return host::ascii_upper(pattern[p]) == host::ascii_upper(name[n]) && match(p + 1, n + 1);
+    return ascii_upper(pattern[p]) == ascii_upper(name[n]) && match(p + 1, n + 1);
   }
 };
 

@@ -1,7 +1,7 @@
 // What every host's directories do alike.
 #include "host/directory.h"
 
-#include "host/names.h"
+#include "text/names.h"
 
 namespace host {
 

@@ -82,4 +82,8 @@ Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count)
 // The status of an open file.
 Error file_status(Handle file, Status& status);
 
+// Whether file is the one this process's standard output writes to: the same file on the same
+// device (volume). Never where standard output is no regular file.
+bool is_standard_output(Handle file);
+
 }  // namespace host

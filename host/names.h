@@ -1,21 +1,10 @@
-// Host file names as the checker sees them: compared, ordered and matched without regard to ASCII case.
+// Host file names as the checker sees them: matched without regard to ASCII case (by the rule of
+// text/names.h), and cut into directory part and name.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace host {
-
-// Maps a..z onto A..Z and leaves every other byte as it is.
-inline char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-void ascii_upper_in_place(std::string& text);
-
-bool equal_ignoring_case(std::string_view a, std::string_view b);
-
-// The order in which a search hands out its matches: by name without regard to ASCII case, ties in
-// byte order, so a tree and its copy list the same sequence. Negative, zero or positive, as strcmp.
-int compare_names(std::string_view a, std::string_view b);
-inline bool name_before(std::string_view a, std::string_view b) { return compare_names(a, b) < 0; }
 
 // '*' matches any run of characters (dots included, none included), '?' exactly one: one UTF-8
 // sequence, or one byte where the bytes are not UTF-8; every other character matches itself
@@ -23,9 +12,9 @@ inline bool name_before(std::string_view a, std::string_view b) { return compare
 // name with no dot that the rest of the pattern matches, so "*.*" matches every name.
 bool wildcard_match(std::string_view pattern, std::string_view name);
 
-// The characters after the last of which a path's name begins: '/' here; on Windows '\', '/' and
-// the colon of a drive.
-#if defined(_WIN32)
+// The characters after the last of which a path's name begins: '/' here; on Windows and OS/2 '\',
+// '/' and the colon of a drive.
+#if defined(_WIN32) || defined(__OS2__)
 inline constexpr std::string_view PATH_SEPARATORS = "\\/:";
 #else
 inline constexpr std::string_view PATH_SEPARATORS = "/";

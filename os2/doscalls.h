@@ -72,7 +72,7 @@ struct FILESTATUS3 {
 // Searches. Only HDIR_SYSTEM is offered, and one match per call (count must be 1). A pattern may
 // hold * and ? in its last component; its directory part is found as it is spelt, else as the first
 // case variant in name order. Only regular files match; hidden and system files when the mask has
-// FILE_HIDDEN and FILE_SYSTEM. Matches come in the order of host::compare_names; the directory is
+// FILE_HIDDEN and FILE_SYSTEM. Matches come in the order of compare_names; the directory is
 // read once, by DosFindFirst, and kept open until the search is closed; a pattern that matches nothing gives
 // ERROR_NO_MORE_FILES, one whose directory does not exist ERROR_PATH_NOT_FOUND. On POSIX hosts a pattern names its
 // directory with '/', hidden files are those whose names begin with a dot, and there are no system files; on Windows
@@ -83,9 +83,9 @@ APIRET DosFindNext(HDIR hdir, FILEFINDBUF3& result, ULONG& count);
 APIRET DosFindClose(HDIR hdir);
 
 // Opens an existing file for reading; only OPEN_ACTION_OPEN_IF_EXISTS opens anything, and nothing is
-// ever created. A path that ends in the name of a match of the open search opens that match (the
-// latest handed out, or one before it that is read ahead), through the search's directory and
-// under the name it found: what happened to the path since (a rename, a new case twin, a mount)
+// ever created. A path that ends in the name of a match of the open search, spelt alike, opens that
+// match (handed out already, or read ahead), through the search's directory and under the name it
+// found: what happened to the path since (a rename, a new case twin, a mount)
 // does not change which file is read. OPEN_SHARE_DENYREADWRITE keeps every other process from the
 // file while it is open (here an exclusive lock, on Windows no sharing at all) and fails with
 // ERROR_SHARING_VIOLATION when another process holds it (here: holds a lock on it). No extended

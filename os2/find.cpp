@@ -1,9 +1,11 @@
 // DosFindFirst, DosFindNext, DosFindClose over the host's listing.
-#include <algorithm>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/directory.h"
+#include "host/found_names.h"
 #include "host/names.h"
 #include "os2/doscalls.h"
 #include "os2/errors.h"
@@ -17,11 +19,17 @@ namespace {
 struct Search {
   bool open = false;
   host::Listing listing;
-  std::size_t next = 0;  // the entry after the one handed out last
+  host::FoundNames names;  // the entries' names, for DosOpen
+  std::size_t next = 0;    // the entry after the one handed out last
 };
 Search system_search;
 
 constexpr ULONG KEPT_ATTRIBUTES = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED;
+
+// The name of entry i of search, as DosOpen names it.
+auto entry_name(const Search& search) {
+  return [&entries = search.listing.entries](std::size_t i) -> std::string_view { return entries[i].name; };
+}
 
 APIRET hand_out_next(Search& search, FILEFINDBUF3& result) {
   if (search.next == search.listing.entries.size()) return ERROR_NO_MORE_FILES;
@@ -58,6 +66,7 @@ APIRET DosFindFirst(std::string_view pattern, HDIR& hdir, ULONG attribute, FILEF
   std::erase_if(search.listing.entries, [attribute](const host::Entry& entry) {
     return !entry.regular || (entry.attributes & (FILE_HIDDEN | FILE_SYSTEM) & ~attribute) != 0;
   });
+  search.names = host::index_found_names(search.listing.entries.size(), entry_name(search));
   const APIRET first = hand_out_next(search, result);
   if (first != NO_ERROR) return first;
   count = 1;
@@ -74,17 +83,11 @@ APIRET DosFindNext(HDIR hdir, FILEFINDBUF3& result, ULONG& count) {
 }
 
 const host::Entry* found_entry(std::string_view name, const host::Listing*& listing) {
-  // The listing stays as DosFindFirst made it until the search is closed, so the threads that read
-  // matches ahead look it up while DosFindNext hands out more. Its entries are in name order.
   if (!system_search.open) return nullptr;
-  const std::string_view wanted = host::split_path(name).name;
-  const std::vector<host::Entry>& entries = system_search.listing.entries;
-  const auto at = std::lower_bound(
-      entries.begin(), entries.end(), wanted,
-      [](const host::Entry& entry, std::string_view key) { return host::name_before(entry.name, key); });
-  if (at == entries.end() || at->name != wanted) return nullptr;
+  const std::size_t at = host::find_found_name(system_search.names, name, entry_name(system_search));
+  if (at == host::NOT_A_MATCH) return nullptr;
   listing = &system_search.listing;
-  return &*at;
+  return &system_search.listing.entries[at];
 }
 
 APIRET DosFindClose(HDIR hdir) {

@@ -91,6 +91,13 @@ TEST(Pairing, VerdictsAndStatus) {
        "12-22-126 6:31:50a\n"
        "1 same, 1 contents differ, 1 stamp only, 1 only in A, 1 only in B, 1 renamed, 0 unreadable, 0 ambiguous\n",
        1},
+      {"differences in the checkers' name order: letters as upper case, so '_' after them",
+       HEAD + file("/d/keep", 1),
+       HEAD + file("/d/keep", 1) + file("/d/A_B", 2) + file("/d/Ab", 3) + file("/d/AAB", 4),
+       {},
+       "AAB: only in B\nAb: only in B\nA_B: only in B\n"
+       "1 same, 0 contents differ, 0 stamp only, 0 only in A, 3 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       1},
       {"a stamp alone does not change the status",
        HEAD + file("/d/a", 1),
        HEAD + file("/d/a", 1, " 7-25-92  3:05:36p"),

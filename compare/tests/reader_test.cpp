@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,99 @@ TEST(Reader, RunsAnswerEverySpecificationTheyEcho) {
        "error 10: run cut off: NONE of its command line was never answered"},
   };
   for (const Case& c : cases) EXPECT_EQ(described(c.text), c.expected) << c.name;
+}
+
+// Each run's root ("absolute", or "-" for none), or the failure: "error LINE: message".
+std::string roots(std::string_view text) {
+  Report report;
+  if (const auto failure = read_report_text(text, report))
+    return "error " + std::to_string(failure->line) + ": " + failure->message;
+  std::string out;
+  for (const Run& run : report.runs) out += (run.absolute ? "absolute" : run.directory.value_or("-")) + ";";
+  return out;
+}
+
+std::string file(std::string_view path) { return block(path, 1, 0x2200, 0x8CDC1683); }
+
+// The echo ends every specification with two blanks, and a specification may hold two blanks (or
+// end or begin with one) itself: a run is whole where some reading gives each answer the
+// specification it fits, and the root comes from the one its first files were given.
+TEST(Reader, SpecificationsWithTwoBlanksInThem) {
+  const std::string found_found = run_head(FENSUM_BANNER, "MY  *.TXT  *.C") + file("/h/MY  notes.txt");
+  const std::string in_fensumd = run_head(FENSUMD_BANNER, "MY  DIR/*.*  *.TXT") + file("/H/MY  DIR/A.TXT");
+  const std::string trailing = run_head(FENSUM_BANNER, "A.TXT   *") + "A.TXT  Not found\n\n";
+  const std::vector<Case> cases = {
+      {"found, then found", found_found + "\n" + file("/h/a.c"), "/h;"},
+      {"found in a directory with two blanks, then found",
+       run_head(FENSUM_BANNER, "MY  SUB/*  *.C") + file("/h/MY  SUB/a") + "\n" + file("/h/b.c"), "/h;"},
+      {"found, then Not found",
+       run_head(FENSUM_BANNER, "MY  *.TXT  NONE") + file("/h/MY  a.txt") + "NONE Not found\n\n", "/h;"},
+      {"Not found with three blanks, then found",
+       run_head(FENSUM_BANNER, "A   B  *") + "A   B Not found\n\n\n" + file("/h/c"), "/h;"},
+      {"a trailing blank makes three", trailing + "\n" + file("/h/c"), "/h;"},
+      {"a trailing blank on a found specification",
+       run_head(FENSUM_BANNER, "*.TXT   NONE") + file("/h/a.txt ") + "NONE Not found\n\n", "/h;"},
+      {"a leading blank makes three", run_head(FENSUM_BANNER, "A   *") + "A Not found\n\n\n" + file("/h/ x"), "/h;"},
+      {"fensumd, found in a directory with two blanks, then found", in_fensumd + "\n" + file("/H/B.TXT"), "/H;"},
+      {"fensumd, Not found with two blanks, then found",
+       run_head(FENSUMD_BANNER, "A  B  *.*") + "A  B Not found\n\n\n" + file("/H/C.TXT"), "/H;"},
+      {"drive paths and CR LF",
+       crlf(run_head(FENSUM_BANNER, "MY  *.TXT  *.C") + file("E:\\WORK\\MY  NOTES.TXT") + "\n" + file("E:\\WORK\\A.C")),
+       "E:/WORK;"},
+      {"a name no specification fits here (a short name) may answer any of them",
+       run_head(FENSUM_BANNER, "*.TXT  B") + file("/h/LONG NAME.TEXT") + "B Not found\n\n", "/h;"},
+      {"the root from the reading that answers all: the longer specification",
+       run_head(FENSUM_BANNER, "*  D/*  NONE") + file("/h/*  D/f") + "NONE Not found\n\n", "/h;"},
+      {"the root from the reading that answers all: the shorter one",
+       run_head(FENSUM_BANNER, "*  D/*") + file("/h/*  D/f") + "\n" + file("/h/*  D/g"), "/h/*  D;"},
+      {"runs after one another", found_found + "\n" + file("/h/a.c") + run_head() + file("/g/x"), "/h;/g;"},
+
+      {"found, then found, cut before the second", found_found,
+       "error 10: run cut off: *.C of its command line was never answered"},
+      {"found, then Not found, cut before the second",
+       run_head(FENSUM_BANNER, "MY  *.TXT  NONE") + file("/h/MY  a.txt"),
+       "error 10: run cut off: NONE of its command line was never answered"},
+      {"a trailing blank, cut after it", trailing, "error 8: run cut off: * of its command line was never answered"},
+      {"fensumd, cut before the second", in_fensumd,
+       "error 10: run cut off: *.TXT of its command line was never answered"},
+      {"more answers than any reading has specifications", found_found + "\n" + file("/h/a.c") + "\n" + file("/h/b"),
+       "error 16: more specifications answered than the command line names"},
+      {"a Not found line that no reading names", found_found + "C Not found\n\n",
+       "error 10: a \"Not found\" line for no specification of its command line"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(roots(c.text), c.expected) << c.name;
+}
+
+// Echoes made so that every answer could take many specifications, or so that fitting one takes
+// long, read in time linear in the report: the readings and each answer's work are bounded, and a
+// run that meets a bound is matched no further and not called cut off.
+TEST(Reader, CraftedEchoStaysLinear) {
+  // Every specification is "*" and every name holds two blanks eight times: each answer fits the
+  // next one to nine specifications, so that the readings multiply.
+  constexpr int MANY = 20000;
+  std::string stars = "*", multiplying;
+  for (int i = 1; i < MANY; ++i) stars += "  *";
+  multiplying = run_head(FENSUM_BANNER, stars);
+  for (int i = 0; i < MANY; ++i) {
+    if (i > 0) multiplying += '\n';
+    multiplying += file(std::string("/d/x  x  x  x  x  x  x  x").append(std::to_string(i)));
+  }
+  // Names of 4,000 letters against patterns that the match takes quadratic time on.
+  constexpr int LONG = 2000;
+  const std::string pattern = std::string("*").append(2000, 'a') + "b", name = std::string("/d/").append(4000, 'a');
+  std::string patterns = pattern, slow;
+  for (int i = 1; i < LONG; ++i) patterns += "  " + pattern;
+  slow = run_head(FENSUM_BANNER, patterns);
+  for (int i = 0; i < LONG; ++i) {
+    if (i > 0) slow += '\n';
+    slow += file(name);
+  }
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(roots(multiplying), "/d;");
+  EXPECT_EQ(roots(slow), "absolute;");
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 20.0) << "superlinear in the answers";  // linear: well under a second here
 }
 
 // Lines that no LF ends: CRs alone, and a line that grows past the limit, which fails as soon as

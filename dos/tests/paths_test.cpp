@@ -4,7 +4,7 @@
 #include <string>
 
 #include "dos/paths.h"
-#include "host/names.h"
+#include "text/names.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ struct Row {
 template <PathSyntax S>
 std::string prefix_of(const char* typed, std::optional<std::string> current) {
   std::string text = typed;
-  host::ascii_upper_in_place(text);
+  ascii_upper_in_place(text);
   qualify_directory_from<S>(text, [&] { return current; });
   return text;
 }
@@ -25,7 +25,7 @@ std::string prefix_of(const char* typed, std::optional<std::string> current) {
 // fensum's prefix from the current drive (E:) and its directory.
 std::string fensum_prefix_of(const char* typed, const std::string& current_dir) {
   std::string text = typed;
-  host::ascii_upper_in_place(text);
+  ascii_upper_in_place(text);
   qualify_directory_with<DRIVE_SYNTAX>(
       text, [] { return 5; }, [&]() -> std::optional<std::string> { return current_dir; });
   return text;

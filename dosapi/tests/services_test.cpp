@@ -22,9 +22,9 @@ std::vector<std::string> all_names(const std::string& pattern, std::uint8_t attr
   return names;
 }
 
-std::string read_through_stream(const std::string& path, const dos::FindRecord* found = nullptr) {
+std::string read_through_stream(const std::string& path) {
   dos::Stream stream;
-  if (const dos::Error error = dos::stream_open(path, "rb", stream, found)) return "error " + std::to_string(error);
+  if (const dos::Error error = dos::stream_open(path, "rb", stream)) return "error " + std::to_string(error);
   std::vector<std::uint8_t> buffer(4096);
   const std::size_t count = dos::stream_read(buffer, 1, buffer.size(), stream);
   dos::stream_close(stream);
@@ -112,22 +112,25 @@ TEST_F(DosServices, TwoSearchesKeepTheirOwnPlace) {
   EXPECT_EQ(dos::find_name(two), "D");
 }
 
-TEST_F(DosServices, TheRecordOpensItsOwnMatchThroughTheSearch) {
+TEST_F(DosServices, TheNamesOfTheLatestSearchOpenItsMatchesUntilTheNextFindFirst) {
   tree.write("long name a.txt", "first");
   tree.write("long name b.txt", "second");
   dos::FindRecord record;
   ASSERT_EQ(dos::find_first(tree / "*.TXT", 0, record), 0);
-  const dos::FindRecord copy = record;
   ASSERT_EQ(dos::find_next(record), 0);
-  // A name made since would take LONGNA~1.TXT if the alias were worked out again; the path is only
-  // what is shown.
+  // A name made since would take LONGNA~1.TXT if the alias were worked out again; the directory
+  // part of the path is only what is shown.
   tree.write("long name 0.txt", "zero");
-  EXPECT_EQ(read_through_stream(tree / "LONGNA~1.TXT", &copy), "first");
-  EXPECT_EQ(read_through_stream(tree / "LONGNA~2.TXT", &record), "second");
-  EXPECT_EQ(read_through_stream(tree / "LONGNA~1.TXT"), "zero");  // by the path alone
-  // Once the search has ended, its record holds nothing to open: the path is opened.
+  EXPECT_EQ(read_through_stream(tree / "LONGNA~1.TXT"), "first");
+  EXPECT_EQ(read_through_stream(tree / "LONGNA~2.TXT"), "second");
+  EXPECT_EQ(read_through_stream(tree / "OTHER/LONGNA~1.TXT"), "first");
+  // A search that has run out lasts until the next find first: passes read ahead may still open
+  // through it.
   ASSERT_EQ(dos::find_next(record), dos::ERROR_NO_MORE_FILES);
-  EXPECT_EQ(read_through_stream(tree / "LONGNA~2.TXT", &copy), "first");
+  EXPECT_EQ(read_through_stream(tree / "LONGNA~2.TXT"), "second");
+  dos::FindRecord other;
+  ASSERT_EQ(dos::find_first(tree / "NONE.*", 0, other), dos::ERROR_NO_MORE_FILES);
+  EXPECT_EQ(read_through_stream(tree / "LONGNA~1.TXT"), "zero");  // by the path alone
 }
 
 TEST_F(DosServices, AliasesAndCaseVariantsOpenTheFileTheyStandFor) {

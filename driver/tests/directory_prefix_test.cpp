@@ -4,7 +4,7 @@
 #include <string>
 
 #include "driver/directory_prefix.h"
-#include "host/names.h"
+#include "text/names.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ struct Row {
 template <PathSyntax S>
 std::string prefix_of(const char* typed, std::optional<std::string> current_dir, int* asked = nullptr) {
   std::string text = typed;
-  host::ascii_upper_in_place(text);
+  ascii_upper_in_place(text);
   qualify_directory_with<S>(
       text, [] { return 5; },
       [&] {

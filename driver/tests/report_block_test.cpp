@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "driver/report_block.h"
@@ -20,12 +19,11 @@ std::string stamp_of(const StampFields& fields) {
   return out;
 }
 
-template <class Print>
-std::string printed(Print print) {
-  testing::internal::CaptureStdout();
-  print();
-  std::fflush(stdout);
-  return testing::internal::GetCapturedStdout();
+// What print_report_block adds to a pass's text.
+std::string block_of(std::string_view path, std::uint64_t count, const StampFields& stamp, const CrcPair& crcs) {
+  std::string text;
+  print_report_block(path, count, stamp, crcs, text);
+  return text;
 }
 
 TEST(FormatFileStamp, DateAndTimeTexts) {
@@ -68,15 +66,15 @@ TEST(FormatFileStamp, SizeField) {
   }
 }
 
-TEST(PrintHex, WritesEveryDigitInUpperCase) {
+TEST(AppendHex, AppendsEveryDigitInUpperCase) {
   const auto hex16 = [](std::uint16_t value) {
     std::string text = "=";
-    print_hex16(value, text);
+    append_hex16(value, text);
     return text;
   };
   const auto hex32 = [](std::uint32_t value) {
     std::string text = "=";
-    print_hex32(value, text);
+    append_hex32(value, text);
     return text;
   };
   EXPECT_EQ(hex16(0xA5), "=00A5");
@@ -133,13 +131,12 @@ TEST(PrintReportBlock, CompleteBlocks) {
        "/a?b??\n1 Bytes Processed\n"
        "         0  0-00-80 12:00:00a     16-bit CRC = 0000   32-bit CRC = FFFFFFFF\n\n"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(printed([&] { print_report_block(c.path, c.count, c.stamp, c.crcs); }), c.block);
+  for (const Case& c : cases) EXPECT_EQ(block_of(c.path, c.count, c.stamp, c.crcs), c.block);
 }
 
 TEST(PrintReportBlock, StampLineIs75ColumnsUpTo1999And76After) {
-  const std::string old_block = printed([] { print_report_block("p", 1, {date(1999, 1, 1), 0, 1}, {}); });
-  const std::string new_block = printed([] { print_report_block("p", 1, {date(2000, 1, 1), 0, 1}, {}); });
+  const std::string old_block = block_of("p", 1, {date(1999, 1, 1), 0, 1}, {});
+  const std::string new_block = block_of("p", 1, {date(2000, 1, 1), 0, 1}, {});
   auto third_line = [](const std::string& block) {
     const std::size_t a = block.find('\n', block.find('\n') + 1) + 1;
     return block.substr(a, block.find('\n', a) - a);

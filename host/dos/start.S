@@ -51,7 +51,7 @@ _start:
   rep stosb
 
   // main takes the words from host::command_line_words, which reads them from DOS.
-  calll dos_run_constructors
+  calll run_static_constructors
   pushl $0
   pushl $0
   calll main

@@ -9,7 +9,4 @@ extern "C" {
 // program, which is where its stack begins.
 extern std::uint16_t dos_memory_top;
 
-// Runs the static constructors; the start-up calls it once the data is cleared, before main.
-void dos_run_constructors();
-
 }  // extern "C"

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "host/dos/int21.h"
+#include "host/freestanding/command_tail.h"
 
 namespace host {
 
@@ -47,26 +48,11 @@ std::string tail() {
   return text;
 }
 
-bool blank(char c) { return c == ' ' || c == '\t'; }
-
 }  // namespace
 
 std::vector<std::string> command_line_words(int, char**) {
   std::vector<std::string> words{program_path()};
-  const std::string text = tail();
-  for (std::size_t i = 0; i < text.size();) {
-    if (blank(text[i])) {
-      ++i;
-      continue;
-    }
-    std::string& word = words.emplace_back();
-    for (bool quoted = false; i < text.size() && (quoted || !blank(text[i])); ++i) {
-      if (text[i] == '"')
-        quoted = !quoted;
-      else
-        word += text[i];
-    }
-  }
+  append_command_words(words, tail());
   return words;
 }
 

@@ -7,9 +7,15 @@
 #if defined(__linux__)
 #include <sched.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <pthread.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 
 #include "host/sys.h"
 
@@ -38,6 +44,37 @@ std::size_t spare_descriptors() {
     if (sys::fcntl(static_cast<int>(fd), F_GETFD, nullptr) != -1) ++open;
   errno = saved;
   return static_cast<std::size_t>(most) - open;
+}
+
+std::size_t spare_address_space() {
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  // What is mapped: the first field of /proc/self/statm, in pages.
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr) return 0;
+  unsigned long long pages = 0;
+  const bool read = std::fscanf(statm, "%llu", &pages) == 1;
+  std::fclose(statm);
+  const long page = ::sysconf(_SC_PAGESIZE);
+  if (!read || page <= 0) return 0;
+  const std::uint64_t mapped = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page);
+  const std::uint64_t most = static_cast<std::uint64_t>(limit.rlim_cur);
+  return most > mapped ? static_cast<std::size_t>(std::min<std::uint64_t>(most - mapped, SIZE_MAX - 1)) : 0;
+}
+
+void set_thread_stack_size([[maybe_unused]] std::size_t bytes) {
+#if defined(__GLIBC__)
+  pthread_attr_t attributes;
+  if (::pthread_getattr_default_np(&attributes) != 0) return;
+  if (::pthread_attr_setstacksize(&attributes, bytes) == 0) ::pthread_setattr_default_np(&attributes);
+  ::pthread_attr_destroy(&attributes);
+#endif
+}
+
+void share_one_heap() {
+#if defined(__GLIBC__)
+  ::mallopt(M_ARENA_MAX, 1);
+#endif
 }
 
 }  // namespace host

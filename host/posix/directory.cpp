@@ -13,6 +13,7 @@
 #include "host/posix/errors.h"
 #include "host/posix/stamp.h"
 #include "host/sys.h"
+#include "text/names.h"
 
 namespace host {
 

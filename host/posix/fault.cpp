@@ -66,6 +66,17 @@ struct Faults {
   std::vector<Pause> pauses;
 };
 
+// The keys of the calls that fail with an error, and the fault each steers.
+struct FaultKey {
+  std::string_view key;
+  Fault Faults::*fault;
+};
+constexpr FaultKey FAULT_KEYS[] = {
+    {"open", &Faults::open},           {"diropen", &Faults::diropen}, {"read", &Faults::read},
+    {"fdopendir", &Faults::fdopendir}, {"readdir", &Faults::readdir}, {"fstat", &Faults::fstat},
+    {"fstatat", &Faults::fstatat},
+};
+
 struct ErrorName {
   const char* name;
   int value;
@@ -115,20 +126,11 @@ Faults parse(const char* text) {
     const std::size_t eq = entry.find('=');
     const std::string_view key = entry.substr(0, eq);
     const std::string_view value = eq == std::string_view::npos ? std::string_view() : entry.substr(eq + 1);
-    if (key == "open")
-      f.open = fault(value, entry);
-    else if (key == "diropen")
-      f.diropen = fault(value, entry);
-    else if (key == "read")
-      f.read = fault(value, entry);
-    else if (key == "fdopendir")
-      f.fdopendir = fault(value, entry);
-    else if (key == "readdir")
-      f.readdir = fault(value, entry);
-    else if (key == "fstat")
-      f.fstat = fault(value, entry);
-    else if (key == "fstatat")
-      f.fstatat = fault(value, entry);
+    const FaultKey* steered = nullptr;
+    for (const FaultKey& k : FAULT_KEYS)
+      if (key == k.key) steered = &k;
+    if (steered != nullptr)
+      f.*steered->fault = fault(value, entry);
     else if (entry == "alloc")
       f.alloc = true;
     else if (entry == "fifo")

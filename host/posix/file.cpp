@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -98,6 +99,23 @@ Error file_status(Handle file, Status& status) {
   if (sys::fstat(static_cast<int>(file), &st) != 0) return error_of(errno);
   status = status_of(st);
   return Error::none;
+}
+
+bool is_standard_output(Handle file) {
+  struct Identity {
+    bool regular = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
+  // Standard output is looked at once, directly: it is not one of the files the run reports on.
+  static const Identity output = [] {
+    struct stat st;
+    if (::fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return Identity{};
+    return Identity{true, st.st_dev, st.st_ino};
+  }();
+  if (!output.regular) return false;
+  struct stat st;
+  return sys::fstat(static_cast<int>(file), &st) == 0 && st.st_dev == output.device && st.st_ino == output.inode;
 }
 
 Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count) {

@@ -1,18 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
-#include <vector>
 
 #include "host/names.h"
 
 namespace {
-
-TEST(AsciiUpper, MapsOnlyTheTwentySixLetters) {
-  std::string text = "az AZ 09 \xe4\xc4 _-.{}";
-  host::ascii_upper_in_place(text);
-  EXPECT_EQ(text, "AZ AZ 09 \xe4\xc4 _-.{}");
-}
 
 TEST(WildcardMatch, Table) {
   struct Case {
@@ -63,16 +55,6 @@ TEST(WildcardMatch, Table) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(host::wildcard_match(c.pattern, c.name), c.matches) << c.pattern << " ~ " << c.name;
-}
-
-TEST(CompareNames, OrdersWithoutCaseThenByBytes) {
-  std::vector<std::string> names = {"b", "B", "a.txt", "A.TXT", "_x", "Z", "y", "a", "\xe4"};
-  std::sort(names.begin(), names.end(), host::name_before);
-  const std::vector<std::string> expected = {"a", "A.TXT", "a.txt", "B", "b", "y", "Z", "_x", "\xe4"};
-  EXPECT_EQ(names, expected);
-  EXPECT_EQ(host::compare_names("abc", "abc"), 0);
-  EXPECT_TRUE(host::equal_ignoring_case("ReadMe", "README"));
-  EXPECT_FALSE(host::equal_ignoring_case("ReadMe", "README2"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "host/win32/errors.h"
 #include "host/win32/stamp.h"
 #include "host/win32/wide.h"
+#include "text/names.h"
 
 namespace host {
 

@@ -76,4 +76,23 @@ Error file_status(Handle file, Status& status) {
   return Error::none;
 }
 
+bool is_standard_output(Handle file) {
+  struct Identity {
+    bool regular = false;
+    DWORD volume = 0, index_high = 0, index_low = 0;
+  };
+  static const Identity output = [] {
+    const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(handle, &info))
+      return Identity{};
+    return Identity{true, info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+  }();
+  if (!output.regular) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  return GetFileInformationByHandle(handle_of(file), &info) && info.dwVolumeSerialNumber == output.volume &&
+         info.nFileIndexHigh == output.index_high && info.nFileIndexLow == output.index_low;
+}
+
 }  // namespace host

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -78,6 +79,35 @@ TEST_F(Search, WhatMatchesNothing) {
     EXPECT_EQ(count, 0u) << c.pattern;
   }
   EXPECT_EQ(DosFindNext(search, record, count), ERROR_INVALID_HANDLE);
+}
+
+// DosOpen by a path that ends in a match's name opens that match, spelt alike, through the
+// search's directory; once the search is closed, the path is opened.
+TEST_F(Search, TheNameOfAMatchOpensItThroughTheSearch) {
+  tree.make_directory("dir");
+  tree.write("dir/Twin", "upper");
+  tree.write("dir/twin", "lower");
+  HDIR search = HDIR_SYSTEM;
+  ULONG count = 1;
+  FILEFINDBUF3 record;
+  ASSERT_EQ(DosFindFirst(tree / "dir/T*", search, 0, record, count, FIL_STANDARD), NO_ERROR);
+  ASSERT_EQ(std::rename((tree / "dir").c_str(), (tree / "moved").c_str()), 0);
+  const auto contents = [](const std::string& path) {
+    HFILE file = 0;
+    ULONG action = 0, actual = 0;
+    if (const APIRET opened = DosOpen(path, file, action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                                      OPEN_SHARE_DENYNONE | OPEN_ACCESS_READONLY, nullptr))
+      return "error " + std::to_string(opened);
+    std::vector<std::uint8_t> buffer(16);
+    DosRead(file, buffer, 16, actual);
+    DosClose(file);
+    return std::string(buffer.begin(), buffer.begin() + actual);
+  };
+  EXPECT_EQ(contents(tree / "DIR/twin"), "lower");
+  EXPECT_EQ(contents(tree / "DIR/Twin"), "upper");
+  EXPECT_EQ(contents(tree / "DIR/TWIN"), "error 2");  // no match spelt so: the path, whose directory is gone
+  EXPECT_EQ(DosFindClose(search), NO_ERROR);
+  EXPECT_EQ(contents(tree / "dir/twin"), "error 2");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <sstream>
@@ -194,19 +196,98 @@ TEST_P(World, ThreadsThatCannotBeMade) {
   EXPECT_EQ(result.err, "");
 }
 
-TEST_P(World, PathsDeeperThanPathMax) {
-  // 40 directories of 120 characters: about 4,840 bytes below the tree.
-  const std::string component(120, 'D');
-  std::string deep = tree.path(), relative;
+TEST_P(World, AReportWrittenIntoTheTreeItChecks) {
+  // Standard output is a file among the matches: it is read at its turn, once everything printed
+  // before its block has been written to it, so that its block is that of just those bytes, one at a
+  // time as on many workers and in every run. Blocks of other files come before and after it.
+  for (int i = 0; i < 300; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%c%03d.DAT", i % 2 ? 'A' : 'Z', i);
+    file(name, name);
+  }
+  const std::string report = tree / "REPORT.TXT";
+  for (const char* jobs : {"1", "8", "8", "8", "8", "8", "64"}) {
+    RunOptions options;
+    options.directory = tree.path();
+    options.stdout_path = report;
+    options.env = {std::string("FENSUM_JOBS=") + jobs};
+    const ProgramRun result = run_program(GetParam().binary, {GetParam().name, GetParam().dos ? "*.*" : "*"}, options);
+    EXPECT_EQ(result.status, 0) << jobs;
+    std::ifstream in(report, std::ios::binary);
+    const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(count_of(out, " Bytes Processed\n"), 301u) << jobs;
+    const std::string block = block_of(out, report);
+    const std::size_t at = out.find("\n" + report + "\n");
+    ASSERT_NE(at, std::string::npos) << jobs;
+    const std::string before = out.substr(0, at + 1);
+    // The stamp line: the size in 10 columns, a blank, then the date and time, which the writing sets.
+    const std::string stamp_line = block.substr(block.find(" Bytes Processed\n") + 17);
+    const std::string stamp = stamp_line.substr(11, stamp_line.find("     16-bit") - 11);
+    EXPECT_EQ(block, report_block(report, before, before.size(), stamp)) << jobs;
+  }
+}
+
+TEST_P(World, AnAddressSpaceLimitStopsNoRunThatOneAtATimeCompletes) {
+  // Under ulimit -v, reading ahead leaves what one file at a time needs: small stacks, workers made
+  // once the search has listed, and fewer workers, or none, when little is left. Wherever one file
+  // at a time completes, from the least address space it needs up, reading ahead prints the same.
+  if (ADDRESS_SANITIZER || THREAD_SANITIZER) GTEST_SKIP() << "the sanitizers' shadow memory needs the address space";
+  if (under_emulator()) GTEST_SKIP() << "the emulator needs the address space";
+  for (int i = 0; i < 2000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%04d.DAT", i);
+    file(name, name);
+  }
+  const auto run_under = [&](long long kib, const char* jobs) {
+    RunOptions options;
+    options.directory = tree.path();
+    options.max_address_space = kib << 10;
+    options.env = {std::string("FENSUM_JOBS=") + jobs};
+    return run_program(GetParam().binary, {GetParam().name, "*.dat"}, options);
+  };
+  // The least whole MiB in which one file at a time completes.
+  long long low = 1, high = 256;
+  ASSERT_EQ(run_under(high << 10, "1").status, 0);
+  while (high - low > 1) {
+    const long long middle = (low + high) / 2;
+    (run_under(middle << 10, "1").status == 0 ? high : low) = middle;
+  }
+  const long long least = high << 10;
+  for (const long long kib : {least, least + 1024, least + 2048, least + 4096, least + 8192, least + 16384, 32000ll,
+                              48000ll, 64000ll, 65536ll, 100000ll, 131072ll, 262144ll}) {
+    if (kib < least) continue;
+    const ProgramRun alone = run_under(kib, "1");
+    const ProgramRun ahead = run_under(kib, "8");
+    EXPECT_EQ(alone.status, 0) << kib << " KiB";
+    EXPECT_EQ(ahead.status, 0) << kib << " KiB";
+    EXPECT_EQ(ahead.out, alone.out) << kib << " KiB";
+    EXPECT_EQ(ahead.err, "") << kib << " KiB";
+  }
+}
+
+// Makes levels directories named component, each in the one before, below the tree: deep is the
+// last one's path, and the result an O_PATH descriptor of it (-1 where one could not be made).
+int make_deep_directory(const TempTree& tree, const std::string& component, int levels, std::string& deep) {
+  deep = tree.path();
   int fd = ::open(tree.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  for (int level = 0; level < 40; ++level) {
-    ASSERT_EQ(::mkdirat(fd, component.c_str(), 0755), 0);
-    const int next = ::openat(fd, component.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  for (int level = 0; level < levels && fd >= 0; ++level) {
+    const int next = ::mkdirat(fd, component.c_str(), 0755) == 0
+                         ? ::openat(fd, component.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)
+                         : -1;
     ::close(fd);
     fd = next;
     deep += "/" + component;
-    relative += component + "/";
   }
+  return fd;
+}
+
+TEST_P(World, PathsDeeperThanPathMax) {
+  // 40 directories of 120 characters: about 4,840 bytes below the tree.
+  const std::string component(120, 'D');
+  std::string deep;
+  const int fd = make_deep_directory(tree, component, 40, deep);
+  ASSERT_GE(fd, 0);
+  const std::string relative = deep.substr(tree.path().size() + 1) + "/";
   const int out = ::openat(fd, "DEEP.TXT", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   ASSERT_EQ(::write(out, "deep", 4), 4);
   const timespec stamp[2] = {{utc_time(1992, 7, 25, 14, 5, 36), 0}, {utc_time(1992, 7, 25, 14, 5, 36), 0}};
@@ -226,6 +307,37 @@ TEST_P(World, PathsDeeperThanPathMax) {
   EXPECT_EQ(reports(from_deep.out), report_block(deep + "/DEEP.TXT", "deep") + "\n" +
                                         report_block(deep + "/../" + component + "/DEEP.TXT", "deep"));
   EXPECT_EQ(from_deep.status, 0);
+}
+
+TEST_P(World, MemoryDoesNotGrowWithPathLength) {
+  // A current directory 200 KB deep with 300 files: what waits to be printed is bounded by its
+  // bytes, so the workers hold a few of these paths at a time, not a ring of them.
+  if (ADDRESS_SANITIZER || THREAD_SANITIZER) GTEST_SKIP() << "the sanitizers' shadow memory would dwarf it";
+  if (under_emulator()) GTEST_SKIP() << "the emulator's own memory would count";
+  std::string deep;
+  const int fd = make_deep_directory(tree, std::string(250, 'D'), 800, deep);
+  ASSERT_GE(fd, 0);
+  for (int i = 0; i < 300; ++i) {
+    const int out = ::openat(fd, ("F" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(out, 0);
+    ::close(out);
+  }
+  ::close(fd);
+  long peak[3] = {};
+  const int jobs[3] = {1, 8, 64};
+  for (int i = 0; i < 3; ++i) {
+    RunOptions options;
+    options.directory = deep;
+    options.stdout_path = "/dev/null";  // 60 MB of paths
+    options.env = {"FENSUM_JOBS=" + std::to_string(jobs[i])};
+    const ProgramRun result = run_program(GetParam().binary, {GetParam().name, GetParam().dos ? "*.*" : "*"}, options);
+    EXPECT_EQ(result.status, 0) << jobs[i];
+    peak[i] = result.peak_rss_kib;
+  }
+  // One at a time about 4 MiB; each worker adds what its own passes hold (here 8 workers add about
+  // 5 MiB and 64 about 15 to 30), where a ring of such paths would add well over 100.
+  EXPECT_LT(peak[1], peak[0] + 16 * 1024) << "peak RSS KiB, 8 workers against one at a time";
+  EXPECT_LT(peak[2], peak[0] + 64 * 1024) << "peak RSS KiB, 64 workers against one at a time";
 }
 
 TEST_P(World, NamesWithHighBytesBlanksAndControlCharacters) {

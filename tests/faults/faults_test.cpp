@@ -107,13 +107,28 @@ TEST_P(Faults, AnOpenThatFailsGivesTheCantOpenLine) {
     const char* error;
     int dos_error;  // access denied, no handle left, file not found (gone since the search)
   };
-  for (const Case& c : {Case{"EACCES", 5}, Case{"EMFILE", 4}, Case{"ENOENT", 2}}) {
+  for (const Case& c : {Case{"EACCES", 5}, Case{"EMFILE", 4}, Case{"ENFILE", 4}, Case{"ENOENT", 2}}) {
     const ProgramRun result = run(std::string("open=") + c.error + "@1", {"*.dat"});
     EXPECT_EQ(result.out,
               echo("*.DAT  ") + report_block(path("A.DAT"), "alpha") + program().cant_open(c.dos_error, path("B.DAT")))
         << c.error;
     EXPECT_EQ(result.status, 2) << c.error;
     EXPECT_EQ(result.err, "") << c.error;
+  }
+}
+
+TEST_P(Faults, AnOpenThatFindsNoDescriptorOnceIsTriedAgain) {
+  // The second match's open fails once for want of a descriptor (the process's or the system's); its
+  // second try finds one, one file at a time as when reading ahead.
+  file("A.DAT", "alpha");
+  file("B.DAT", "bravo");
+  file("C.DAT", "charlie");
+  for (const char* error : {"EMFILE", "ENFILE"}) {
+    const ProgramRun result = run(std::string("open=") + error + "@1/once", {"*.dat"});
+    EXPECT_EQ(result.out, echo("*.DAT  ") + report_block(path("A.DAT"), "alpha") +
+                              report_block(path("B.DAT"), "bravo") + report_block(path("C.DAT"), "charlie"))
+        << error;
+    EXPECT_EQ(result.status, 0) << error;
   }
 }
 

@@ -106,11 +106,17 @@ HeldFile::HeldFile(const std::wstring& path, bool share)
 HeldFile::~HeldFile() { CloseHandle(handle_); }
 
 Ran run_program(const std::wstring& program, const std::wstring& command_line, const std::wstring& directory,
-                const std::wstring& extra) {
+                const std::wstring& extra, const std::wstring& output_file) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE read_end = nullptr, write_end = nullptr;
-  check(CreatePipe(&read_end, &write_end, &inherit, 0), "CreatePipe");
-  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  if (output_file.empty()) {
+    check(CreatePipe(&read_end, &write_end, &inherit, 0), "CreatePipe");
+    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  } else {
+    write_end = CreateFileW(output_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    check(write_end != INVALID_HANDLE_VALUE, "CreateFileW " + utf8(output_file));
+  }
 
   // The environment: extra first (names beginning with '=' sort first), then this process's own.
   std::wstring environment;
@@ -137,9 +143,18 @@ Ran run_program(const std::wstring& program, const std::wstring& command_line, c
   Ran ran;
   char chunk[4096];
   DWORD got = 0;
-  while (ReadFile(read_end, chunk, sizeof chunk, &got, nullptr) && got > 0) ran.output.append(chunk, got);
-  CloseHandle(read_end);
+  if (read_end != nullptr) {
+    while (ReadFile(read_end, chunk, sizeof chunk, &got, nullptr) && got > 0) ran.output.append(chunk, got);
+    CloseHandle(read_end);
+  }
   WaitForSingleObject(process.hProcess, INFINITE);
+  if (!output_file.empty()) {
+    const HANDLE written = CreateFileW(output_file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    check(written != INVALID_HANDLE_VALUE, "CreateFileW " + utf8(output_file));
+    while (ReadFile(written, chunk, sizeof chunk, &got, nullptr) && got > 0) ran.output.append(chunk, got);
+    CloseHandle(written);
+  }
   DWORD status = 0;
   GetExitCodeProcess(process.hProcess, &status);
   ran.status = status;

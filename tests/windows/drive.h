@@ -50,8 +50,10 @@ struct Ran {
 
 // Runs program with the whole command line text, in directory, with the environment of this
 // process plus extra ("=D:=D:\\DDIR" gives drive D its current directory, as cmd.exe keeps it).
+// With output_file, standard output goes to that file, made anew and shared for reading and
+// writing as cmd.exe's redirection shares it, and Ran::output is what it holds at the end.
 Ran run_program(const std::wstring& program, const std::wstring& command_line, const std::wstring& directory,
-                const std::wstring& extra = L"");
+                const std::wstring& extra = L"", const std::wstring& output_file = L"");
 
 // The programs under test, as paths Windows can start.
 std::wstring fensum_program();

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/names.h"
 #include "tests/support/report.h"
 #include "tests/windows/drive.h"
+#include "text/names.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ std::string shown_name(const Program& program, const std::wstring& path) {
   FindClose(search);
   if (data.cAlternateFileName[0] != L'\0') return utf8(data.cAlternateFileName);
   std::string upper = name;
-  host::ascii_upper_in_place(upper);
+  ascii_upper_in_place(upper);
   return upper;
 }
 
@@ -65,11 +65,12 @@ class Programs : public ::testing::TestWithParam<Program> {
 
   // Runs the program on command-line words (as typed, after word 0) with E:\WORK\SUB current and
   // D:\DDIR the current directory of D.
-  Ran run(const std::wstring& words, const std::wstring& directory = L"E:\\WORK\\SUB") {
+  Ran run(const std::wstring& words, const std::wstring& directory = L"E:\\WORK\\SUB",
+          const std::wstring& output_file = L"") {
     make_directory(L"E:\\WORK\\SUB");
     make_directory(L"D:\\DDIR");
     const std::wstring line = L"\"" + GetParam().word0 + L"\"" + (words.empty() ? L"" : L" " + words);
-    return run_program(GetParam().path(), line, directory, L"=D:=D:\\DDIR");
+    return run_program(GetParam().path(), line, directory, L"=D:=D:\\DDIR", output_file);
   }
 
   std::wstring e_, d_;
@@ -194,6 +195,29 @@ TEST_P(Programs, FileHeldOpenByAnotherProcess) {
             crlf(header(GetParam(), {"REP.TXT"}) + report_block("E:\\WORK\\SUB\\REP.TXT", "held")));
 }
 
+// Standard output sent to a file among the matches: fensumd reads it at its turn, once everything
+// before its block has been written to it, and takes its size then; fensum shares it with no one,
+// which the redirection's own handle keeps out.
+TEST_P(Programs, AReportWrittenIntoTheTreeItChecks) {
+  for (const char* name : {"A.TXT", "B.TXT", "Z.TXT"}) write_file(L"E:\\WORK\\SUB\\" + wide(name), name);
+  const std::string report = "E:\\WORK\\SUB\\CRC.TXT";
+  const Ran ran = run(L"*.*", L"E:\\WORK\\SUB", wide(report));
+  const std::string before = crlf(header(GetParam(), {"*.*"}) + report_block("E:\\WORK\\SUB\\A.TXT", "A.TXT") +
+                                  report_block("E:\\WORK\\SUB\\B.TXT", "B.TXT"));
+  const std::string after = crlf(report_block("E:\\WORK\\SUB\\Z.TXT", "Z.TXT"));
+  if (!GetParam().dos) {
+    EXPECT_EQ(ran.output, before + crlf(cant_open(GetParam(), report, 32)) + after);
+    EXPECT_EQ(ran.status, 2u);
+    return;
+  }
+  // The stamp of CRC.TXT's block is the time of the writing.
+  const std::size_t stamp_at = ran.output.find(" Bytes Processed\r\n", before.size()) + 18 + 11;
+  ASSERT_LT(stamp_at, ran.output.size()) << ran.output;
+  const std::string stamp = ran.output.substr(stamp_at, ran.output.find("     16-bit", stamp_at) - stamp_at);
+  EXPECT_EQ(ran.output, before + crlf(report_block(report, before, before.size(), stamp)) + after);
+  EXPECT_EQ(ran.status, 0u);
+}
+
 // Names outside the ANSI code page are found, opened and printed as UTF-8; a quoted word keeps its
 // blank, and a specification typed with such a name is upper-cased in its ASCII letters only.
 TEST_P(Programs, NamesBeyondTheCodePage) {
@@ -205,8 +229,7 @@ TEST_P(Programs, NamesBeyondTheCodePage) {
     write_file(path, utf8(name));
     shown.emplace_back(shown_name(GetParam(), path), utf8(name));
   }
-  std::sort(shown.begin(), shown.end(),
-            [](const auto& a, const auto& b) { return host::name_before(a.first, b.first); });
+  std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return name_before(a.first, b.first); });
   for (const auto& [name, data] : shown) blocks += report_block(std::string("E:\\WORK\\SUB\\").append(name), data);
   Ran ran = run(L"*.txt");
   EXPECT_EQ(ran.output, crlf(header(GetParam(), {"*.TXT"}) + blocks));
@@ -242,7 +265,7 @@ TEST_P(Programs, DirectoryPartsAsDosReadsThem) {
   };
   for (const auto& row : rows) {
     std::string shown = row.typed;
-    host::ascii_upper_in_place(shown);
+    ascii_upper_in_place(shown);
     const bool found = GetParam().dos ? *row.holds != '\0' : row.fensum_finds;
     const Ran ran = run(wide(row.typed));
     EXPECT_EQ(ran.output, crlf(header(GetParam(), {shown}) +
@@ -284,7 +307,7 @@ TEST_P(Programs, PathsBeyondMaxPath) {
 
   const Ran ran = run(relative + L"deep.txt");
   std::string shown = utf8(relative);
-  host::ascii_upper_in_place(shown);
+  ascii_upper_in_place(shown);
   EXPECT_EQ(ran.output,
             crlf(header(GetParam(), {shown + "DEEP.TXT"}) + report_block(utf8(directory) + "\\DEEP.TXT", "deep")));
 }

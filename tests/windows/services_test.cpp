@@ -228,7 +228,7 @@ TEST_F(Services, ASearchHoldsItsDirectoryAndOpensByThePathItFound) {
   EXPECT_EQ(actual, 1u);  // E:\WORK\SUB\A.TXT's "a"
   EXPECT_EQ(DosClose(file), NO_ERROR);
   dos::Stream stream;
-  ASSERT_EQ(dos::stream_open("A.TXT", "rb", stream, &record), 0);
+  ASSERT_EQ(dos::stream_open("A.TXT", "rb", stream), 0);
   EXPECT_EQ(dos::stream_read(buffer, 1, buffer.size(), stream), 1u);
   dos::stream_close(stream);
 

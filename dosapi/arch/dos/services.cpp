@@ -7,7 +7,7 @@
 #include "dosapi/dos.h"
 #include "dosapi/find_record.h"
 #include "host/dos/int21.h"
-#include "host/names.h"
+#include "text/names.h"
 
 namespace dos {
 
@@ -41,7 +41,7 @@ Error search_call(int21::Registers r, FindRecord& record) {
 Error find_first(std::string_view pattern, std::uint8_t attribute, FindRecord& record) {
   // DOS's names have one case; the pattern as typed is given to it upper-cased.
   std::string text(pattern);
-  host::ascii_upper_in_place(text);
+  ascii_upper_in_place(text);
   int21::Registers r;
   r.ax = 0x4E00;
   r.cx = attribute;
@@ -73,7 +73,7 @@ Error current_directory(std::string& text) {
 }
 
 // DOS opens by path only: the match a find record holds is opened by the path that names it.
-Error stream_open(std::string_view path, std::string_view mode, Stream& stream, const FindRecord* /*found*/) {
+Error stream_open(std::string_view path, std::string_view mode, Stream& stream) {
   if (mode != "rb") return ERROR_INVALID_ACCESS;
   const std::string text(path);
   int21::Registers r;

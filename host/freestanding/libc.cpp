@@ -1,6 +1,7 @@
 // The few pieces of a C library that the shared sources and the C++ library's headers call, and no
 // more: memory and string functions, formatted output to the two standard streams and into strings,
-// the heap, errno and exit. Standard output is buffered and written with CR LF line ends.
+// the heap, errno and exit, over what the system supplies (system.h). Standard output is buffered
+// and written with CR LF line ends.
 #include <cerrno>
 #include <cstdarg>
 #include <cstddef>
@@ -9,23 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/dos/int21.h"
-#include "host/dos/start.h"
-
-// Nonzero, so that it lies in the data the start-up does not clear.
-std::uint16_t dos_memory_top = 0xFFFF;
-
-// From the linker script: the end of the zero-filled data, and (as an address) the stack's size.
-extern "C" char __bss_end[];
-extern "C" char __stack_size[];
+#include "host/freestanding/system.h"
 
 namespace {
 
 // A standard stream: a DOS handle and a buffer written out when full; standard error has none.
 struct Stream {
-  std::uint16_t handle;
+  std::uint32_t handle;
   bool failed;
-  std::uint16_t used, capacity;
+  std::uint32_t used, capacity;
   char* buffer;
 };
 char out_buffer[512];
@@ -35,19 +28,9 @@ int error_number = 0;
 
 Stream& stream_of(FILE* file) { return *reinterpret_cast<Stream*>(file); }
 
-// Writes the bytes through 40h; a short write is a full disk.
-void write_out(Stream& s, const char* bytes, std::uint16_t count) {
+void write_out(Stream& s, const char* bytes, std::uint32_t count) {
   if (count == 0 || s.failed) return;
-  dos::int21::Registers r;
-  r.ax = 0x4000;
-  r.bx = s.handle;
-  r.cx = count;
-  r.dx = dos::int21::offset_of(bytes);
-  dos::int21::call(r);
-  if (r.carry || r.ax != count) {
-    s.failed = true;
-    error_number = r.carry ? EIO : ENOSPC;
-  }
+  if (!freestanding::write_handle(s.handle, bytes, count, error_number)) s.failed = true;
 }
 
 void flush(Stream& s) {
@@ -213,20 +196,21 @@ int print_to(Stream& s, const char* f, va_list args) {
   return static_cast<int>(sink.length);
 }
 
-// The heap: blocks from the end of the program's data up to the stack, each behind a 4-byte header
-// that holds its size (header included) with bit 0 set while it is in use. Neighbouring free blocks
-// are joined when a search passes over them.
+// The heap: blocks in the memory the system gave, each behind a 4-byte header that holds its size
+// (header included) with bit 0 set while it is in use. Neighbouring free blocks are joined when a
+// search passes over them.
 std::uint32_t* heap_start = nullptr;
 std::uint32_t* heap_end = nullptr;
 
 void heap_open() {
-  const auto start = (reinterpret_cast<std::uintptr_t>(__bss_end) + 3) & ~std::uintptr_t{3};
-  const auto stack = reinterpret_cast<std::uintptr_t>(__stack_size);
-  const std::uintptr_t end =
-      dos_memory_top >= start + stack + 8 ? (dos_memory_top - stack) & ~std::uintptr_t{3} : start;
-  heap_start = reinterpret_cast<std::uint32_t*>(start);
-  heap_end = reinterpret_cast<std::uint32_t*>(end);
-  if (heap_end > heap_start) *heap_start = static_cast<std::uint32_t>(end - start);
+  char* start = nullptr;
+  char* end = nullptr;
+  freestanding::heap_memory(start, end);
+  const auto first = (reinterpret_cast<std::uintptr_t>(start) + 3) & ~std::uintptr_t{3};
+  const auto last = reinterpret_cast<std::uintptr_t>(end) & ~std::uintptr_t{3};
+  heap_start = reinterpret_cast<std::uint32_t*>(first);
+  heap_end = reinterpret_cast<std::uint32_t*>(last >= first + 8 ? last : first);
+  if (heap_end > heap_start) *heap_start = static_cast<std::uint32_t>(last - first);
 }
 
 std::uint32_t* next_block(std::uint32_t* block) {
@@ -286,7 +270,7 @@ char* strerror(int error) noexcept {
 
 void* malloc(std::size_t size) noexcept {
   if (heap_start == nullptr) heap_open();
-  if (size > 0xFFF0) return nullptr;
+  if (size > 0xFFFFFFF0u) return nullptr;  // its block's size would not fit its header
   const std::uint32_t need = (static_cast<std::uint32_t>(size) + 4 + 3) & ~std::uint32_t{3};
   for (std::uint32_t* block = heap_start; block < heap_end; block = next_block(block)) {
     if (*block & 1) continue;
@@ -367,14 +351,14 @@ int ferror(FILE* file) noexcept { return stream_of(file).failed ? 1 : 0; }
 
 void exit(int status) {
   flush(out_stream);
-  dos::int21::end_program(static_cast<std::uint8_t>(status));
+  freestanding::end_process(status);
 }
 
 void abort() noexcept {
   flush(out_stream);
   static const char text[] = "Abnormal program termination\r\n";
   write_out(err_stream, text, sizeof text - 1);
-  dos::int21::end_program(3);
+  freestanding::end_process(3);
 }
 
 }  // extern "C"

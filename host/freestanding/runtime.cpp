@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include "host/dos/start.h"
+#include "host/freestanding/system.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ void __cxa_pure_virtual() { std::abort(); }
 extern void (*__init_array_start[])();
 extern void (*__init_array_end[])();
 
-void dos_run_constructors() {
+void run_static_constructors() {
   for (void (**constructor)() = __init_array_start; constructor != __init_array_end; ++constructor) (*constructor)();
 }
 

@@ -1,3 +1,4 @@
+// The read buffer, from the heap of the freestanding C library.
 #include "host/sys.h"
 
 #include <new>

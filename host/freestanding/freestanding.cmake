@@ -1,0 +1,26 @@
+# What FENSUMD.COM (host/dos) and FENSUM.EXE (host/os2) build alike, each with its own compiler
+# flags for its processor mode: the freestanding C library and C++ run time, the run sequence,
+# report block and directory prefix of driver/, the rules for names and text, and the CRC engine's
+# core. ROOT is the tree's root.
+set(FREESTANDING_SOURCES
+  ${ROOT}/host/freestanding/libc.cpp
+  ${ROOT}/host/freestanding/runtime.cpp
+  ${ROOT}/host/freestanding/sys.cpp
+  ${ROOT}/driver/main.cpp
+  ${ROOT}/driver/output.cpp
+  ${ROOT}/driver/report_block.cpp
+  ${ROOT}/driver/directory_prefix.cpp
+  ${ROOT}/host/names.cpp
+  ${ROOT}/text/utf8.cpp
+  ${ROOT}/text/shown.cpp
+  ${ROOT}/text/names.cpp
+  ${ROOT}/crc/crc_engine.cpp
+  ${ROOT}/crc/crc_bytewise.cpp)
+# For a 386. -fno-builtin and -fno-tree-loop-distribute-patterns: the C functions are
+# host/freestanding's own, and their loops must not become calls to themselves; no exceptions,
+# RTTI, unwind tables or stack protector to carry; no position-independent code.
+set(FREESTANDING_OPTIONS
+  -march=i386 -fno-builtin -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-pic -fno-pie
+  -fno-stack-protector -fcf-protection=none -fno-asynchronous-unwind-tables -fno-unwind-tables
+  -fno-tree-loop-distribute-patterns -ffunction-sections -fdata-sections
+  $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wpedantic -Wmissing-declarations>)
