@@ -29,8 +29,9 @@ command -v "$wineserver" >/dev/null || wineserver=/usr/lib/wine/wineserver
 persistence=60
 # Wine maps the page that it shares with every program at a fixed address, which a randomly laid out
 # address space now and then holds already: Wine then fails before the program starts, with status 1
-# and a message on a channel silenced here ("failed to map the shared user data"). So Wine and what
-# it starts run with the address space laid out without randomization.
+# and a message on a channel silenced here ("failed to map the shared user data"), and so does a
+# program that the tests start (CreateProcess fails with error 1359). So Wine and what it starts run
+# with the address space laid out without randomization.
 fixed_layout=(setarch "$(uname -m)" --addr-no-randomize)
 
 # The prefix of the build tree that holds directory $1.
