@@ -157,7 +157,7 @@ TEST_P(Faults, AnInterruptedReadIsRetriedAndOneThatWouldBlockFails) {
 }
 
 TEST_P(Faults, AReadThatFailsInsideALargeFileFailsThatFileAlone) {
-  // A file above 4 MiB is read in pieces on two threads: a read that fails 3 MB in fails that file
+  // A file above 4 MiB is read on its own, front to back: a read that fails 3 MB in fails that file
   // only, and one interrupted there is retried with nothing lost or folded twice.
   const std::string data = pattern(5 << 20);
   file("A.DAT", "first");
