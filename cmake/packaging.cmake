@@ -10,7 +10,7 @@ set(FENSUM_MAINTAINER "The fensum developers <fensum@fensum.invalid>"
 # with its links to the reliability notes installed beside it.
 set(fensum_doc_dir ${PROJECT_BINARY_DIR}/doc)
 set(fensum_gzipped)
-foreach(source man/fensum.1 man/fensumd.1 man/fensum-compare.1 cmake/debian/changelog)
+foreach(source man/fensum.1 man/fensumd.1 man/fensum-compare.1 man/fensum-tree.1 cmake/debian/changelog)
   get_filename_component(name ${source} NAME)
   set(target ${fensum_doc_dir}/${name}.gz)
   add_custom_command(OUTPUT ${target}
@@ -25,8 +25,9 @@ add_custom_command(OUTPUT ${fensum_doc_dir}/README.md
                    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/installed_readme.cmake VERBATIM)
 add_custom_target(fensum_docs ALL DEPENDS ${fensum_gzipped} ${fensum_doc_dir}/README.md)
 
-install(TARGETS fensum fensumd fensum-compare RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS fensum fensumd fensum-compare fensum-tree RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${fensum_doc_dir}/fensum.1.gz ${fensum_doc_dir}/fensumd.1.gz ${fensum_doc_dir}/fensum-compare.1.gz
+              ${fensum_doc_dir}/fensum-tree.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${fensum_doc_dir}/README.md docs/reliability.md cmake/debian/copyright ${fensum_doc_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -41,7 +42,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "fensum and fensumd print, for every file that a command line names (with
 the wildcards * and ?), its path, the bytes read, its size and last-write
 stamp, and its CRC-16/ARC and CRC-32/ISO-HDLC. fensumd shows DOS 8.3 names.
-Run them on both sides of a copy or a transfer and give the two reports to
+fensum-tree reports every file of whole trees in the same format. Run them
+on both sides of a copy or a transfer and give the two reports to
 fensum-compare, which lists what differs: files whose contents or stamps
 differ, files on one side only, renamed files and unreadable ones.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
@@ -64,7 +66,7 @@ set(FENSUM_SOURCE_DATE_EPOCH "${fensum_source_date}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/cpack_options.cmake.in ${PROJECT_BINARY_DIR}/cpack_options.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_options.cmake)
 if(WIN32)
-  set(CPACK_GENERATOR ZIP)  # fensum.exe, fensumd.exe and fensum-compare.exe with the pages, for unpacking anywhere
+  set(CPACK_GENERATOR ZIP)  # fensum.exe, fensumd.exe, fensum-compare.exe and fensum-tree.exe with the pages, for unpacking anywhere
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -72,6 +74,6 @@ endif()
 include(CPack)
 
 # The programs need libc and libstdc++ at run time and nothing else: libgcc's few routines are linked in.
-foreach(program fensum fensumd fensum-compare)
+foreach(program fensum fensumd fensum-compare fensum-tree)
   target_link_options(${program} PRIVATE -static-libgcc)
 endforeach()

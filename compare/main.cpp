@@ -1,11 +1,14 @@
-// fensum-compare: what differs between two reports of fensum or fensumd, and nothing else.
+// fensum-compare: what differs between two reports of fensum, fensumd or fensum-tree, or two
+// trees, and nothing else.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +22,13 @@
 #include "compare/pairing.h"
 #include "compare/reader.h"
 #include "compare/two_at_once.h"
+#include "crc/crc_engine.h"
+#include "host/start_up.h"
+#include "host/sys.h"
+#include "host/tree.h"
 #include "text/shown.h"
+#include "tree/progress.h"
+#include "tree/walk.h"
 
 namespace {
 
@@ -27,8 +36,9 @@ constexpr std::string_view PROGRAM = "fensum-compare";
 
 constexpr std::string_view HELP =
     "Usage: fensum-compare [OPTIONS] REPORT_A REPORT_B\n"
-    "List what differs between two reports of fensum or fensumd, one line per file, then a summary.\n"
-    "Either report may be - for standard input.\n"
+    "List what differs between two reports of fensum, fensumd or fensum-tree, one line per file, then\n"
+    "a summary. Either report may be - for standard input, or a directory, which is read as\n"
+    "fensum-tree reads it.\n"
     "\n"
     "  --stamps              a last-write stamp that differs makes the reports differ\n"
     "  --ignore-stamps       leave out files whose stamps alone differ\n"
@@ -39,7 +49,7 @@ constexpr std::string_view HELP =
     "                        run ran in, or the longest one its paths share)\n"
     "  --root-b=DIR          the same for B\n"
     "  --format=tsv          one line per difference, fields separated by tabs, no summary\n"
-    "  -s, --quiet           print nothing: the exit status alone tells\n"
+    "  -s, --quiet           print nothing, no progress line either: the exit status alone tells\n"
     "  --help                show this help and exit\n"
     "  --version             show the version and exit\n"
     "  --                    end of the options\n"
@@ -143,18 +153,48 @@ std::optional<std::string> parse_arguments(int argc, char** argv, Arguments& arg
   return std::nullopt;
 }
 
+// The message for a report that could not be read.
+std::string failure_message(const std::string& label, const ReadFailure& failure) {
+  if (failure.line == 0) return label + ": " + failure.message;
+  return label + ":" + std::to_string(failure.line) + ": " + failure.message;
+}
+
+// A directory as a report: walked and read as fensum-tree reads it, its report read as it is made.
+std::string load_tree(const std::string& name, Report& report, Progress& progress) {
+  ReportReader reader;
+  reader.report.name = name;
+  const std::span<const std::string> dirs(&name, 1);
+  feed_report(reader, tree_report_head("fensum-tree", dirs));
+  const std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
+  if (!buffer) throw std::bad_alloc();
+  const ReadAheadPtr ahead = start_read_ahead();
+  TreeWalk walk{{},
+                std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK),
+                ahead.get(),
+                [&reader](std::string_view text) {
+                  feed_report(reader, text);
+                  return reader.state != ReaderState::done;
+                },
+                [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};
+  walk_trees(walk, dirs);
+  finish_report(reader);
+  report = std::move(reader.report);
+  return reader.failure ? failure_message(name, *reader.failure) : std::string();
+}
+
 // Reads one report: an empty text, or the message that names the file (and the line) when it cannot.
-std::string load(const std::string& name, Report& report) {
+std::string load(const std::string& name, Report& report, Progress& progress) {
   const bool from_stdin = name == "-";
   const std::string label = from_stdin ? "(standard input)" : name;
+  host::Directory directory;
+  if (!from_stdin && host::open_tree_root(name, directory) == host::Error::none)
+    return load_tree(name, report, progress);
   std::FILE* stream = stdin;
   if (!from_stdin && !(stream = std::fopen(name.c_str(), "rb"))) return label + ": " + std::strerror(errno);
   report.name = label;
   const std::optional<ReadFailure> failure = read_report_stream(stream, report);
   if (!from_stdin) std::fclose(stream);
-  if (!failure) return {};
-  if (failure->line == 0) return label + ": " + failure->message;
-  return label + ":" + std::to_string(failure->line) + ": " + failure->message;
+  return failure ? failure_message(label, *failure) : std::string();
 }
 
 bool roots_of(Report& report, const std::optional<std::string>& given) {
@@ -166,9 +206,22 @@ bool roots_of(Report& report, const std::optional<std::string>& given) {
 
 int compare(const Arguments& args) {
   Report a, b;
-  // The two reports are read at once, or one after the other when no thread can be had.
+  // The two reports are read at once, or one after the other when no thread can be had; a
+  // directory's files are read on workers of its own, with one progress line for both.
+  build_crc_tables();
+  Progress progress;
+  progress.on = args.format != Format::quiet && host::is_terminal(host::StandardStream::error);
   std::string problem_a, problem_b;
-  two_at_once([&] { problem_a = load(args.reports[0], a); }, [&] { problem_b = load(args.reports[1], b); });
+  const auto load_a = [&] { problem_a = load(args.reports[0], a, progress); };
+  const auto load_b = [&] { problem_b = load(args.reports[1], b, progress); };
+  // Two walks of the same files at once would each find the other's locks on them.
+  if (trees_overlap(args.reports[0], args.reports[1])) {
+    load_a();
+    load_b();
+  } else {
+    two_at_once(load_a, load_b);
+  }
+  progress_end(progress);
   for (const std::string& problem : {problem_a, problem_b})
     if (!problem.empty()) complain(problem);
   if (!problem_a.empty() || !problem_b.empty()) return TROUBLE;

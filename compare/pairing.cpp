@@ -288,22 +288,27 @@ std::optional<std::string> find_roots(Report& report, std::optional<std::string_
   const std::size_t runs = report.runs.size();
   std::vector<std::string> own(runs);
   std::vector<bool> shared(runs, false);
+  // A fensum-tree run's entries keep the roots of their DIRs, which the reader gave them.
+  std::vector<bool> tree(runs, false);
   for (std::size_t r = 0; r < runs; ++r) {
     const Run& run = report.runs[r];
-    if (run.directory && !run.absolute)
+    if (run.tree)
+      tree[r] = true;
+    else if (run.directory && !run.absolute)
       own[r] = as_directory(*run.directory);
     else
       shared[r] = true;
   }
   for (const Entry& entry : report.entries) {
     std::string& root = own[entry.run];
-    if (shared[entry.run]) continue;
+    if (shared[entry.run] || tree[entry.run]) continue;
     const std::string_view path = entry_path(report, entry);
     while (!root.empty() && !below(path, root, report.case_insensitive)) root.resize(parent_length(root));
   }
   const std::size_t shared_length = shared_directory(report, shared);
   for (Entry& entry : report.entries)
-    entry.root = static_cast<std::uint32_t>(shared[entry.run] ? shared_length : own[entry.run].size());
+    if (!tree[entry.run])
+      entry.root = static_cast<std::uint32_t>(shared[entry.run] ? shared_length : own[entry.run].size());
   return std::nullopt;
 }
 
@@ -349,7 +354,9 @@ bool looks_like_alias(std::string_view name) {
 }
 
 Comparison compare_reports(const Report& a, const Report& b, const CompareOptions& options) {
-  const bool fold_keys = a.case_insensitive || b.case_insensitive;
+  // A checker's report shows typed directories upper-cased, fensum-tree's as spelt: paired with
+  // each other, paths pair without regard to case, files spelt alike first.
+  const bool fold_keys = a.case_insensitive || b.case_insensitive || (a.tree && b.checker) || (a.checker && b.tree);
   Side side_a{&a, {}, {}, {}, {}, {}}, side_b{&b, {}, {}, {}, {}, {}};
   two_at_once([&] { make_keys(side_a, fold_keys); }, [&] { make_keys(side_b, fold_keys); });
 

@@ -12,11 +12,17 @@ namespace {
 
 using namespace report_words;
 
+// fensum-tree's lines for directories it left out.
+constexpr std::string_view LEFT_OUT[] = {LINK_NOT_FOLLOWED, LOOP_NOT_FOLLOWED, OTHER_FILE_SYSTEM};
+constexpr int TREE = 3;
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// 0 when line is no banner, else the version it names: 1 for fensumd's, 2 for fensum's.
+// 0 when line is no banner, else the version it names: 1 for fensumd's, 2 for fensum's, TREE for
+// fensum-tree's.
 int banner_version(std::string_view line) {
-  for (const auto& [version, number] : {std::pair{FENSUM_VERSION, 2}, std::pair{FENSUMD_VERSION, 1}}) {
+  for (const auto& [version, number] :
+       {std::pair{FENSUM_VERSION, 2}, std::pair{FENSUMD_VERSION, 1}, std::pair{TREE_VERSION, TREE}}) {
     if (line.size() >= TITLE.size() + version.size() && line.ends_with(version) &&
         line.substr(line.size() - version.size() - TITLE.size(), TITLE.size()) == TITLE)
       return number;
@@ -378,7 +384,8 @@ void take_root(ReportReader& reader, const EchoReading& reading) {
 // At the end of a run: false, after failing at line, when no reading of its echo has every
 // specification answered (the report was cut off there).
 bool run_answered(ReportReader& reader, std::uint64_t line) {
-  if (reader.runs == 0) return true;
+  // fensum-tree prints nothing for a DIR without files: its items are found by take_tree_root.
+  if (reader.runs == 0 || reader.run_tree) return true;
   std::size_t furthest = 0;
   for (const EchoReading& reading : reader.readings) {
     if (reading.at == reader.echo.size()) {
@@ -403,12 +410,37 @@ std::size_t keep(Report& report, std::string_view text) {
   return offset;
 }
 
-void add_entry(ReportReader& reader, Entry entry, std::string_view path) {
+bool below(std::string_view path, std::string_view root) { return path.size() > root.size() && path.starts_with(root); }
+
+// The root of an entry of a fensum-tree run: the DIR whose items it is among. That is the DIR of
+// the entry before, or one after it whose prefix the path begins with, when the path is not below
+// it or one more empty line than the entry's own before it begins another DIR's items.
+bool take_tree_root(ReportReader& reader, Entry& entry, bool own_blank) {
+  const std::string_view path = entry_path(reader.report, entry);
+  const std::vector<std::string>& roots = reader.tree_roots;
+  std::size_t& section = reader.tree_section;
+  const bool next_dir = reader.item_blanks > (own_blank ? 1u : 0u);
+  if (section == SIZE_MAX || next_dir || !below(path, roots[section])) {
+    // The items of the first DIR have no empty line more.
+    std::size_t k = section == SIZE_MAX ? (next_dir ? 1 : 0) : section + 1;
+    while (k < roots.size() && !below(path, roots[k])) ++k;
+    if (k >= roots.size()) return false;
+    section = k;
+  }
+  entry.root = static_cast<std::uint32_t>(roots[section].size());
+  return true;
+}
+
+void add_entry(ReportReader& reader, Entry entry, std::string_view path, bool own_blank = false) {
   // Entries are numbered in 32 bits, with one number kept for none.
   if (reader.report.entries.size() >= UINT32_MAX - 1) return fail(reader, entry.line, "too many files in one report");
   entry.path = reader.report.text.size();
   append_normalised_path(reader.report.text, path, entry.drive_syntax);
   entry.path_length = static_cast<std::uint32_t>(reader.report.text.size() - entry.path);
+  if (reader.run_tree && !take_tree_root(reader, entry, own_blank)) {
+    reader.report.text.resize(entry.path);
+    return fail(reader, entry.line, "a path below none of the directories of fensum-tree's command line");
+  }
   entry.run = static_cast<std::uint32_t>(reader.report.runs.size() - 1);
   if (entry.drive_syntax) reader.report.case_insensitive = true;
   reader.report.entries.push_back(entry);
@@ -421,8 +453,24 @@ bool take_one_line_item(ReportReader& reader) {
   const std::string_view line = reader.pending;
   if (line.ends_with(NOT_FOUND)) {
     ++reader.run_items;
-    answer_not_found(reader, line.substr(0, line.size() - NOT_FOUND.size()));
+    if (!reader.run_tree) answer_not_found(reader, line.substr(0, line.size() - NOT_FOUND.size()));
     return true;
+  }
+  if (reader.run_tree) {
+    for (const std::string_view left_out : LEFT_OUT)
+      if (line.starts_with(left_out) && line.size() > left_out.size()) {
+        ++reader.run_items;
+        return true;
+      }
+    if (line.starts_with(CANT_READ_DIRECTORY) && line.size() > CANT_READ_DIRECTORY.size()) {
+      Entry entry;
+      entry.outcome = Outcome::cant_read;
+      entry.line = reader.item_line;
+      entry.message = keep(reader.report, line);
+      entry.message_length = static_cast<std::uint32_t>(line.size());
+      add_entry(reader, entry, line.substr(CANT_READ_DIRECTORY.size()), true);
+      return true;
+    }
   }
   std::string_view rest = line;
   // fensumd puts the DOS error number in front.
@@ -438,12 +486,12 @@ bool take_one_line_item(ReportReader& reader) {
   const std::string_view path = rest.substr(CANT_OPEN.size());
   if (path.empty()) return false;
   // The first item of an answer after the first has an empty line more than the others.
-  if (reader.answers == 0 || reader.item_blanks >= 2) answer_found(reader, path);
+  if (!reader.run_tree && (reader.answers == 0 || reader.item_blanks >= 2)) answer_found(reader, path);
   if (reader.state == ReaderState::done) return true;
   entry.line = reader.item_line;
   entry.message = keep(reader.report, line);
   entry.message_length = static_cast<std::uint32_t>(line.size());
-  add_entry(reader, entry, path);
+  add_entry(reader, entry, path, true);
   return true;
 }
 
@@ -456,10 +504,32 @@ std::string memory_error_message(const ReportReader& reader) {
          (files == 1 ? " file" : " files") + ": the rest of it was never read";
 }
 
+// The prefixes of the DIRs in a fensum-tree run's echo line: each ends in a separator (or the colon
+// of a drive) and is followed by two blanks.
+void take_tree_roots(ReportReader& reader, std::string_view line) {
+  reader.tree_roots.clear();
+  std::size_t start = 0;
+  for (std::size_t k = 1; k + 2 <= line.size(); ++k) {
+    const char end = line[k - 1];
+    if ((end != '/' && end != '\\' && end != ':') || line.substr(k, 2) != "  ") continue;
+    bool drive_syntax = false;
+    std::string root = normalised_path(line.substr(start, k - start), drive_syntax);
+    if (!root.empty() && root.back() != '/' && root.back() != ':') root += '/';
+    reader.tree_roots.push_back(std::move(root));
+    start = k + 2;
+    k = start;
+  }
+}
+
 void start_run(ReportReader& reader, int version) {
   if (version == 1) reader.report.fensumd = reader.report.case_insensitive = true;
+  (version == TREE ? reader.report.tree : reader.report.checker) = true;
   reader.run_fensumd = version == 1;
+  reader.run_tree = version == TREE;
+  reader.tree_roots.clear();
+  reader.tree_section = SIZE_MAX;
   reader.report.runs.emplace_back();
+  reader.report.runs.back().tree = reader.run_tree;
   reader.echo.clear();
   reader.readings.assign(1, EchoReading{});
   reader.answers = 0;
@@ -566,6 +636,7 @@ void read_line(ReportReader& reader, std::string_view line) {
       return fail(reader, at, "expected the last line of the usage text");
     case ReaderState::echo:
       reader.echo.assign(line);
+      if (reader.run_tree) take_tree_roots(reader, line);
       reader.state = ReaderState::echo_end;
       return;
     case ReaderState::echo_end:
@@ -597,7 +668,9 @@ void read_line(ReportReader& reader, std::string_view line) {
         }
       }
       if (const int version = banner_version(reader.pending); version && (line == ECHO_HEADING || line == USAGE)) {
-        if (reader.run_items == 0) return fail(reader, reader.item_line, "run cut off before its first file");
+        // A tree without files has none.
+        if (reader.run_items == 0 && !reader.run_tree)
+          return fail(reader, reader.item_line, "run cut off before its first file");
         if (!run_answered(reader, reader.item_line)) return;
         start_run(reader, version);
         --reader.line;  // the line is taken again, as the new run's
@@ -627,7 +700,7 @@ void read_line(ReportReader& reader, std::string_view line) {
       const std::string path = std::move(reader.pending);
       reader.state = ReaderState::items;
       // The first block of an answer after the first follows an empty line of its own.
-      if (reader.answers == 0 || reader.item_blanks >= 1) answer_found(reader, path);
+      if (!reader.run_tree && (reader.answers == 0 || reader.item_blanks >= 1)) answer_found(reader, path);
       if (reader.state == ReaderState::done) return;
       add_entry(reader, block, path);
       return;
@@ -668,7 +741,7 @@ bool finish_report(ReportReader& reader) {
       fail(reader, next, "not a report: no banner of fensum or fensumd");
       return false;
     case ReaderState::items:
-      if (reader.run_items > 0) return run_answered(reader, next);
+      if (reader.run_items > 0 || reader.run_tree) return run_answered(reader, next);
       fail(reader, next, "report cut off before the first file of its run");
       return false;
     default: fail(reader, next, "report cut off in the middle of a block"); return false;

@@ -1,7 +1,7 @@
-// Reads the reports that fensum and fensumd print, on any host: line by line, LF or CR LF, any
-// number of runs appended one after another. Anything else, a report cut off in the middle of a
-// block, or a run that did not answer every specification it echoed, is a failure at a line,
-// never a guess.
+// Reads the reports that fensum, fensumd and fensum-tree print, on any host: line by line, LF or
+// CR LF, any number of runs appended one after another. Anything else, a report cut off in the
+// middle of a block, or a run that did not answer every specification it echoed, is a failure at a
+// line, never a guess.
 #pragma once
 
 #include <cstddef>
@@ -66,7 +66,12 @@ struct ReportReader {
   std::uint32_t blanks = 0;       // empty lines since the last item ended
   std::uint32_t item_blanks = 0;  // empty lines before the pending item: a new answer's first item
                                   // after the first has one more than the others
-  Entry block;                    // the block being read
+  // A run of fensum-tree: the prefixes of its DIRs (normalised, each ending in '/' or a drive's
+  // colon) and the one whose items are being read (SIZE_MAX before the first).
+  bool run_tree = false;
+  std::vector<std::string> tree_roots;
+  std::size_t tree_section = SIZE_MAX;
+  Entry block;  // the block being read
   std::optional<ReadFailure> failure;
 };
 

@@ -29,7 +29,9 @@ struct Entry {
   std::uint32_t path_length = 0, message_length = 0;
   std::uint64_t line = 0;  // where the entry begins in the report
   std::uint32_t run = 0;   // the run of the report that printed it
-  std::uint32_t root = 0;  // the length of the root that the path pairs below (find_roots sets it)
+  // The length of the root that the path pairs below: a fensum-tree run's DIR, as the reader found
+  // it; else find_roots sets it.
+  std::uint32_t root = 0;
   std::uint64_t size = 0;
   std::uint64_t bytes = 0;  // bytes processed
   std::uint32_t crc32 = 0;
@@ -46,6 +48,7 @@ struct Entry {
 struct Run {
   std::optional<std::string> directory;  // normalised, as its paths spell it
   bool absolute = false;                 // a specification was absolute, or gave no directory
+  bool tree = false;                     // fensum-tree's: each entry's root is its DIR's
 };
 
 struct Report {
@@ -55,6 +58,8 @@ struct Report {
   std::vector<Run> runs;
   bool fensumd = false;           // some run in it was fensumd's
   bool case_insensitive = false;  // fensumd's, or paths with drive syntax
+  bool tree = false;              // some run in it was fensum-tree's: directories as spelt
+  bool checker = false;           // some run in it was fensum's or fensumd's: directories upper-cased
 };
 
 inline std::string_view entry_path(const Report& report, const Entry& entry) {

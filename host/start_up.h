@@ -16,4 +16,9 @@ std::vector<std::string> command_line_words(int argc, char** argv);
 // program runs. Elsewhere it is left as it is.
 void prepare_output();
 
+// Whether standard output or standard error is a terminal (on Windows a console), where a
+// progress line may be shown.
+enum class StandardStream { output, error };
+bool is_terminal(StandardStream stream);
+
 }  // namespace host

@@ -1,4 +1,5 @@
-// The fixed words of a report, as fensum and fensumd print them and fensum-compare reads them.
+// The fixed words of a report, as fensum, fensumd and fensum-tree print them and fensum-compare
+// reads them.
 #pragma once
 
 #include <string_view>
@@ -20,5 +21,14 @@ inline constexpr std::string_view CANT_READ = "Can't read the file... ";
 inline constexpr std::string_view MEMORY_ERROR = "Memory allocation error";
 inline constexpr std::string_view CRC16_LABEL = "     16-bit CRC = ";  // after the stamp
 inline constexpr std::string_view CRC32_LABEL = "   32-bit CRC = ";
+
+// fensum-tree's: the version text of its banner, which tells its reports from the checkers', and the
+// lines that stand for a directory instead of its blocks, each followed by its path and with an
+// empty line before and after it, as the can't-open line has.
+inline constexpr std::string_view TREE_VERSION = "Version 2.0,tree";
+inline constexpr std::string_view CANT_READ_DIRECTORY = "Can't read the directory... ";
+inline constexpr std::string_view LINK_NOT_FOLLOWED = "Link to a directory not followed... ";
+inline constexpr std::string_view LOOP_NOT_FOLLOWED = "Link loop not followed... ";
+inline constexpr std::string_view OTHER_FILE_SYSTEM = "Other file system not entered... ";
 
 }  // namespace report_words

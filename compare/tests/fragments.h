@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/report.h"
+
 inline const std::string FENSUM_BANNER = "\nFENSUM - Cyclic Redundancy Checker     Version 2.0,rvk   7/25/92\n";
 inline const std::string FENSUMD_BANNER = "\nFENSUMD - Cyclic Redundancy Checker     Version 1.0,rvk   1/25/91\n";
 
@@ -23,14 +25,4 @@ inline std::string block(std::string_view path, std::uint64_t size, std::uint32_
                 static_cast<unsigned>(crc16), static_cast<unsigned>(crc32));
   return std::string(path) + "\n" + std::to_string(bytes == UINT64_MAX ? size : bytes) + " Bytes Processed\n" + line +
          "\n\n";
-}
-
-// The text with every LF made CR LF, as the Windows builds print it.
-inline std::string crlf(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
 }

@@ -191,7 +191,6 @@ TEST_F(Compare, TroubleIsStatusTwo) {
       {{"good.txt", "none.txt"},
        "fensum-compare: none.txt:6: the run ended in \"Memory allocation error\" before it read any file\n"},
       {{"good.txt", "missing.txt"}, "fensum-compare: missing.txt: No such file or directory\n"},
-      {{"good.txt", "data"}, "fensum-compare: data: Is a directory\n"},
       // Words of the command line are shown as the programs show names.
       {{"good.txt", "gone\x1b[2J\xE2\x80\xAE\xC2\x9B.txt"},
        "fensum-compare: gone?[2J??.txt: No such file or directory\n"},

@@ -1,21 +1,17 @@
 # What FENSUMD.COM (host/dos) and FENSUM.EXE (host/os2) build alike, each with its own compiler
 # flags for its processor mode: the freestanding C library and C++ run time, the run sequence,
 # report block and directory prefix of driver/, the rules for names and text, and the CRC engine's
-# core. ROOT is the tree's root.
+# core, from the lists of cmake/sources.cmake. ROOT is the tree's root.
+include(${ROOT}/cmake/sources.cmake)
 set(FREESTANDING_SOURCES
   ${ROOT}/host/freestanding/libc.cpp
   ${ROOT}/host/freestanding/runtime.cpp
   ${ROOT}/host/freestanding/sys.cpp
-  ${ROOT}/driver/main.cpp
-  ${ROOT}/driver/output.cpp
-  ${ROOT}/driver/report_block.cpp
-  ${ROOT}/driver/directory_prefix.cpp
-  ${ROOT}/host/names.cpp
-  ${ROOT}/text/utf8.cpp
-  ${ROOT}/text/shown.cpp
-  ${ROOT}/text/names.cpp
-  ${ROOT}/crc/crc_engine.cpp
-  ${ROOT}/crc/crc_bytewise.cpp)
+  ${DRIVER_RUN_SEQUENCE_SOURCES}
+  ${DRIVER_SOURCES}
+  ${HOST_SOURCES}
+  ${TEXT_SOURCES}
+  ${CRC_CORE_SOURCES})
 # For a 386. -fno-builtin and -fno-tree-loop-distribute-patterns: the C functions are
 # host/freestanding's own, and their loops must not become calls to themselves; no exceptions,
 # RTTI, unwind tables or stack protector to carry; no position-independent code.

@@ -13,6 +13,7 @@
 #include "host/posix/errors.h"
 #include "host/posix/stamp.h"
 #include "host/sys.h"
+#include "host/tree.h"
 #include "text/names.h"
 
 namespace host {
@@ -170,6 +171,62 @@ Error directory_identity(const Directory& directory, Identity& identity) {
   if (sys::fstat(directory.fd.get(), &st) != 0) return error_of(errno);
   const auto nanoseconds = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
   identity = Identity{st.st_dev, st.st_ino, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+  return Error::none;
+}
+
+namespace {
+
+// What an entry is, from the listing's type where it gives one, else from status queries; a link is
+// followed to tell what it leads to. An entry whose query fails for another reason than its absence
+// may be a file that only its open can tell about, and counts as one.
+EntryKind kind_of(const Directory& directory, const Named& entry) {
+  if (entry.type == DT_REG) return EntryKind::regular;
+  if (entry.type == DT_DIR) return EntryKind::directory;
+  if (entry.type != DT_LNK && entry.type != DT_UNKNOWN) return EntryKind::other;
+  struct stat st;
+  bool link = entry.type == DT_LNK;
+  if (!link) {
+    if (sys::fstatat(directory.fd.get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      return errno == ENOENT || errno == ENOTDIR ? EntryKind::other : EntryKind::regular;
+    if (S_ISREG(st.st_mode)) return EntryKind::regular;
+    if (S_ISDIR(st.st_mode)) return EntryKind::directory;
+    link = S_ISLNK(st.st_mode);
+    if (!link) return EntryKind::other;
+  }
+  if (sys::fstatat(directory.fd.get(), entry.name.c_str(), &st, 0) != 0)
+    return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? EntryKind::other : EntryKind::regular;
+  if (S_ISREG(st.st_mode)) return EntryKind::regular;
+  return S_ISDIR(st.st_mode) ? EntryKind::link_to_directory : EntryKind::other;
+}
+
+}  // namespace
+
+Error open_tree_root(std::string_view path, Directory& out) {
+  return open_directory(path, out, [](const Directory&, std::string_view) { return std::vector<std::string>{}; });
+}
+
+Error open_subdirectory(const Directory& parent, std::string_view name, bool through_link, Directory& out) {
+  const int fd = open_below(parent.fd.get(), std::string(name).c_str(), WALK_FLAGS | (through_link ? 0 : O_NOFOLLOW));
+  if (fd < 0) return errno == ELOOP && !through_link ? Error::path_not_found : error_of(errno);
+  out.fd.reset(fd);
+  return Error::none;
+}
+
+Error list_tree_directory(Directory& directory, TreeListing& out) {
+  sys::pause("find");
+  std::vector<Named> entries;
+  if (const Error error = read_entries(directory, entries); error != Error::none) return error;
+  TreeListing listing;
+  listing.listing.directory = std::move(directory);
+  listing.kinds.reserve(entries.size());
+  listing.listing.entries.reserve(entries.size());
+  for (Named& named : entries) {
+    const EntryKind kind = kind_of(listing.listing.directory, named);
+    const std::uint32_t attributes = named.name.front() == '.' ? ATTRIBUTE_HIDDEN : 0;
+    listing.kinds.push_back(kind);
+    listing.listing.entries.push_back(Entry{std::move(named.name), {}, attributes, kind == EntryKind::regular, {}});
+  }
+  out = std::move(listing);
   return Error::none;
 }
 

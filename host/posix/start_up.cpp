@@ -1,5 +1,7 @@
 #include "host/start_up.h"
 
+#include <unistd.h>
+
 namespace host {
 
 std::vector<std::string> command_line_words(int argc, char** argv) {
@@ -9,5 +11,9 @@ std::vector<std::string> command_line_words(int argc, char** argv) {
 }
 
 void prepare_output() {}
+
+bool is_terminal(StandardStream stream) {
+  return isatty(stream == StandardStream::output ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
 
 }  // namespace host

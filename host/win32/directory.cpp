@@ -8,6 +8,7 @@
 #include <new>
 
 #include "host/names.h"
+#include "host/tree.h"
 #include "host/win32/errors.h"
 #include "host/win32/stamp.h"
 #include "host/win32/wide.h"
@@ -29,9 +30,10 @@ std::uint64_t join(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(h
 constexpr std::uint32_t KEPT_ATTRIBUTES = ATTRIBUTE_READONLY | ATTRIBUTE_HIDDEN | ATTRIBUTE_SYSTEM | ATTRIBUTE_ARCHIVE;
 
 // Every entry that pattern matches as FindFirstFileExW matches it, in the order of compare_names;
-// directories only when with_directories, "." and ".." never. Gives ERROR_FILE_NOT_FOUND when
-// nothing else matched.
-DWORD find_entries(const std::string& pattern, bool short_names, bool with_directories, std::vector<Entry>& out) {
+// directories only when with_directories, "." and ".." never; kinds, where given, gets each entry's
+// kind. Gives ERROR_FILE_NOT_FOUND when nothing else matched.
+DWORD find_entries(const std::string& pattern, bool short_names, bool with_directories, std::vector<Entry>& out,
+                   std::vector<EntryKind>* kinds = nullptr) {
   out.clear();
   WIN32_FIND_DATAW data;
   const Search search{FindFirstFileExW(win32::service_path(pattern).c_str(),
@@ -52,14 +54,39 @@ DWORD find_entries(const std::string& pattern, bool short_names, bool with_direc
     entry.listed.stamp =
         win32::pack_local_time(join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime));
     out.push_back(std::move(entry));
+    if (kinds != nullptr) {
+      const bool directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      const bool reparse = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+      kinds->push_back(!directory ? EntryKind::regular
+                                  : (reparse ? EntryKind::link_to_directory : EntryKind::directory));
+    }
   } while (FindNextFileW(search.handle, &data));
   const DWORD ended = GetLastError();
   if (ended != ERROR_NO_MORE_FILES) {
     out.clear();
+    if (kinds != nullptr) kinds->clear();
     return ended;
   }
   if (out.empty()) return ERROR_FILE_NOT_FOUND;
-  std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return name_before(a.name, b.name); });
+  if (kinds == nullptr) {
+    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return name_before(a.name, b.name); });
+    return ERROR_SUCCESS;
+  }
+  // Entries and kinds sorted together.
+  std::vector<std::size_t> order(out.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&out](std::size_t a, std::size_t b) { return name_before(out[a].name, out[b].name); });
+  std::vector<Entry> sorted;
+  std::vector<EntryKind> sorted_kinds;
+  sorted.reserve(out.size());
+  sorted_kinds.reserve(out.size());
+  for (const std::size_t i : order) {
+    sorted.push_back(std::move(out[i]));
+    sorted_kinds.push_back((*kinds)[i]);
+  }
+  out = std::move(sorted);
+  *kinds = std::move(sorted_kinds);
   return ERROR_SUCCESS;
 }
 
@@ -189,6 +216,34 @@ Error directory_identity(const Directory& directory, Identity& identity) {
   identity = Identity{
       info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
       static_cast<std::int64_t>(join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)), 0};
+  return Error::none;
+}
+
+Error open_tree_root(std::string_view path, Directory& out) {
+  // As spelt: no case variant is looked for.
+  const Lookup none = [](const Directory&, std::string_view) { return std::vector<std::string>{}; };
+  if (const Error error = open_directory(path, out, none); error != Error::none) return error;
+  out.kept = keep_open(out.path);
+  return Error::none;
+}
+
+Error open_subdirectory(const Directory& parent, std::string_view name, bool through_link, Directory& out) {
+  const std::string path = parent.path + std::string(name);
+  const DWORD attributes = GetFileAttributesW(win32::service_path(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return win32::error_of(GetLastError());
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || (!through_link && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)))
+    return Error::path_not_found;
+  out.path = path + '\\';
+  out.kept = keep_open(out.path);
+  return Error::none;
+}
+
+Error list_tree_directory(Directory& directory, TreeListing& out) {
+  TreeListing listing;
+  const DWORD error = find_entries(directory.path + "*", false, true, listing.listing.entries, &listing.kinds);
+  if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) return search_error(error);
+  listing.listing.directory = std::move(directory);
+  out = std::move(listing);
   return Error::none;
 }
 

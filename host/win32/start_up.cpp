@@ -36,4 +36,10 @@ void prepare_output() {
   });
 }
 
+bool is_terminal(StandardStream stream) {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(stream == StandardStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE), &mode) !=
+         0;
+}
+
 }  // namespace host

@@ -268,17 +268,7 @@ TEST_P(World, AnAddressSpaceLimitStopsNoRunThatOneAtATimeCompletes) {
 // Makes levels directories named component, each in the one before, below the tree: deep is the
 // last one's path, and the result an O_PATH descriptor of it (-1 where one could not be made).
 int make_deep_directory(const TempTree& tree, const std::string& component, int levels, std::string& deep) {
-  deep = tree.path();
-  int fd = ::open(tree.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  for (int level = 0; level < levels && fd >= 0; ++level) {
-    const int next = ::mkdirat(fd, component.c_str(), 0755) == 0
-                         ? ::openat(fd, component.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)
-                         : -1;
-    ::close(fd);
-    fd = next;
-    deep += "/" + component;
-  }
-  return fd;
+  return tree.make_deep("", levels, component, deep);
 }
 
 TEST_P(World, PathsDeeperThanPathMax) {

@@ -35,15 +35,6 @@ namespace {
 
 const std::time_t STAMP = utc_time(1992, 7, 25, 14, 5, 36);  // REPORT_STAMP
 
-std::string crlf(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 std::string banner(const std::string& name) {
   return "\n" + name + " - Cyclic Redundancy Checker     Version 2.0,rvk   7/25/92\n";
 }

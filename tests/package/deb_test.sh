@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a finished build tree twice, checks that both are the same bytes,
 # checks its fields and that lintian finds nothing to say, unpacks it into a scratch root and runs the
-# fensum, fensumd and fensum-compare it installs. Without lintian: skipped (77), once the rest passed.
+# fensum, fensumd, fensum-compare and fensum-tree it installs. Without lintian: skipped (77), once the rest passed.
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
@@ -37,8 +37,8 @@ fi
 
 dpkg -x "$deb" "$work/root"
 doc=usr/share/doc/fensum
-for f in usr/bin/fensum usr/bin/fensumd usr/bin/fensum-compare usr/share/man/man1/fensum.1.gz \
-         usr/share/man/man1/fensumd.1.gz usr/share/man/man1/fensum-compare.1.gz $doc/README.md $doc/reliability.md $doc/copyright $doc/changelog.gz; do
+for f in usr/bin/fensum usr/bin/fensumd usr/bin/fensum-compare usr/bin/fensum-tree usr/share/man/man1/fensum.1.gz \
+         usr/share/man/man1/fensumd.1.gz usr/share/man/man1/fensum-compare.1.gz usr/share/man/man1/fensum-tree.1.gz $doc/README.md $doc/reliability.md $doc/copyright $doc/changelog.gz; do
   [ -e "$work/root/$f" ] || fail "missing $f"
 done
 file "$work/root/usr/bin/fensum" | grep -q ', stripped' || fail "fensum is not stripped"
@@ -56,6 +56,8 @@ echo "$outd" | grep -q "^FENSUMD - Cyclic Redundancy Checker" || fail "fensumd o
 echo "$outd" | grep -q "Bytes Processed" || fail "fensumd output: $outd"
 TZ=UTC "$work/root/usr/bin/fensum" README.md > "$work/a.txt" || true
 TZ=UTC "$work/root/usr/bin/fensumd" README.md > "$work/b.txt" || true
+outt=$(TZ=UTC "$work/root/usr/bin/fensum-tree" .) || fail "fensum-tree: $outt"
+echo "$outt" | grep -q "^$PWD/./README.md\$" || fail "fensum-tree output: $outt"
 outc=$("$work/root/usr/bin/fensum-compare" "$work/a.txt" "$work/b.txt") || fail "fensum-compare: $outc"
 echo "$outc" | grep -q "^1 same, 0 contents differ" || fail "fensum-compare output: $outc"
 if [ "$have_lintian" = no ]; then

@@ -37,3 +37,12 @@ std::string report_block(const std::string& path, std::string_view read, std::ui
                 static_cast<int>(stamp.size()), stamp.data(), crc16_arc(read), crc32_value);
   return path + "\n" + std::to_string(read.size()) + " Bytes Processed\n" + line;
 }
+
+std::string crlf(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}

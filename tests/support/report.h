@@ -22,3 +22,6 @@ std::string report_block(const std::string& path, std::string_view read, std::ui
 inline std::string report_block(const std::string& path, std::string_view data) {
   return report_block(path, data, data.size());
 }
+
+// The text with every LF made CR LF, as the DOS, OS/2 and Windows builds print it.
+std::string crlf(std::string_view text);

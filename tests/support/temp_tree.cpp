@@ -59,6 +59,35 @@ void TempTree::set_mtime(std::string_view relative, std::time_t seconds) const {
     throw std::runtime_error("cannot set the time of " + std::string(relative));
 }
 
+int TempTree::make_deep(std::string_view relative, int levels, const std::string& component, std::string& deep) const {
+  deep = relative.empty() ? root_ : *this / relative;
+  int fd = ::open(deep.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  for (int level = 0; level < levels && fd >= 0; ++level) {
+    const int next = ::mkdirat(fd, component.c_str(), 0755) == 0
+                         ? ::openat(fd, component.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)
+                         : -1;
+    ::close(fd);
+    fd = next;
+    deep += "/" + component;
+  }
+  return fd;
+}
+
+std::string TempTree::make_deep(std::string_view relative, int levels, const std::string& component, const char* file,
+                                std::string_view bytes, std::time_t stamp) const {
+  std::string deep;
+  const int fd = make_deep(relative, levels, component, deep);
+  if (fd < 0) throw std::runtime_error("cannot make the directories below " + std::string(relative));
+  const int out = ::openat(fd, file, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ::close(fd);
+  const timespec times[2] = {{stamp, 0}, {stamp, 0}};
+  const bool written = out >= 0 && ::write(out, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+                       ::futimens(out, times) == 0;
+  if (out >= 0) ::close(out);
+  if (!written) throw std::runtime_error("cannot write " + std::string(file));
+  return deep;
+}
+
 std::time_t utc_time(int year, int month, int day, int hour, int minute, int second) {
   std::tm tm{};
   tm.tm_year = year - 1900;

@@ -25,6 +25,15 @@ class TempTree {
   void make_directory(std::string_view relative) const;
   // Sets the last-write time (UTC seconds) of an entry, not following links.
   void set_mtime(std::string_view relative, std::time_t seconds) const;
+  // Makes levels directories named component, each in the one before, below the existing directory
+  // relative (empty: the tree), each made below the one before by its descriptor so that the path
+  // may be longer than PATH_MAX. Gives the bottom one's descriptor (O_PATH), which the caller closes,
+  // or -1; deep is its path.
+  int make_deep(std::string_view relative, int levels, const std::string& component, std::string& deep) const;
+  // The same with file written at the bottom, holding bytes, its last-write time stamp. Gives the
+  // bottom directory's path.
+  std::string make_deep(std::string_view relative, int levels, const std::string& component, const char* file,
+                        std::string_view bytes, std::time_t stamp) const;
 
  private:
   std::string root_;

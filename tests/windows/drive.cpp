@@ -165,15 +165,7 @@ Ran run_program(const std::wstring& program, const std::wstring& command_line, c
 
 std::wstring fensum_program() { return program_at(FENSUM_BINARY); }
 std::wstring fensumd_program() { return program_at(FENSUMD_BINARY); }
-
-std::string crlf(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
+std::wstring fensum_tree_program() { return program_at(FENSUM_TREE_BINARY); }
 
 std::wstring wide(std::string_view text) {
   if (text.empty()) return L"";

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/report.h"
+
 // The drive's root ("E:\"), emptied of everything but its marker file FENSUM-TEST-DRIVE, the sign
 // that the drive is there for the tests to fill. Empty when the drive is not such a drive: the tests
 // then skip, so that no real drive is ever touched. cmake/wine-run.sh maps D: and E: through Wine's
@@ -58,9 +60,7 @@ Ran run_program(const std::wstring& program, const std::wstring& command_line, c
 // The programs under test, as paths Windows can start.
 std::wstring fensum_program();
 std::wstring fensumd_program();
-
-// text with every "\n" written as "\r\n", as a text stream writes it.
-std::string crlf(std::string_view text);
+std::wstring fensum_tree_program();
 
 // UTF-8 to UTF-16 and back, for building paths and expectations.
 std::wstring wide(std::string_view text);

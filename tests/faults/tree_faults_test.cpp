@@ -1,0 +1,157 @@
+// fensum-tree when a host call fails the way the host fails it, or when the tree changes while it
+// is walked: FENSUM_FAULT steers the host calls of fensum-tree_faults, reading one file at a time
+// and ahead on eight workers alike.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/report.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+class TreeFaults : public ::testing::TestWithParam<int> {
+ public:
+  void SetUp() override { fresh(); }
+  // A new tree: d holds a and b, and the directories s1 (f) and s2 (g).
+  void fresh() {
+    tree.emplace();
+    for (const char* directory : {"d", "d/s1", "d/s2"}) tree->make_directory(directory);
+    file("d/a", "alpha");
+    file("d/b", "bravo");
+    file("d/s1/f", "foxtrot");
+    file("d/s2/g", "golf");
+  }
+  void file(std::string_view name, std::string_view bytes) {
+    tree->write(name, bytes);
+    tree->set_mtime(name, utc_time(1992, 7, 25, 14, 5, 36));
+  }
+  // at_pause: the shell command run at each pause point that fault names, in the tree.
+  ProgramRun run(const std::string& fault, const std::string& at_pause = "") {
+    RunOptions options;
+    options.directory = tree->path();
+    options.env.push_back("FENSUM_FAULT=" + fault);
+    options.env.push_back("FENSUM_JOBS=" + std::to_string(GetParam()));
+    if (!at_pause.empty()) options.env.push_back("FENSUM_PAUSE_RUN=" + at_pause);
+    return run_program(FENSUM_TREE_FAULTS_BINARY, {"fensum-tree", "d"}, options);
+  }
+  std::string head() const {
+    return "\nFENSUM-TREE - Cyclic Redundancy Checker     Version 2.0,tree\nCommand line entered:\n" + *tree / "d/" +
+           "  \n\n";
+  }
+  std::string block(const std::string& name, std::string_view data) const { return report_block(*tree / name, data); }
+  std::string line(const std::string& what, const std::string& name) const {
+    return "\n" + what + "... " + *tree / name + "\n\n";
+  }
+  std::optional<TempTree> tree;
+};
+
+TEST_P(TreeFaults, NoFaultNoDifference) {
+  const ProgramRun result = run("");
+  EXPECT_EQ(result.out, head() + block("d/a", "alpha") + block("d/b", "bravo") + block("d/s1/f", "foxtrot") +
+                            block("d/s2/g", "golf"));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+}
+
+TEST_P(TreeFaults, TheTreeChangesWhileItIsWalked) {
+  // Pause points: "open" before each file's open, "find" before each directory's listing (the second
+  // is s1's, after d was listed). Each case on a tree of its own.
+  using Expected = std::string (*)(const TreeFaults&);
+  struct Case {
+    const char* fault;
+    const char* command;
+    Expected after_s1;  // what follows s1's block; a vanished a fails before it
+  };
+  const Expected s2_unreadable = [](const TreeFaults& t) { return t.line("Can't read the directory", "d/s2/"); };
+  const std::vector<Case> cases = {
+      {"pause=open@1", "rm d/a", [](const TreeFaults& t) { return t.block("d/s2/g", "golf"); }},
+      {"fifo", "", [](const TreeFaults& t) { return t.block("d/s2/g", "golf"); }},
+      {"pause=find@2", "rm -r d/s2", s2_unreadable},
+      {"pause=find@2", "rm -r d/s2 && ln -s s1 d/s2", s2_unreadable},
+      {"pause=find@2", "rm -r d/s2 && echo x > d/s2", s2_unreadable},
+      // A directory renamed away and another put in its place is read as it is then.
+      {"pause=find@2", "mv d/s2 d/old && mkdir d/s2 && echo new > d/s2/n && touch -d @712073136 d/s2/n",
+       [](const TreeFaults& t) { return t.block("d/s2/n", "new\n"); }},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    const bool a_gone = std::string_view(c.fault) != "pause=find@2";
+    const std::string expected = head() + (a_gone ? line("Can't open the file", "d/a") : block("d/a", "alpha")) +
+                                 block("d/b", "bravo") + block("d/s1/f", "foxtrot") + c.after_s1(*this);
+    const ProgramRun result = run(c.fault, c.command);
+    EXPECT_EQ(result.out, expected) << c.fault << " " << c.command;
+    EXPECT_EQ(result.status, expected.find("Can't") == std::string::npos ? 0 : 2) << c.fault << " " << c.command;
+    EXPECT_EQ(result.err, "") << c.fault << " " << c.command;
+  }
+}
+
+TEST_P(TreeFaults, CallsThatFail) {
+  struct Case {
+    const char* fault;
+    std::string out;
+  };
+  const std::string s1 = block("d/s1/f", "foxtrot"), s2 = block("d/s2/g", "golf");
+  const std::vector<Case> cases = {
+      // Reads: a file read part way gets no block.
+      {"read=EIO@7", block("d/a", "alpha") + line("Can't read the file", "d/b") +
+                         line("Can't read the file", "d/s1/f") + line("Can't read the file", "d/s2/g")},
+      // Opens of files after the first: permission, no descriptor left (after the other workers' files
+      // were closed), gone.
+      {"open=EACCES@1", block("d/a", "alpha") + line("Can't open the file", "d/b") +
+                            line("Can't open the file", "d/s1/f") + line("Can't open the file", "d/s2/g")},
+      {"open=EMFILE@1", block("d/a", "alpha") + line("Can't open the file", "d/b") +
+                            line("Can't open the file", "d/s1/f") + line("Can't open the file", "d/s2/g")},
+      // A listing that fails part way cannot say what the directory holds.
+      {"readdir=EIO@1", line("Can't read the directory", "d/")},
+      // Opens of directories: the DIR's path ("." and d), d for its listing, then s1 and s2.
+      {"diropen=EACCES@3", block("d/a", "alpha") + block("d/b", "bravo") + line("Can't read the directory", "d/s1/") +
+                               line("Can't read the directory", "d/s2/")},
+      {"diropen=EACCES@4/once",
+       block("d/a", "alpha") + block("d/b", "bravo") + line("Can't read the directory", "d/s1/") + s2},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun result = run(c.fault);
+    EXPECT_EQ(result.out, head() + c.out) << c.fault;
+    EXPECT_EQ(result.status, 2) << c.fault;
+  }
+  const ProgramRun none = run("diropen=ENOENT@1");
+  EXPECT_EQ(none.out, head() + "d Not found\n\n");
+  EXPECT_EQ(none.status, 2);
+}
+
+TEST_P(TreeFaults, DescriptorsThatRunOutAreFoundAgain) {
+  // One open of a directory or a file fails for want of a descriptor: the walk makes room and opens
+  // it again, and a file's open runs again alone once the other workers' files are closed.
+  const std::string all =
+      block("d/a", "alpha") + block("d/b", "bravo") + block("d/s1/f", "foxtrot") + block("d/s2/g", "golf");
+  for (const char* fault : {"diropen=EMFILE@3/once", "diropen=EMFILE@4/once"}) {
+    const ProgramRun result = run(fault);
+    EXPECT_EQ(result.out, head() + all) << fault;
+    EXPECT_EQ(result.status, 0) << fault;
+  }
+  if (GetParam() > 1) {
+    const ProgramRun result = run("open=EMFILE@1/once");
+    EXPECT_EQ(result.out, head() + all);
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
+TEST_P(TreeFaults, MemoryThatRunsOut) {
+  // The read buffer; the second directory's listing, after d's files were printed.
+  for (const auto& [fault, before] : {std::pair{"alloc", ""}, std::pair{"fdopendir=ENOMEM@1", "d"}}) {
+    const ProgramRun result = run(fault);
+    const std::string printed = *before ? block("d/a", "alpha") + block("d/b", "bravo") : "";
+    EXPECT_EQ(result.out, head() + printed + "Memory allocation error\n") << fault;
+    EXPECT_EQ(result.status, 1) << fault;
+    EXPECT_EQ(result.err, "") << fault;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, TreeFaults, ::testing::Values(1, 8),
+                         [](const ::testing::TestParamInfo<int>& info) { return "jobs" + std::to_string(info.param); });
+
+}  // namespace
