@@ -281,6 +281,28 @@ TEST_P(Faults, ANameMadeDuringTheRunTakesNoMatchsAlias) {
   EXPECT_EQ(result.status, 0);
 }
 
+TEST_P(Faults, ASizeThatCrossesTheLargeFileBoundAfterTheSearchChangesNothing) {
+  // Whether a file is read alone is told from the size its search found: a small file that grows
+  // past 4 MiB before its open, and a large one cut to a few bytes, are read as they are then, in
+  // their order. fensumd's block shows the size its search found, fensum's the size once open.
+  const std::string large = pattern((5 << 20) + 3);
+  file("A.DAT", "alpha");
+  file("B.DAT", "bravo");
+  file("C.DAT", large);
+  file("D.DAT", "delta");
+  const std::string grown = pattern((6 << 20) + 1).replace(0, 5, "grown");
+  tree.write("GROWN.BIN", grown);
+  const ProgramRun result = run("pause=open@2,pause=open@3", {"*.dat"},
+                                "if [ $FENSUM_PAUSE_COUNT = 2 ]; then cp GROWN.BIN B.DAT; else head -c 7 GROWN.BIN > "
+                                "C.DAT; fi && " +
+                                    stamp("B.DAT") + " && " + stamp("C.DAT"));
+  EXPECT_EQ(result.out, echo("*.DAT  ") + report_block(path("A.DAT"), "alpha") +
+                            report_block(path("B.DAT"), grown, program().dos ? 5 : grown.size()) +
+                            report_block(path("C.DAT"), grown.substr(0, 7), program().dos ? large.size() : 7) +
+                            report_block(path("D.DAT"), "delta"));
+  EXPECT_EQ(result.status, 0);
+}
+
 TEST_P(Faults, ADirectoryReplacedBetweenTwoSpecificationsIsReadAnew) {
   tree.make_directory("SUB");
   file("SUB/A.DAT", "old");
