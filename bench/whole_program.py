@@ -168,7 +168,7 @@ def read_ahead_runs(args, fensum):
     ensure_small_files(many, 100000)
     small_names = sorted(os.path.join("SMALL20K", n) for n in os.listdir(small))
     processors = len(os.sched_getaffinity(0))
-    workers = min(2 * processors, 8)
+    workers = min(2 * processors, max(processors, 8))
 
     def tools(files, pattern, extra=()):
         return [("fensum", [fensum, pattern], environment), ("fensum, FENSUM_JOBS=1", [fensum, pattern], one),

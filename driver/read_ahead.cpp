@@ -26,8 +26,10 @@ namespace {
 
 constexpr std::size_t MOST_WORKERS = 256;
 // Without FENSUM_JOBS: two workers per processor, so that one waits for the disk while the other
-// reads, but no more than DEFAULT_WORKERS, past which cached files come no faster (the main
-// thread's search and printing are the limit) and only the waits for the disk shorten.
+// reads, but no more than one per processor once that is more than DEFAULT_WORKERS: cached files
+// come no faster past eight (the main thread's search and printing are the limit), while files
+// read from the disk come faster up to a worker per processor (20,000 uncached files of 1 KiB on
+// 15 processors: 0.23 s on 15 workers, 0.31 s on 8).
 constexpr std::size_t DEFAULT_WORKERS = 8;
 // Four batches per worker: while each worker runs a batch, the front one among them, the main thread
 // hands in and prints the others' without waiting; a result is a few hundred bytes.
@@ -315,7 +317,7 @@ bool start_workers(ReadAhead& a) {
 
 ReadAheadPtr start_read_ahead() {
   std::size_t wanted = jobs_asked();
-  if (wanted == 0) wanted = std::min(2 * host::processors(), DEFAULT_WORKERS);
+  if (wanted == 0) wanted = std::min(2 * host::processors(), std::max(host::processors(), DEFAULT_WORKERS));
   const std::size_t spare = host::spare_descriptors();
   if (spare != SIZE_MAX)
     wanted = std::min(wanted, spare > DESCRIPTORS_KEPT ? (spare - DESCRIPTORS_KEPT) / DESCRIPTORS_PER_WORKER : 0);

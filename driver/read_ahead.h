@@ -79,8 +79,9 @@ struct ReadAheadEnd {
 };
 using ReadAheadPtr = std::unique_ptr<ReadAhead, ReadAheadEnd>;
 
-// Readies as many workers as FENSUM_JOBS asks for (by default two per processor, at most eight) and
-// the descriptors left allow; none when that is one or fewer.
+// Readies as many workers as FENSUM_JOBS asks for (by default two per processor, at most eight or
+// one per processor, whichever is more) and the descriptors left allow; none when that is one or
+// fewer.
 ReadAheadPtr start_read_ahead();
 
 // Whether workers read the matches: they are made at the first match of the run, once its search
