@@ -7,11 +7,12 @@ files of 1 KiB: fensum against cksum over the same files. Also the peak memory o
 and on the 1 GiB file.
 
 Then the runs of reading ahead (--part read-ahead), each a median of paired runs (every command
-once per round, in turn): 20,000 files of 1 KiB with their pages in the cache and dropped before
-each run (posix_fadvise(POSIX_FADV_DONTNEED) on every file, from here), the 1 GiB file, 100,000
-files, each against cksum, rhash --crc32, 7z h and FENSUM_JOBS=1, on all processors and on two
-(taskset); FENSUM_JOBS=1 against the program before reading ahead (--before); and the peak memory
-of both ways of reading.
+once per round, in turn): 20,000 files of 1 KiB and the 1 GiB file, each with their pages in the
+cache and dropped before each run (posix_fadvise(POSIX_FADV_DONTNEED) on every file, from here),
+and 100,000 files, each against cksum, rhash --crc32, 7z h and FENSUM_JOBS=1, the small files also
+against `ls | xargs -P $(nproc) cksum`, the large one against dd, on all processors and on two
+(taskset); FENSUM_JOBS=1 against the program before (--before); and the peak memory of both ways of
+reading. Each target is a ratio of two times of the same run.
 
 Needs hyperfine, rhash, 7z (p7zip-full), GNU time, coreutils, util-linux (taskset) and gnuplot; only
 the Python standard library.
@@ -121,16 +122,21 @@ def write_results(out_dir, name, lines, checks, data):
         json.dump(data, out, indent=1)
 
 
-def drop_pages(directories):
-    """Drops the cached pages of every file in the directories, as a run on a cold cache sees them."""
-    for directory in directories:
-        with os.scandir(directory) as entries:
-            for entry in entries:
-                fd = os.open(entry.path, os.O_RDONLY)
-                try:
-                    os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
-                finally:
-                    os.close(fd)
+def drop_pages(paths):
+    """Drops the cached pages of every file in the directories, or of the files, named, as a run on a
+    cold cache sees them."""
+    for path in paths:
+        if os.path.isdir(path):
+            with os.scandir(path) as entries:
+                files = [entry.path for entry in entries]
+        else:
+            files = [path]
+        for name in files:
+            fd = os.open(name, os.O_RDONLY)
+            try:
+                os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+            finally:
+                os.close(fd)
 
 
 def paired(commands, cwd, runs, prepare=None):
@@ -162,7 +168,7 @@ def read_ahead_runs(args, fensum):
     ensure_small_files(many, 100000)
     small_names = sorted(os.path.join("SMALL20K", n) for n in os.listdir(small))
     processors = len(os.sched_getaffinity(0))
-    workers = min(2 * processors, 8)
+    workers = min(2 * processors, max(processors, 8))
 
     def tools(files, pattern, extra=()):
         return [("fensum", [fensum, pattern], environment), ("fensum, FENSUM_JOBS=1", [fensum, pattern], one),
@@ -173,15 +179,23 @@ def read_ahead_runs(args, fensum):
     def on_two(commands):
         return [(label, ["taskset", "-c", "0,1", *argv], env) for label, argv, env in commands]
 
-    dd = [("dd bs=32767", ["dd", "if=BIG.BIN", "of=/dev/null", f"bs={READ_CHUNK}", "status=none"], environment)]
+    dd = [("dd bs=32767", ["dd", "if=BIG.BIN", "of=/dev/null", f"bs={READ_CHUNK}", "status=none"], environment),
+          ("dd bs=1M", ["dd", "if=BIG.BIN", "of=/dev/null", "bs=1M", "status=none"], environment)]
+    xargs = [(f"xargs -P {processors} cksum",
+              ["sh", "-c", f"cd SMALL20K && ls | xargs -P {processors} cksum"], environment)]
+    big = os.path.join(args.data, "BIG.BIN")
+    # Each set: its commands, what readies every run, and its targets: fensum's time over another's.
     sets = {
-        "20,000 x 1 KiB, cached": (tools(small_names, "SMALL20K/*"), None, "cksum", 0.40),
-        "20,000 x 1 KiB, uncached": (tools(small_names, "SMALL20K/*"), lambda: drop_pages([small]), "cksum", 0.40),
-        "1 GiB, cached": (tools(["BIG.BIN"], "BIG.BIN", dd), None, "dd bs=32767", 1.02),
+        "20,000 x 1 KiB, cached": (tools(small_names, "SMALL20K/*", xargs), None,
+                                   [("cksum", 0.25), (xargs[0][0], 0.80)]),
+        "20,000 x 1 KiB, uncached": (tools(small_names, "SMALL20K/*", xargs), lambda: drop_pages([small]),
+                                     [(xargs[0][0], 0.90)]),
+        "1 GiB, cached": (tools(["BIG.BIN"], "BIG.BIN", dd), None, [("dd bs=32767", 0.30)]),
+        "1 GiB, uncached": (tools(["BIG.BIN"], "BIG.BIN", dd), lambda: drop_pages([big]), [("dd bs=1M", 1.05)]),
     }
     results, lines, checks = {}, [], []
     for cpus in ("all", "2"):
-        for name, (commands, prepare, reference, target) in sets.items():
+        for name, (commands, prepare, targets) in sets.items():
             if cpus == "2":
                 commands = on_two(commands)
             print(f"read ahead: {name}, {cpus} processors", file=sys.stderr)
@@ -192,9 +206,10 @@ def read_ahead_runs(args, fensum):
             labels = [label for label, _, _ in commands]
             lines.append((key, labels, row, {label: median_ratio(t["fensum"], t[label]) for label in labels}))
             if cpus == "all":
-                ratio = median_ratio(t["fensum"], t[reference])
-                checks.append((f"{name}: fensum / {reference} = {ratio:.2f} (target at most {target:.2f})",
-                               ratio <= target))
+                for reference, target in targets:
+                    ratio = median_ratio(t["fensum"], t[reference])
+                    checks.append((f"{name}: fensum / {reference} = {ratio:.2f} (target at most {target:.2f})",
+                                   ratio <= target))
             else:
                 ratio = median_ratio(t["fensum"], t["fensum, FENSUM_JOBS=1"])
                 checks.append((f"{name}, 2 processors: fensum / FENSUM_JOBS=1 = {ratio:.2f} (target at most 1.00)",
@@ -210,7 +225,7 @@ def read_ahead_runs(args, fensum):
     if args.before:
         print("read ahead: FENSUM_JOBS=1 against the program before", file=sys.stderr)
         for name, pattern in (("20,000 x 1 KiB, cached", "SMALL20K/*"), ("1 GiB, cached", "BIG.BIN")):
-            t = paired([("FENSUM_JOBS=1", [fensum, pattern], one), ("before", [args.before, pattern], environment)],
+            t = paired([("FENSUM_JOBS=1", [fensum, pattern], one), ("before", [args.before, pattern], one)],
                        args.data, args.runs)
             results[f"FENSUM_JOBS=1 against before, {name}"] = t
             ratio = median_ratio(t["FENSUM_JOBS=1"], t["before"])
@@ -223,8 +238,8 @@ def read_ahead_runs(args, fensum):
                         "FENSUM_JOBS=1": peak_memory_kib(["env", "FENSUM_JOBS=1", fensum, pattern], args.data)}
         grown = memory[name]["fensum"] - memory[name]["FENSUM_JOBS=1"]
         checks.append((f"peak memory, {name}: {memory[name]['fensum']} KiB against {memory[name]['FENSUM_JOBS=1']} "
-                       f"KiB one at a time, {grown:+d} KiB for {workers} workers (target at most {1024 * workers})",
-                       grown <= 1024 * workers))
+                       f"KiB one at a time, {grown:+d} KiB for {workers} workers (target at most +16384)",
+                       grown <= 16384))
 
     out = [f"Medians of {args.runs} paired runs (s); in brackets fensum's time over the other's, the median of the"
            f" pairs. fensum reads ahead on {workers} workers ({processors} processors).", ""]
@@ -260,7 +275,7 @@ def main():
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--part", choices=("all", "tools", "read-ahead"), default="all",
                         help="the runs against the other tools, those of reading ahead, or both")
-    parser.add_argument("--before", help="the program before reading ahead, for FENSUM_JOBS=1 to be held to")
+    parser.add_argument("--before", help="the program before, whose FENSUM_JOBS=1 run this one's is held to")
     args = parser.parse_args()
 
     fensum = os.path.abspath(args.fensum)

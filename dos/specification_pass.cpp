@@ -62,7 +62,7 @@ PassResult file_pass(Reader& reader, const std::string& full_path, const dos::Fi
     case OwnOutput::at_its_turn: dos::stream_close(stream); return at_its_turn();
   }
 #endif
-  const ReadResult read = read_file(reader, stamp.size, [&stream](std::span<std::uint8_t> buffer, std::size_t& count) {
+  const ReadResult read = read_file(reader, [&stream](std::span<std::uint8_t> buffer, std::size_t& count) {
     count = dos::stream_read(buffer, 1, buffer.size(), stream);
     return !stream.error;
   });
@@ -80,6 +80,7 @@ void specification_pass(Run& run, const std::string& specification, const std::s
   walk_specification(
       run, specification, index, [&] { return dos::find_first(typed, SEARCH_ATTRIBUTE, found) == 0; },
       [&found] { return dos::find_next(found) == 0; }, [&found] { return std::string(dos::find_name(found)); },
+      [&found] { return std::uint64_t{found.size}; },
       [&found] {
         return [found](Reader& reader, const std::string& full_path) { return file_pass(reader, full_path, found); };
       });

@@ -23,16 +23,12 @@
 #endif
 
 struct ReadAhead;
-struct ReadAheadSlot;
 
-// Where a pass runs: its read buffer, and on a worker the pool, the pass's place in the run and
-// the slot its result goes to.
+// Where a pass runs: its read buffer, and whether on a worker.
 struct Reader {
   std::span<std::uint8_t, READ_CHUNK> buffer;
-  ReadAhead* ahead = nullptr;  // none: the main thread, one file at a time
-  std::uint64_t seq = 0;
-  ReadAheadSlot* slot = nullptr;
-  bool again = false;  // the pass runs again alone, its open having failed once on a worker
+  ReadAhead* ahead = nullptr;  // on a worker, its pool; none: the main thread
+  bool again = false;          // the pass runs again alone, its open having failed once on a worker
 };
 
 // Opens with open(), which gives an error (0 for none). An open that failed as another pass of the
@@ -52,16 +48,11 @@ auto open_twice(const Reader& reader, Open&& open, Passing&& passing, bool& retr
   return reader.again ? error : open();
 }
 
-// Files of more than this many bytes (by the size the search or the status query gave) are read
-// alone: one at a time, in the order of their passes, front to back.
+// Files of more than this many bytes, by the size their search found, are read alone: on the main
+// thread in the order of their passes, once every pass before them has been printed, front to back.
 inline constexpr std::uint64_t LARGE_FILE = 4u << 20;
 
 #if defined(FENSUM_READS_AHEAD)
-
-using ReadChunk = std::function<bool(std::span<std::uint8_t>, std::size_t&)>;
-
-// read_file on a worker.
-ReadResult read_file_ahead(Reader& reader, std::uint64_t size, const ReadChunk& read_chunk);
 
 // What a pass does with the file it has just opened when that is the program's own standard output,
 // which must hold everything printed before the pass's block, and nothing after, while it is read:
@@ -88,9 +79,10 @@ struct ReadAheadEnd {
 };
 using ReadAheadPtr = std::unique_ptr<ReadAhead, ReadAheadEnd>;
 
-// Readies as many workers as FENSUM_JOBS asks for (by default two per processor, at most eight) and
-// the descriptors left allow; none when that is one or fewer. Without FENSUM_JOBS on one processor
-// they are made only once the main thread has waited for the disk.
+// Readies as many workers as FENSUM_JOBS asks for (by default two per processor, at most eight or
+// one per processor, whichever is more) and the descriptors left allow; none when that is one or
+// fewer. Without FENSUM_JOBS on one processor they are made only once the main thread has waited
+// for the disk.
 ReadAheadPtr start_read_ahead();
 
 // Whether workers read the matches: they are made at the first match of the run, once its search
@@ -105,23 +97,21 @@ using PrintPass = std::function<bool(PassResult&)>;
 
 // Hands pass to the workers, then prints the results that are due, waiting only while too many wait
 // to be printed, or too many bytes: bytes is about what the pass and its result hold until it is
-// printed. A pass whose open failed as another pass can make it fail (retry_alone), or whose file
-// is the program's own output (at_its_turn), runs again on the main thread, with own_buffer, at its
-// turn and once no other pass holds a file. After print gave false, nothing more is read or
-// printed.
-void read_ahead(ReadAhead& ahead, FilePass pass, std::size_t bytes, std::span<std::uint8_t, READ_CHUNK> own_buffer,
-                const PrintPass& print);
+// printed. A pass of a file whose search found more than LARGE_FILE bytes (size) runs on the main
+// thread, with own_buffer, once every pass before it has been printed. A pass whose open failed as
+// another pass can make it fail (retry_alone), or whose file is the program's own output
+// (at_its_turn), runs again on the main thread, with own_buffer, at its turn and once no other
+// pass holds a file. After print gave false, nothing more is read or printed.
+void read_ahead(ReadAhead& ahead, FilePass pass, std::size_t bytes, std::uint64_t size,
+                std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print);
 
 // Prints every result still due, in order: no pass is left when it returns.
 void finish_read_ahead(ReadAhead& ahead, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print);
 
 #endif
 
-// Reads an open file of size bytes as read_pass does, with read_chunk(buffer, count).
+// Reads an open file as read_pass does, with read_chunk(buffer, count).
 template <class ReadChunkFn>
-ReadResult read_file(Reader& reader, [[maybe_unused]] std::uint64_t size, ReadChunkFn&& read_chunk) {
-#if defined(FENSUM_READS_AHEAD)
-  if (reader.ahead != nullptr) return read_file_ahead(reader, size, ReadChunk(read_chunk));
-#endif
+ReadResult read_file(Reader& reader, ReadChunkFn&& read_chunk) {
   return read_pass(reader.buffer, read_chunk);
 }

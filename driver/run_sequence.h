@@ -32,10 +32,10 @@ inline bool print_pass(Run& run, const PassResult& result) {
   return !output_failed();
 }
 
-// Runs pass(reader, full_path) for the next match, full_path its path: here and now, or on a worker
-// with its result printed in its turn.
+// Runs pass(reader, full_path) for the next match, full_path its path and size the bytes its search
+// found: here and now, or on a worker with its result printed in its turn.
 template <class Pass>
-void run_file_pass(Run& run, std::string full_path, Pass&& pass) {
+void run_file_pass(Run& run, std::string full_path, [[maybe_unused]] std::uint64_t size, Pass&& pass) {
 #if defined(FENSUM_READS_AHEAD)
   if (run.ahead != nullptr && workers_at_hand(*run.ahead)) {
     // What the pass holds until its result is printed: its path, the block's text that shows the
@@ -46,7 +46,7 @@ void run_file_pass(Run& run, std::string full_path, Pass&& pass) {
         [full_path = std::move(full_path), pass = std::forward<Pass>(pass)](Reader& reader) mutable {
           return pass(reader, full_path);
         },
-        bytes, run.buffer, [&run](PassResult& result) { return print_pass(run, result); });
+        bytes, size, run.buffer, [&run](PassResult& result) { return print_pass(run, result); });
     return;
   }
 #endif
@@ -90,12 +90,12 @@ void qualify_directory(std::string& text);
 
 // One file specification (upper-cased) at argument index (1 for the first), as both programs walk
 // it: find_first() finds the first match (false: none, and the specification is not found),
-// find_next() the next; name_of() gives the name of the match found last, and pass_of() its file
-// pass, pass(reader, full_path), to be run here or on a worker: it holds everything else of the
-// match it needs.
-template <class FindFirst, class FindNext, class NameOf, class PassOf>
+// find_next() the next; name_of() gives the name of the match found last, size_of() its size as
+// found, and pass_of() its file pass, pass(reader, full_path), to be run here or on a worker: it
+// holds everything else of the match it needs.
+template <class FindFirst, class FindNext, class NameOf, class SizeOf, class PassOf>
 void walk_specification(Run& run, const std::string& specification, std::size_t index, FindFirst&& find_first,
-                        FindNext&& find_next, NameOf&& name_of, PassOf&& pass_of) {
+                        FindNext&& find_next, NameOf&& name_of, SizeOf&& size_of, PassOf&& pass_of) {
   if (!find_first()) {
     std::printf("%s%s\n\n", shown(specification).c_str(), report_words::NOT_FOUND.data());
     run.status = 2;
@@ -107,7 +107,7 @@ void walk_specification(Run& run, const std::string& specification, std::size_t 
   }
   std::string prefix = specification;
   qualify_directory(prefix);
-  do run_file_pass(run, prefix + name_of(), pass_of());
+  do run_file_pass(run, prefix + name_of(), size_of(), pass_of());
   while (!output_failed() && find_next());
   end_file_passes(run);
 }

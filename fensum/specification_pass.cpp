@@ -57,7 +57,7 @@ PassResult file_pass(Reader& reader, const std::string& full_path) {
 #endif
   FILESTATUS3 status{};  // stays cleared when the query fails; the block shows it, and the run fails
   const bool queried = DosQueryFileInfo(file, FIL_STANDARD, status) == NO_ERROR;
-  const ReadResult read = read_file(reader, status.cbFile, [file](std::span<std::uint8_t> buffer, std::size_t& count) {
+  const ReadResult read = read_file(reader, [file](std::span<std::uint8_t> buffer, std::size_t& count) {
     ULONG actual = 0;
     const APIRET result = DosRead(file, buffer, static_cast<ULONG>(buffer.size()), actual);
     count = actual;
@@ -82,5 +82,5 @@ void specification_pass(Run& run, const std::string& specification, const std::s
       run, specification, index,
       [&] { return DosFindFirst(typed, search, FILE_HIDDEN | FILE_SYSTEM, found, count, FIL_STANDARD) == NO_ERROR; },
       [&] { return DosFindNext(search, found, count) == NO_ERROR; }, [&found] { return found.achName; },
-      [] { return file_pass; });
+      [&found] { return std::uint64_t{found.cbFile}; }, [] { return file_pass; });
 }

@@ -41,11 +41,12 @@ std::unique_ptr<std::uint8_t[]> allocate(std::size_t size);
 
 // The order of reading one file at a time, for a test build whose calls fail by count: the thread
 // that runs file pass k of the run (from 0) says so with pass_turn(k), the main thread with the
-// number of passes it has handed out; passes_ended(n) tells that passes 0 to n-1 have ended. A
-// steered call then waits until every pass before the caller's has ended, so that each counted
-// call comes in the order the one-at-a-time program makes it. The programs' own calls ignore this.
+// number of passes it has handed out; pass_ended(k) tells that pass k has ended (or will never
+// run). A steered call then waits until every pass before the caller's has ended, so that each
+// counted call comes in the order the one-at-a-time program makes it. The programs' own calls
+// ignore this.
 void pass_turn(std::uint64_t position);
-void passes_ended(std::uint64_t count);
+void pass_ended(std::uint64_t pass);
 // True in such a test build: the main thread may then wait, at a call of its own, for every pass
 // it has handed out to end.
 bool keeps_turns();

@@ -60,7 +60,7 @@ PassResult file_pass(Reader& reader, const host::Listing& listing, const host::E
   host::Status status;  // stays cleared when the query fails; the block shows it, and the run fails
   const bool queried = host::file_status(file.get(), status) == host::Error::none;
   const host::Handle handle = file.get();
-  const ReadResult read = read_file(reader, status.size, [handle](std::span<std::uint8_t> buffer, std::size_t& count) {
+  const ReadResult read = read_file(reader, [handle](std::span<std::uint8_t> buffer, std::size_t& count) {
     return host::read_full(handle, buffer, count) == host::Error::none;
   });
   file.reset();
@@ -109,9 +109,9 @@ bool print(TreeWalk& walk, PassResult& result) {
   return true;
 }
 
-// Runs pass for the next item of the report: here and now, or on a worker with its result printed in
-// its turn.
-void hand_out(Walker& w, FilePass pass) {
+// Runs pass for the next item of the report, a file of size bytes as listed (0 where the listing
+// gives no size): here and now, or on a worker with its result printed in its turn.
+void hand_out(Walker& w, FilePass pass, std::uint64_t size = 0) {
   const bool lead = std::exchange(w.lead, false);
   auto item = [pass = std::move(pass), lead](Reader& reader) {
     PassResult result = pass(reader);
@@ -127,7 +127,7 @@ void hand_out(Walker& w, FilePass pass) {
     // What the pass holds until its result is printed: its path, twice in the block's text, and
     // the result and the pass's own record.
     const std::size_t bytes = 3 * w.path.size() + sizeof(PassResult) + sizeof(item);
-    read_ahead(*walk.ahead, std::move(item), bytes, walk.buffer,
+    read_ahead(*walk.ahead, std::move(item), bytes, size, walk.buffer,
                [&walk](PassResult& result) { return print(walk, result); });
     return;
   }
@@ -226,9 +226,12 @@ void enter(Walker& w, host::Directory directory, const host::Identity& identity,
   for (std::size_t i = 0; i < files->entries.size() && !w.walk.stopped; ++i) {
     if (listing->kinds[i] != host::EntryKind::regular) continue;
     w.frames.back().files = true;
-    hand_out(w, [files, i, full_path = w.path + files->entries[i].name, &done = w.walk.file_done](Reader& reader) {
-      return file_pass(reader, *files, files->entries[i], full_path, done);
-    });
+    hand_out(
+        w,
+        [files, i, full_path = w.path + files->entries[i].name, &done = w.walk.file_done](Reader& reader) {
+          return file_pass(reader, *files, files->entries[i], full_path, done);
+        },
+        files->entries[i].listed.size);
   }
 }
 

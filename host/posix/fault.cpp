@@ -37,6 +37,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -151,6 +152,7 @@ Faults faults = parse(std::getenv("FENSUM_FAULT"));
 std::mutex seam;
 std::condition_variable turn_changed;
 std::uint64_t ended = 0;                  // passes 0 to ended-1 have ended
+std::set<std::uint64_t> ended_later;      // passes past ended that have ended
 thread_local std::uint64_t position = 0;  // the calling thread's place in the run
 
 // Waits until every pass before the calling thread's has ended.
@@ -282,11 +284,16 @@ void pass_turn(std::uint64_t place) {
   position = place;
 }
 
-void passes_ended(std::uint64_t count) {
+void pass_ended(std::uint64_t pass) {
   const std::lock_guard lock(seam);
-  if (count <= ended) return;
-  ended = count;
-  turn_changed.notify_all();
+  if (pass < ended) return;  // a pass run again alone, after its first run ended
+  ended_later.insert(pass);
+  const std::uint64_t was = ended;
+  while (!ended_later.empty() && *ended_later.begin() == ended) {
+    ended_later.erase(ended_later.begin());
+    ++ended;
+  }
+  if (ended != was) turn_changed.notify_all();
 }
 
 bool keeps_turns() { return true; }

@@ -31,7 +31,7 @@ std::unique_ptr<std::uint8_t[]> allocate(std::size_t size) {
 }
 
 void pass_turn(std::uint64_t /*position*/) {}
-void passes_ended(std::uint64_t /*count*/) {}
+void pass_ended(std::uint64_t /*pass*/) {}
 bool keeps_turns() { return false; }
 
 }  // namespace host::sys

@@ -285,7 +285,7 @@ TEST_F(Tree, CommandLineErrorsAndHelp) {
 TEST_F(Tree, ProgressOnATerminalOnly) {
   if (::access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "needs script (bsdutils) for a terminal";
   tree.make_directory("d");
-  for (int i = 0; i < 20; ++i) file("d/f" + std::to_string(i), std::string(1000, 'x'));
+  for (int i = 0; i < 20; ++i) file(std::string("d/f").append(std::to_string(i)), std::string(1000, 'x'));
   const ProgramRun plain = fensum_tree({"d"});
   EXPECT_EQ(plain.err, "");
   // script gives the program a terminal for standard error; standard output goes to a file.

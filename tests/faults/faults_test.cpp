@@ -157,7 +157,7 @@ TEST_P(Faults, AnInterruptedReadIsRetriedAndOneThatWouldBlockFails) {
 }
 
 TEST_P(Faults, AReadThatFailsInsideALargeFileFailsThatFileAlone) {
-  // A file above 4 MiB is read in pieces on two threads: a read that fails 3 MB in fails that file
+  // A file above 4 MiB is read on its own, front to back: a read that fails 3 MB in fails that file
   // only, and one interrupted there is retried with nothing lost or folded twice.
   const std::string data = pattern(5 << 20);
   file("A.DAT", "first");
@@ -281,6 +281,28 @@ TEST_P(Faults, ANameMadeDuringTheRunTakesNoMatchsAlias) {
   const ProgramRun result = run("pause=open@1", {"*.txt"}, "printf alpha > 'long name a.txt'");
   EXPECT_EQ(result.out,
             echo("*.TXT  ") + report_block(path(program().dos ? "LONGNA~1.TXT" : "long name b.txt"), "bravo"));
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST_P(Faults, ASizeThatCrossesTheLargeFileBoundAfterTheSearchChangesNothing) {
+  // Whether a file is read alone is told from the size its search found: a small file that grows
+  // past 4 MiB before its open, and a large one cut to a few bytes, are read as they are then, in
+  // their order. fensumd's block shows the size its search found, fensum's the size once open.
+  const std::string large = pattern((5 << 20) + 3);
+  file("A.DAT", "alpha");
+  file("B.DAT", "bravo");
+  file("C.DAT", large);
+  file("D.DAT", "delta");
+  const std::string grown = pattern((6 << 20) + 1).replace(0, 5, "grown");
+  tree.write("GROWN.BIN", grown);
+  const ProgramRun result = run("pause=open@2,pause=open@3", {"*.dat"},
+                                "if [ $FENSUM_PAUSE_COUNT = 2 ]; then cp GROWN.BIN B.DAT; else head -c 7 GROWN.BIN > "
+                                "C.DAT; fi && " +
+                                    stamp("B.DAT") + " && " + stamp("C.DAT"));
+  EXPECT_EQ(result.out, echo("*.DAT  ") + report_block(path("A.DAT"), "alpha") +
+                            report_block(path("B.DAT"), grown, program().dos ? 5 : grown.size()) +
+                            report_block(path("C.DAT"), grown.substr(0, 7), program().dos ? large.size() : 7) +
+                            report_block(path("D.DAT"), "delta"));
   EXPECT_EQ(result.status, 0);
 }
 
