@@ -23,6 +23,7 @@
 #include "compare/reader.h"
 #include "compare/two_at_once.h"
 #include "crc/crc_engine.h"
+#include "host/capacity.h"
 #include "host/start_up.h"
 #include "host/sys.h"
 #include "host/tree.h"
@@ -159,7 +160,27 @@ std::string failure_message(const std::string& label, const ReadFailure& failure
   return label + ":" + std::to_string(failure.line) + ": " + failure.message;
 }
 
-// A directory as a report: walked and read as fensum-tree reads it, its report read as it is made.
+// Takes a piece of fensum-tree's report: its text, or a block by the values it would show.
+void take_piece(ReportReader& reader, const PassResult& piece) {
+  if (!piece.block) return feed_report(reader, piece.text);
+  const BlockFields& block = *piece.block;
+  const ShownStamp shown = shown_stamp(block.status);
+  Entry values;
+  values.bytes = block.byte_count;
+  values.size = block.status.size;
+  values.crc16 = block.crcs.crc16;
+  values.crc32 = block.crcs.crc32;
+  const auto field = [](int value) { return static_cast<std::uint8_t>(value); };
+  values.stamp = stamp_of_clock(static_cast<unsigned>(shown.year), field(shown.month), field(shown.day),
+                                field(shown.hour), field(shown.minute), field(shown.second), shown.pm);
+  if (take_block(reader, piece.text, values)) return;
+  std::string text;
+  print_shown_block(piece.text, block, text);
+  feed_report(reader, text);
+}
+
+// A directory as a report: walked and read as fensum-tree reads it, each piece of its report taken
+// as it is made, its blocks without being printed.
 std::string load_tree(const std::string& name, Report& report, Progress& progress) {
   ReportReader reader;
   reader.report.name = name;
@@ -171,11 +192,12 @@ std::string load_tree(const std::string& name, Report& report, Progress& progres
   TreeWalk walk{{},
                 std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK),
                 ahead.get(),
-                [&reader](std::string_view text) {
-                  feed_report(reader, text);
+                [&reader](const PassResult& piece) {
+                  take_piece(reader, piece);
                   return reader.state != ReaderState::done;
                 },
                 [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};
+  walk.unprinted_blocks = true;
   walk_trees(walk, dirs);
   finish_report(reader);
   report = std::move(reader.report);
@@ -206,8 +228,10 @@ bool roots_of(Report& report, const std::optional<std::string>& given) {
 
 int compare(const Arguments& args) {
   Report a, b;
-  // The two reports are read at once, or one after the other when no thread can be had; a
-  // directory's files are read on workers of its own, with one progress line for both.
+  // The two reports are read at once, or one after the other on one processor (where a second
+  // thread only takes turns with the first, and each turn wakes a directory's workers) or when no
+  // thread can be had; a directory's files are read on workers of its own, with one progress line
+  // for both.
   build_crc_tables();
   Progress progress;
   progress.on = args.format != Format::quiet && host::is_terminal(host::StandardStream::error);
@@ -215,7 +239,7 @@ int compare(const Arguments& args) {
   const auto load_a = [&] { problem_a = load(args.reports[0], a, progress); };
   const auto load_b = [&] { problem_b = load(args.reports[1], b, progress); };
   // Two walks of the same files at once would each find the other's locks on them.
-  if (trees_overlap(args.reports[0], args.reports[1])) {
+  if (host::processors() == 1 || trees_overlap(args.reports[0], args.reports[1])) {
     load_a();
     load_b();
   } else {

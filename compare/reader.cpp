@@ -108,8 +108,7 @@ const char* parse_stamp_line(std::string_view line, Entry& entry) {
       !parse_two(rest.substr(0, 2), true, hour) || !parse_two(rest.substr(3, 2), false, minute) ||
       !parse_two(rest.substr(6, 2), false, second) || hour == 0 || hour > 12)
     return malformed;
-  // 12 on the clock is hour 0 in the morning and hour 12 in the afternoon.
-  const std::uint8_t hour24 = static_cast<std::uint8_t>(hour % 12 + (rest[8] == 'p' ? 12 : 0));
+  const bool pm = rest[8] == 'p';
   rest.remove_prefix(9);
   std::uint32_t crc16 = 0;
   if (!rest.starts_with(CRC16_LABEL)) return malformed;
@@ -120,7 +119,7 @@ const char* parse_stamp_line(std::string_view line, Entry& entry) {
   rest.remove_prefix(CRC32_LABEL.size());
   if (rest.size() != 8 || !parse_hex(rest, entry.crc32)) return malformed;
   entry.crc16 = static_cast<std::uint16_t>(crc16);
-  entry.stamp = Stamp{static_cast<std::uint16_t>(year_value), month, day, hour24, minute, second};
+  entry.stamp = stamp_of_clock(year_value, month, day, hour, minute, second, pm);
   return nullptr;
 }
 
@@ -521,6 +520,23 @@ void take_tree_roots(ReportReader& reader, std::string_view line) {
   }
 }
 
+// The block in reader.block, its path line path, once the empty line that ends it was read.
+void end_block(ReportReader& reader, std::string_view path) {
+  Entry& block = reader.block;
+  if (block.bytes != block.size) {
+    block.outcome = Outcome::short_read;
+    const std::string note =
+        std::to_string(block.bytes) + " Bytes Processed of a size of " + std::to_string(block.size);
+    block.message = keep(reader.report, note);
+    block.message_length = static_cast<std::uint32_t>(note.size());
+  }
+  reader.state = ReaderState::items;
+  // The first block of an answer after the first follows an empty line of its own.
+  if (!reader.run_tree && (reader.answers == 0 || reader.item_blanks >= 1)) answer_found(reader, path);
+  if (reader.state == ReaderState::done) return;
+  add_entry(reader, block, path);
+}
+
 void start_run(ReportReader& reader, int version) {
   if (version == 1) reader.report.fensumd = reader.report.case_insensitive = true;
   (version == TREE ? reader.report.tree : reader.report.checker) = true;
@@ -594,6 +610,29 @@ std::string normalised_path(std::string_view path, bool& drive_syntax) {
   std::string out;
   append_normalised_path(out, path, drive_syntax);
   return out;
+}
+
+Stamp stamp_of_clock(unsigned year, std::uint8_t month, std::uint8_t day, std::uint8_t hour, std::uint8_t minute,
+                     std::uint8_t second, bool pm) {
+  // 12 on the clock is hour 0 in the morning and hour 12 in the afternoon.
+  const auto hour24 = static_cast<std::uint8_t>(hour % 12 + (pm ? 12 : 0));
+  return Stamp{static_cast<std::uint16_t>(year), month, day, hour24, minute, second};
+}
+
+bool take_block(ReportReader& reader, std::string_view path, const Entry& values) {
+  if (reader.state == ReaderState::done) return true;
+  // Lines that read_line would take otherwise than as a block's path line (a shown path holds no
+  // line end).
+  if (reader.state != ReaderState::items || path.empty() || path.size() > LINE_LIMIT || path == MEMORY_ERROR)
+    return false;
+  reader.item_line = reader.line + 1;
+  reader.item_blanks = reader.blanks;
+  reader.blanks = 0;
+  reader.line += 4;  // the path, the bytes processed, the stamp line, the empty line
+  reader.block = values;
+  reader.block.line = reader.item_line;
+  end_block(reader, path);
+  return true;
 }
 
 void read_line(ReportReader& reader, std::string_view line) {
@@ -689,21 +728,8 @@ void read_line(ReportReader& reader, std::string_view line) {
       return;
     case ReaderState::item_end: {
       if (!line.empty()) return fail(reader, at, "expected the empty line that ends a block");
-      Entry& block = reader.block;
-      if (block.bytes != block.size) {
-        block.outcome = Outcome::short_read;
-        const std::string note =
-            std::to_string(block.bytes) + " Bytes Processed of a size of " + std::to_string(block.size);
-        block.message = keep(reader.report, note);
-        block.message_length = static_cast<std::uint32_t>(note.size());
-      }
       const std::string path = std::move(reader.pending);
-      reader.state = ReaderState::items;
-      // The first block of an answer after the first follows an empty line of its own.
-      if (!reader.run_tree && (reader.answers == 0 || reader.item_blanks >= 1)) answer_found(reader, path);
-      if (reader.state == ReaderState::done) return;
-      add_entry(reader, block, path);
-      return;
+      return end_block(reader, path);
     }
     case ReaderState::done: return;
   }

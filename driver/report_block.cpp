@@ -51,36 +51,36 @@ void format_file_stamp(const StampFields& status, std::span<char, 80> out) {
   at = std::copy(size_text, size_text + size_length, at);
   *at++ = ' ';
 
-  // The formulas are applied to whatever the fields hold: no range is checked.
-  const int day = status.date & 0x1F;
-  const int month = (status.date >> 5) & 0x0F;
-  const int year = (status.date >> 9) + 80;
+  const ShownStamp shown = shown_stamp(status);
   char* const date_text = at;
-  at = put_two_digits(at, month);
+  at = put_two_digits(at, shown.month);
   if (date_text[0] == '0') date_text[0] = ' ';
   *at++ = '-';
-  at = put_two_digits(at, day);
+  at = put_two_digits(at, shown.day);
   *at++ = '-';
-  at = put_two_digits(at, year);
+  at = put_two_digits(at, shown.year);
   *at++ = ' ';
 
-  const int seconds = (status.time & 0x1F) * 2;
-  const int minutes = (status.time >> 5) & 0x3F;
-  const int hours = status.time >> 11;
   char* const time_text = at;
-  at = put_two_digits(at, hours % 12);
-  if (time_text[0] == '0' && time_text[1] == '0') {
-    time_text[0] = '1';
-    time_text[1] = '2';
-  } else if (time_text[0] == '0') {
-    time_text[0] = ' ';
-  }
+  at = put_two_digits(at, shown.hour);
+  if (time_text[0] == '0') time_text[0] = ' ';
   *at++ = ':';
-  at = put_two_digits(at, minutes);
+  at = put_two_digits(at, shown.minute);
   *at++ = ':';
-  at = put_two_digits(at, seconds);
-  *at++ = hours <= 11 ? 'a' : 'p';
+  at = put_two_digits(at, shown.second);
+  *at++ = shown.pm ? 'p' : 'a';
   *at = '\0';
+}
+
+ShownStamp shown_stamp(const StampFields& status) {
+  const int hours = status.time >> 11;
+  return ShownStamp{(status.date >> 5) & 0x0F,
+                    status.date & 0x1F,
+                    (status.date >> 9) + 80,
+                    hours % 12 == 0 ? 12 : hours % 12,
+                    (status.time >> 5) & 0x3F,
+                    (status.time & 0x1F) * 2,
+                    hours > 11};
 }
 
 void append_hex16(std::uint16_t value, std::string& text) { append_hex(value, 4, text); }
@@ -88,19 +88,23 @@ void append_hex32(std::uint32_t value, std::string& text) { append_hex(value, 8,
 
 void print_report_block(std::string_view full_path, std::uint64_t byte_count, const StampFields& status,
                         const CrcPair& crcs, std::string& text) {
-  text += shown(full_path);
+  print_shown_block(shown(full_path), BlockFields{byte_count, status, crcs}, text);
+}
+
+void print_shown_block(std::string_view shown_path, const BlockFields& block, std::string& text) {
+  text += shown_path;
   char count[24];
   text += '\n';
-  text.append(count, put_decimal(count, byte_count));
+  text.append(count, put_decimal(count, block.byte_count));
   text += BYTES_PROCESSED;
   text += '\n';
   char stamp[80];
-  format_file_stamp(status, stamp);
+  format_file_stamp(block.status, stamp);
   text += stamp;
   text += CRC16_LABEL;
-  append_hex16(crcs.crc16, text);
+  append_hex16(block.crcs.crc16, text);
   text += CRC32_LABEL;
-  append_hex32(crcs.crc32, text);
+  append_hex32(block.crcs.crc32, text);
   text += "\n\n";
 }
 

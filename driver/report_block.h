@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,14 @@ struct StampFields {
   std::uint16_t time = 0;  // packed last-write time
   std::uint64_t size = 0;  // size in bytes
 };
+
+// The date and time of a file stamp as the stamp line shows them: the formulas applied to whatever
+// the fields hold, no range checked; the hour on the 12-hour clock, 1 to 12.
+struct ShownStamp {
+  int month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
+  bool pm = false;
+};
+ShownStamp shown_stamp(const StampFields& status);
 
 // Writes the file stamp (size, date and time joined by blanks), NUL-terminated, into out: 29 to 40
 // characters, since the size is printed unsigned and may have up to 20 digits.
@@ -28,15 +37,27 @@ void append_hex32(std::uint32_t value, std::string& text);
 void print_report_block(std::string_view full_path, std::uint64_t byte_count, const StampFields& status,
                         const CrcPair& crcs, std::string& text);
 
+// What a report block shows but its path.
+struct BlockFields {
+  std::uint64_t byte_count = 0;
+  StampFields status;
+  CrcPair crcs;
+};
+
+// print_report_block of a path already shown.
+void print_shown_block(std::string_view shown_path, const BlockFields& block, std::string& text);
+
 // What a file pass leaves to be printed: its report block or its failure line as text, never file
 // data.
 struct PassResult {
-  std::string text;  // the report block, or a can't-open or can't-read line
+  std::string text;  // the report block, or a can't-open or can't-read line; with block, its path shown
   int status = 0;    // the run's status after this pass, when it is not 0
   // The pass runs again alone on the main thread at its turn: its open failed as another pass of the
   // run can make it fail, or (at_its_turn) its file is the program's own standard output.
   bool retry_alone = false;
   bool at_its_turn = false;
+  // A block left unprinted, for a reader of its values in the same process (fensum-compare's walk).
+  std::optional<BlockFields> block{};
 };
 
 // A pass that printed line instead of a block.

@@ -95,8 +95,8 @@ int run(const std::vector<std::string>& words) {
       !args.quiet && host::is_terminal(host::StandardStream::error) && !host::is_terminal(host::StandardStream::output);
   const ReadAheadPtr ahead = start_read_ahead();
   TreeWalk walk{args.options, std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK), ahead.get(),
-                [](std::string_view text) {
-                  std::fwrite(text.data(), 1, text.size(), stdout);
+                [](const PassResult& piece) {
+                  std::fwrite(piece.text.data(), 1, piece.text.size(), stdout);
                   return !output_failed();
                 },
                 [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};

@@ -40,7 +40,7 @@ std::string item_line(std::string_view what, std::string_view path) {
 // The file pass of fensum, over an entry of a directory's listing: the open with all others
 // denied, the status query and the read.
 PassResult file_pass(Reader& reader, const host::Listing& listing, const host::Entry& entry,
-                     const std::string& full_path, const FileDone& done) {
+                     const std::string& full_path, const TreeWalk& walk) {
   host::File file;
   bool retry_alone = false;
   if (const host::Error opened = open_twice(
@@ -65,10 +65,15 @@ PassResult file_pass(Reader& reader, const host::Listing& listing, const host::E
   });
   file.reset();
   if (read.failed) return failure_line("\n" + std::string(CANT_READ) + shown(full_path) + "\n\n");
-  if (done) done(read.byte_count);
+  if (walk.file_done) walk.file_done(read.byte_count);
   PassResult result{{}, queried ? 0 : 2};
-  print_report_block(full_path, read.byte_count, StampFields{status.stamp.date, status.stamp.time, status.size},
-                     read.crcs, result.text);
+  const BlockFields block{read.byte_count, StampFields{status.stamp.date, status.stamp.time, status.size}, read.crcs};
+  if (walk.unprinted_blocks) {
+    result.text = shown(full_path);
+    result.block = block;
+  } else {
+    print_report_block(full_path, block.byte_count, block.status, block.crcs, result.text);
+  }
   return result;
 }
 
@@ -102,7 +107,7 @@ struct Walker {
 bool print(TreeWalk& walk, PassResult& result) {
   if (walk.stopped) return false;
   if (result.status != 0) walk.status = result.status;
-  if (!walk.sink(result.text)) {
+  if (!walk.sink(result)) {
     walk.stopped = true;
     return false;
   }
@@ -116,8 +121,12 @@ void hand_out(Walker& w, FilePass pass, std::uint64_t size = 0) {
   auto item = [pass = std::move(pass), lead](Reader& reader) {
     PassResult result = pass(reader);
     if (lead && !result.at_its_turn) {
+      // The empty line comes first: an unprinted block is printed here.
       std::string text(1, '\n');
-      text += result.text;
+      if (result.block)
+        print_shown_block(result.text, *std::exchange(result.block, std::nullopt), text);
+      else
+        text += result.text;
       result.text = std::move(text);
     }
     return result;
@@ -228,8 +237,8 @@ void enter(Walker& w, host::Directory directory, const host::Identity& identity,
     w.frames.back().files = true;
     hand_out(
         w,
-        [files, i, full_path = w.path + files->entries[i].name, &done = w.walk.file_done](Reader& reader) {
-          return file_pass(reader, *files, files->entries[i], full_path, done);
+        [files, i, full_path = w.path + files->entries[i].name, &walk = std::as_const(w.walk)](Reader& reader) {
+          return file_pass(reader, *files, files->entries[i], full_path, walk);
         },
         files->entries[i].listed.size);
   }
@@ -356,7 +365,7 @@ void walk_trees(TreeWalk& walk, std::span<const std::string> dirs) {
     if (host::open_tree_root(dirs[k], root) != host::Error::none ||
         host::directory_identity(root, identity) != host::Error::none) {
       walk.status = 2;
-      walk.stopped = !walk.sink(shown(dirs[k]) + " Not found\n\n");
+      walk.stopped = !walk.sink(failure_line(shown(dirs[k]) + " Not found\n\n"));
       continue;
     }
     w.device = identity.device;

@@ -11,14 +11,16 @@
 
 #include "driver/read_ahead.h"
 #include "driver/read_pass.h"
+#include "driver/report_block.h"
 
 struct TreeOptions {
   bool follow = false;           // links to directories are walked, loops left out
   bool one_file_system = false;  // directories on another file system than their DIR's are left out
 };
 
-// Takes the next piece of the report, in order; false once it can take no more (the walk then stops).
-using ReportSink = std::function<bool(std::string_view text)>;
+// Takes the next piece of the report, in order: its text, or a block left unprinted
+// (TreeWalk::unprinted_blocks); false once it can take no more (the walk then stops).
+using ReportSink = std::function<bool(const PassResult& piece)>;
 
 // Called for each file read, with its bytes, on the thread that read it.
 using FileDone = std::function<void(std::uint64_t bytes)>;
@@ -29,7 +31,9 @@ struct TreeWalk {
   ReadAhead* ahead = nullptr;                  // the workers, or none: one file at a time
   ReportSink sink;
   FileDone file_done;  // may be empty
-  int status = 0;      // 2 once a DIR was not found, or a file or a directory could not be read
+  // The files' blocks reach the sink unprinted (PassResult::block), for a reader of their values.
+  bool unprinted_blocks = false;
+  int status = 0;  // 2 once a DIR was not found, or a file or a directory could not be read
   bool stopped = false;
 };
 
