@@ -1,12 +1,15 @@
 // fensum-compare given directories: each walked and read as fensum-tree reads it, in the same
 // process, or its report; and fensum-tree's reports paired with fensum's of the same tree.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "tests/support/record_lock.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
 
@@ -89,6 +92,85 @@ TEST_F(Directories, FensumAndFensumTreeReportsOfOneTreePair) {
         << words[0] << " " << words[1];
     EXPECT_EQ(run.status, 0);
   }
+}
+
+TEST_F(Directories, AWalkedTreeIsTakenAsItsReport) {
+  // A tree is taken from its walk without its report being printed: every file, line and value
+  // must come out as they come from fensum-tree's report of it.
+  struct File {
+    const char* name;
+    std::string_view bytes;
+    std::time_t stamp;
+  };
+  const std::time_t noon = utc_time(2026, 1, 2, 12, 0, 0);
+  const File files[] = {
+      {"a\tb", "tab", noon},  // these three are shown alike: ambiguous
+      {"a\nb", "line feed", noon},
+      {"a\xE2\x80\xAE"
+       "b",
+       "right-to-left", noon},
+      {"bad \xFF name", "kept as it is", noon},
+      {"midnight", "", utc_time(1980, 1, 1, 0, 0, 0)},
+      {"noon", "12", noon},
+      {"evening", "23", utc_time(2099, 12, 31, 23, 59, 58)},
+      {"sub/deeper/f", "f", noon},
+      {"secret", "s", noon},
+      {"locked", "l", noon},
+      {"record-locked", "r", noon},
+      {"closed/hidden", "h", noon},
+  };
+  for (const char* directory : {"d", "d/sub", "d/sub/deeper", "d/closed", "empty"}) tree.make_directory(directory);
+  for (const File& f : files) {
+    tree.write(std::string("d/") + f.name, f.bytes);
+    tree.set_mtime(std::string("d/") + f.name, f.stamp);
+  }
+  ASSERT_EQ(::symlink("noon", (tree / "d/link to a file").c_str()), 0);
+  ASSERT_EQ(::symlink("sub", (tree / "d/link to a directory").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", (tree / "d/link to nothing").c_str()), 0);
+  // Its size is 0 and it reads as more: a block whose bytes processed are not its size.
+  ASSERT_EQ(::symlink("/proc/sys/kernel/ostype", (tree / "d/grows while read").c_str()), 0);
+  ASSERT_EQ(::chmod((tree / "d/secret").c_str(), 0), 0);
+  ASSERT_EQ(::chmod((tree / "d/closed").c_str(), 0), 0);
+  const int locked = ::open((tree / "d/locked").c_str(), O_RDONLY | O_CLOEXEC);
+  const int record_locked = ::open((tree / "d/record-locked").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(locked, 0);
+  ASSERT_GE(record_locked, 0);
+  ASSERT_EQ(::flock(locked, LOCK_SH), 0);
+  ASSERT_EQ(record_lock(record_locked, F_SETLK, F_WRLCK, 1, 1), 0);
+  RunOptions options;
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chmod(tree.path().c_str(), 0755), 0);
+    options.drop_to_uid = 65534;
+  }
+  RunOptions to_file = options;
+  to_file.directory = tree.path();
+  to_file.stdout_path = tree / "report.txt";
+  ASSERT_EQ(run_program(FENSUM_TREE_BINARY, {"fensum-tree", "d"}, to_file).err, "");
+  for (const std::vector<std::string>& words : {std::vector<std::string>{}, std::vector<std::string>{"--format=tsv"},
+                                                std::vector<std::string>{"--root-a=" + tree / "d/sub"}}) {
+    std::vector<std::string> walked = words, read = words;
+    walked.insert(walked.end(), {"d", "empty"});
+    read.insert(read.end(), {"report.txt", "empty"});
+    const ProgramRun from_walk = compare(walked, options), from_report = compare(read, options);
+    EXPECT_EQ(from_walk.out, from_report.out) << words.size();
+    EXPECT_EQ(from_walk.status, from_report.status);
+    // A message names its report as given.
+    std::string err = from_report.err;
+    if (const std::size_t name = err.find("report.txt"); name != std::string::npos) err.replace(name, 10, "d");
+    EXPECT_EQ(from_walk.err, err);
+  }
+  // Each case came out as it should.
+  const ProgramRun tsv = compare({"--format=tsv", "d", "empty"}, options);
+  ::close(locked);
+  ::close(record_locked);
+  ::chmod((tree / "d/closed").c_str(), 0755);
+  for (const std::string& expected : std::initializer_list<std::string>{
+           "ambiguous\ta?b\t", "\t3 files shown as this path\t", "only_a\tbad \xFF name\t", "\t1980-01-01T00:00:00",
+           "\t2026-01-02T12:00:00", "\t2099-12-31T23:59:58", "\tCan't open the file... " + tree / "d/locked",
+           "\tCan't open the file... " + tree / "d/record-locked", "\tCan't open the file... " + tree / "d/secret",
+           "\tCan't read the directory... " + tree / "d/closed/", "link to a file\t\t2\t4594",
+           "\t6 Bytes Processed of a size of 0"})
+    EXPECT_NE(tsv.out.find(expected), std::string::npos) << expected << "\n" << tsv.out;
 }
 
 TEST_F(Directories, UnreadableDirectoriesAndFiles) {

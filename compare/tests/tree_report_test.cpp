@@ -68,4 +68,70 @@ TEST(TreeReport, EachEntryBelowItsDir) {
   for (const Case& c : cases) EXPECT_EQ(roots(c.text), c.expected) << c.name;
 }
 
+TEST(TreeReport, BlocksTakenByTheirValuesAsByTheirLines) {
+  // fensum-compare takes a walked tree's blocks by their values (take_block) and its other lines as
+  // text: each entry, its line, root and failure, as from the whole report's text.
+  struct Piece {
+    std::string text;  // a block's path, or text
+    bool block = false;
+    std::uint64_t bytes = 1;
+  };
+  const auto as_block = [](const std::string& path, std::uint64_t bytes = 1) { return Piece{path, true, bytes}; };
+  const auto as_text = [](const std::string& text) { return Piece{text}; };
+  struct Case {
+    const char* name;
+    std::vector<std::string> dirs;
+    std::vector<Piece> pieces;
+  };
+  const std::vector<Case> cases = {
+      {"blocks between the lines of a file and a directory that could not be read",
+       {"/p/"},
+       {as_block("/p/a"), as_text("\nCan't open the file... /p/b\n\n"), as_block("/p/c"),
+        as_text("\nCan't read the directory... /p/d/\n\n"), as_block("/p/e/f")}},
+      {"a block that read more than its size, and less", {"/p/"}, {as_block("/p/grew", 6), as_block("/p/shrank", 0)}},
+      {"a later DIR's first block after its empty line",
+       {"/p/", "/q/"},
+       {as_block("/p/a"), as_text("\n"), as_block("/q/b"), as_block("/q/c")}},
+      {"a block below none of the DIRs, and one after that failure", {"/p/"}, {as_block("/r/a"), as_block("/p/b")}},
+  };
+  for (const Case& c : cases) {
+    std::string words;
+    for (const std::string& dir : c.dirs) words += dir + "  ";
+    const std::string head = run_head(TREE_BANNER, words.substr(0, words.size() - 2));
+    std::string text = head;
+    ReportReader taken;
+    feed_report(taken, head);
+    for (const Piece& piece : c.pieces) {
+      if (!piece.block) {
+        text += piece.text;
+        feed_report(taken, piece.text);
+        continue;
+      }
+      text += block(piece.text, 1, 0x2200, 0x8CDC1683, " 7-25-92  2:05:36p", piece.bytes);
+      Entry values;
+      values.bytes = piece.bytes;
+      values.size = 1;
+      values.crc16 = 0x2200;
+      values.crc32 = 0x8CDC1683;
+      values.stamp = stamp_of_clock(92, 7, 25, 2, 5, 36, true);
+      EXPECT_TRUE(take_block(taken, piece.text, values)) << c.name;
+    }
+    finish_report(taken);
+    ReportReader read;
+    feed_report(read, text);
+    finish_report(read);
+    const auto described = [](const ReportReader& reader) {
+      if (reader.failure) return "error " + std::to_string(reader.failure->line) + ": " + reader.failure->message;
+      std::string out;
+      for (const Entry& e : reader.report.entries)
+        out += std::string(entry_path(reader.report, e)) + " root " + std::to_string(e.root) + " @" +
+               std::to_string(e.line) + " " + std::to_string(static_cast<int>(e.outcome)) + " " +
+               std::to_string(e.bytes) + "/" + std::to_string(e.size) + " " + std::to_string(e.stamp.hour) + " [" +
+               std::string(entry_message(reader.report, e)) + "]\n";
+      return out;
+    };
+    EXPECT_EQ(described(taken), described(read)) << c.name;
+  }
+}
+
 }  // namespace
