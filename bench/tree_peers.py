@@ -13,6 +13,11 @@ ratio.
 Peers: rhash -r --crc32, hashdeep -r, find piped to xargs cksum and to xargs sha256sum for the
 report; diff -rq and
 rsync -nac for the comparison (apt-get install rhash hashdeep rsync).
+
+With --calls PROGRAM (bench/tree_calls.cpp, built by the bench preset as bench/tree_calls), the
+comparisons also time the system calls alone that reading both trees with the programs' locks
+takes, and give the fastest peer's time over theirs: what no comparison that keeps the locks can
+beat.
 """
 
 import argparse
@@ -85,6 +90,7 @@ def main():
     parser.add_argument("--files", type=int, default=100000, help="files of the generated tree")
     parser.add_argument("--quick", action="store_true", help="the include copy only, cached only")
     parser.add_argument("--check", action="store_true", help="fail unless ours is faster than every peer")
+    parser.add_argument("--calls", help="bench/tree_calls: the comparison's system calls alone, timed beside")
     args = parser.parse_args()
 
     tree = os.path.abspath(os.path.join(args.build, "fensum-tree"))
@@ -106,12 +112,17 @@ def main():
             ("find, xargs sha256sum", ["sh", "-c", "find " + quoted + " -type f -print0 | xargs -0 sha256sum"]),
         ]
 
+    calls_name = "calls alone"
+
     def compare_commands(root, copy):
-        return [
+        commands = [
             ("fensum-compare DIR DIR", [compare, root, copy]),
             ("diff -rq", ["diff", "-rq", root, copy]),
             ("rsync -nac", ["rsync", "-nac", root + "/", copy + "/"]),
         ]
+        if args.calls:
+            commands.append((calls_name, [os.path.abspath(args.calls), root, copy]))
+        return commands
 
     rows = []
     for label, root in trees:
@@ -131,26 +142,33 @@ def main():
                     medians = [(name, statistics.median(values)) for name, values in times.items()]
                     # Paired: each round's fastest peer over ours in that round, so that a busy
                     # moment, which slows the commands of its round alike, cancels out.
-                    ours_name = commands[0][0]
-                    ratio = statistics.median(
-                        min(times[name][r] for name, _ in commands[1:]) / times[ours_name][r]
-                        for r in range(args.runs))
-                    rows.append((setting, medians, ratio))
+                    peers = [name for name, _ in commands[1:] if name != calls_name]
+
+                    def paired(over):
+                        return statistics.median(
+                            min(times[name][r] for name in peers) / times[over][r] for r in range(args.runs))
+
+                    ratio = paired(commands[0][0])
+                    limit = paired(calls_name) if calls_name in times else None
+                    rows.append((setting, medians, ratio, limit))
                     print(setting + ": " + ", ".join("%s %.3f s" % m for m in medians) +
-                          ", fastest peer / ours %.2f" % ratio, flush=True)
+                          ", fastest peer / ours %.2f" % ratio +
+                          ("" if limit is None else ", fastest peer / calls alone %.2f" % limit), flush=True)
 
     lines = []
-    for setting, medians, ratio in rows:
-        lines.append("| %s | %s %.3f | %s | %.2f |" % (setting, medians[0][0], medians[0][1],
-                                                       ", ".join("%s %.3f" % p for p in medians[1:]), ratio))
-    table = ["| tree, pages, processors | ours (median s) | peers (median s) | fastest peer / ours, paired |",
-             "|---|---|---|---:|"] + lines
+    for setting, medians, ratio, limit in rows:
+        lines.append("| %s | %s %.3f | %s | %.2f | %s |" % (
+            setting, medians[0][0], medians[0][1], ", ".join("%s %.3f" % p for p in medians[1:]), ratio,
+            "" if limit is None else "%.2f" % limit))
+    table = ["| tree, pages, processors | ours (median s) | peers (median s) | fastest peer / ours, paired "
+             "| fastest peer / calls alone, paired |",
+             "|---|---|---|---:|---:|"] + lines
     text = "\n".join(table) + "\n"
     os.makedirs(args.out, exist_ok=True)
     with open(os.path.join(args.out, "tree_peers.md"), "w") as out:
         out.write(text)
     print(text)
-    slower = [setting for setting, _, ratio in rows if ratio <= 1]
+    slower = [setting for setting, _, ratio, _ in rows if ratio <= 1]
     if slower:
         print("not faster than every peer: " + "; ".join(slower), file=sys.stderr)
     return 1 if slower and args.check else 0
