@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -180,8 +181,10 @@ void take_piece(ReportReader& reader, const PassResult& piece) {
 }
 
 // A directory as a report: walked and read as fensum-tree reads it, each piece of its report taken
-// as it is made, its blocks without being printed.
-std::string load_tree(const std::string& name, Report& report, Progress& progress) {
+// as it is made, its blocks without being printed. reads_wait, where given, is called once workers
+// read its files: on one processor, once its reads wait for the disk.
+std::string load_tree(const std::string& name, Report& report, Progress& progress,
+                      const std::function<void()>& reads_wait) {
   ReportReader reader;
   reader.report.name = name;
   const std::span<const std::string> dirs(&name, 1);
@@ -192,8 +195,12 @@ std::string load_tree(const std::string& name, Report& report, Progress& progres
   TreeWalk walk{{},
                 std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK),
                 ahead.get(),
-                [&reader](const PassResult& piece) {
+                [&reader, &ahead, &reads_wait, waited = false](const PassResult& piece) mutable {
                   take_piece(reader, piece);
+                  if (reads_wait && !waited && ahead && workers_reading(*ahead)) {
+                    waited = true;
+                    reads_wait();
+                  }
                   return reader.state != ReaderState::done;
                 },
                 [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};
@@ -205,12 +212,13 @@ std::string load_tree(const std::string& name, Report& report, Progress& progres
 }
 
 // Reads one report: an empty text, or the message that names the file (and the line) when it cannot.
-std::string load(const std::string& name, Report& report, Progress& progress) {
+std::string load(const std::string& name, Report& report, Progress& progress,
+                 const std::function<void()>& reads_wait = {}) {
   const bool from_stdin = name == "-";
   const std::string label = from_stdin ? "(standard input)" : name;
   host::Directory directory;
   if (!from_stdin && host::open_tree_root(name, directory) == host::Error::none)
-    return load_tree(name, report, progress);
+    return load_tree(name, report, progress, reads_wait);
   std::FILE* stream = stdin;
   if (!from_stdin && !(stream = std::fopen(name.c_str(), "rb"))) return label + ": " + std::strerror(errno);
   report.name = label;
@@ -228,10 +236,10 @@ bool roots_of(Report& report, const std::optional<std::string>& given) {
 
 int compare(const Arguments& args) {
   Report a, b;
-  // The two reports are read at once, or one after the other on one processor (where a second
-  // thread only takes turns with the first, and each turn wakes a directory's workers) or when no
-  // thread can be had; a directory's files are read on workers of its own, with one progress line
-  // for both.
+  // The two reports are read at once, or one after the other when no thread can be had; a
+  // directory's files are read on workers of its own, with one progress line for both. On one
+  // processor B is read beside A only once A's reads wait for the disk: from the cache, a second
+  // thread would only take turns with the first.
   build_crc_tables();
   Progress progress;
   progress.on = args.format != Format::quiet && host::is_terminal(host::StandardStream::error);
@@ -239,9 +247,12 @@ int compare(const Arguments& args) {
   const auto load_a = [&] { problem_a = load(args.reports[0], a, progress); };
   const auto load_b = [&] { problem_b = load(args.reports[1], b, progress); };
   // Two walks of the same files at once would each find the other's locks on them.
-  if (host::processors() == 1 || trees_overlap(args.reports[0], args.reports[1])) {
+  if (trees_overlap(args.reports[0], args.reports[1])) {
     load_a();
     load_b();
+  } else if (host::processors() == 1) {
+    Beside beside{load_b};
+    first_and_beside([&] { problem_a = load(args.reports[0], a, progress, [&] { start_beside(beside); }); }, beside);
   } else {
     two_at_once(load_a, load_b);
   }

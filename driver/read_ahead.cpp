@@ -391,6 +391,8 @@ bool workers_at_hand(ReadAhead& a) {
   return !a.threads.empty();
 }
 
+bool workers_reading(const ReadAhead& a) { return a.started && !a.threads.empty(); }
+
 void read_ahead(ReadAhead& a, FilePass pass, std::size_t bytes, std::uint64_t size,
                 std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print) {
   if (a.stop.load()) return;

@@ -91,6 +91,10 @@ ReadAheadPtr start_read_ahead();
 // to be made again after the next search. Otherwise the passes run one at a time.
 bool workers_at_hand(ReadAhead& ahead);
 
+// Whether workers read the matches by now: made at the first match, or on one processor without
+// FENSUM_JOBS once the main thread has waited for the disk.
+bool workers_reading(const ReadAhead& ahead);
+
 // Shows one result; false once nothing more can be shown (standard output failed). The main thread
 // calls it for every pass, in the order the passes were handed in.
 using PrintPass = std::function<bool(PassResult&)>;

@@ -74,6 +74,37 @@ TEST_F(Directories, ASavedReportAgainstTheTreeTodayAndTwoTrees) {
   EXPECT_EQ(same.status, 0);
 }
 
+TEST_F(Directories, OnOneProcessor) {
+  // B is read after A, or beside it from the moment workers read A's files (at once where
+  // FENSUM_JOBS asks for them), with a report on either side.
+  for (const char* side : {"a", "b"}) {
+    tree.make_directory(side);
+    for (int i = 0; i < 100; ++i) file(std::string(side) + "/f" + std::to_string(i), std::to_string(i));
+  }
+  file("b/f7", "changed");
+  const std::string saved = report(FENSUM_TREE_BINARY, "", {"fensum-tree", "a"}, "a.txt");
+  const std::string summary =
+      "99 same, 1 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n";
+  for (const char* jobs : {"", "FENSUM_JOBS=2"}) {
+    for (const std::vector<std::string>& pair :
+         {std::vector<std::string>{"a", "b"}, std::vector<std::string>{saved, "b"},
+          std::vector<std::string>{"b", saved}}) {
+      RunOptions options;
+      options.directory = tree.path();
+      if (*jobs != '\0') options.env.push_back(jobs);
+      const ProgramRun run =
+          run_program("/usr/bin/taskset", {"taskset", "-c", "0", FENSUM_COMPARE_BINARY, pair[0], pair[1]}, options);
+      EXPECT_EQ(run.out, (pair[0] == "b" ? "f7: contents differ: size 7 -> 1, 16-bit CRC AA61 -> D641, 32-bit CRC "
+                                           "A3F33DFA -> 6ABF4A82\n"
+                                         : "f7: contents differ: size 1 -> 7, 16-bit CRC D641 -> AA61, 32-bit CRC "
+                                           "6ABF4A82 -> A3F33DFA\n") +
+                             summary)
+          << jobs << " " << pair[0];
+      EXPECT_EQ(run.status, 1) << jobs << " " << pair[0];
+    }
+  }
+}
+
 TEST_F(Directories, FensumAndFensumTreeReportsOfOneTreePair) {
   // fensum shows the directory part as typed, upper-cased; fensum-tree as the file system spells it.
   tree.make_directory("d");
