@@ -133,16 +133,18 @@ void publish(ReadAhead& a) {
 // Runs pass seq of a batch taken; a run that ends gives up the passes not yet started.
 void run_pass(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer, std::uint64_t seq) {
   Slot& slot = slot_of(a, seq);
+  bool again = false;  // the pass runs again alone, and ends with that run
   if (!a.stop.load()) {
     host::sys::pass_turn(seq);
     Reader reader{buffer, &a};
     try {
       slot.result = slot.pass(reader);
+      again = slot.result.retry_alone || slot.result.at_its_turn || slot.result.large;
     } catch (...) {
       slot.error = std::current_exception();
     }
   }
-  host::sys::pass_ended(seq);
+  if (!again) host::sys::pass_ended(seq);
   // Under the lock, so that the main thread, which looks at done before it sleeps for it, either
   // sees it or is woken.
   const std::lock_guard lock(a.mutex);
@@ -187,25 +189,28 @@ void stop_all(ReadAhead& a) {
   {
     const std::lock_guard lock(a.mutex);
     a.stop.store(true);
-    // Passes not taken will not run: none waits for them in a test build.
-    for (std::uint64_t seq = a.next_take; seq < a.handed; ++seq) host::sys::pass_ended(seq);
+    // Passes not taken, or not run again alone, will not run: none waits for them in a test build.
+    for (std::uint64_t seq = a.first; seq < a.handed; ++seq) host::sys::pass_ended(seq);
     a.next_take = a.published = a.handed;
   }
   a.work.notify_all();
 }
 
 // Runs a pass again on the main thread, alone, with no worker holding a file meanwhile: its open's
-// second try, which the one-at-a-time program makes at once, or the reading of the program's own
-// output at its turn.
+// second try, which the one-at-a-time program makes at once, the reading of the program's own
+// output at its turn, or of a file that a worker found large.
 void run_alone(ReadAhead& a, Slot& slot, std::span<std::uint8_t, READ_CHUNK> own_buffer, std::uint64_t seq) {
   {
     std::unique_lock lock(a.mutex);
     a.paused.store(true);
-    a.main.wait(lock, [&a] { return a.running == 0; });
+    // A test build that keeps calls in turn holds the workers' calls of later passes until this
+    // one has ended, its second run too: they may be waiting on it.
+    if (!host::sys::keeps_turns()) a.main.wait(lock, [&a] { return a.running == 0; });
   }
   host::sys::pass_turn(seq);
   Reader here{own_buffer, nullptr, slot.result.retry_alone};
   slot.result = slot.pass(here);
+  host::sys::pass_ended(seq);
   host::sys::pass_turn(a.handed);
   {
     const std::lock_guard lock(a.mutex);
@@ -232,7 +237,8 @@ bool print_done(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buffer, co
       stop_all(a);
       std::rethrow_exception(error);
     }
-    if (slot.result.retry_alone || slot.result.at_its_turn) run_alone(a, slot, own_buffer, a.first);
+    if (slot.result.retry_alone || slot.result.at_its_turn || slot.result.large)
+      run_alone(a, slot, own_buffer, a.first);
     go_on = print(slot.result);
     // The result's strings are let go by the worker that fills the slot next, which made them;
     // large ones now.
