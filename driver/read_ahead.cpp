@@ -153,6 +153,7 @@ void run_pass(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer, std::uin
 }
 
 void work(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer) {
+  host::own_descriptor_table();
   std::unique_lock lock(a.mutex);
   for (;;) {
     ++a.idle;
@@ -224,9 +225,14 @@ void run_alone(ReadAhead& a, Slot& slot, std::span<std::uint8_t, READ_CHUNK> own
 bool print_done(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print, bool wait) {
   if (wait && !slot_of(a, a.first).done.load()) {
     publish(a);
+    // The front pass, and those up to a batch past it: woken for each pass at the front, the main
+    // thread would hand in and publish one pass at a time, and the workers take them so.
+    const std::uint64_t last = std::min(a.first + a.batch, a.handed) - 1;
     std::unique_lock lock(a.mutex);
-    a.awaited = a.first;
-    a.main.wait(lock, [&a] { return slot_of(a, a.first).done.load(); });
+    for (const std::uint64_t seq : {last, a.first}) {
+      a.awaited = seq;
+      a.main.wait(lock, [&a, seq] { return slot_of(a, seq).done.load(); });
+    }
     a.awaited = UINT64_MAX;
   }
   bool go_on = true;

@@ -43,17 +43,19 @@ int open_below(int dirfd, const char* name, int flags) {
 // Opens one component below directory as spelt, else the first of its alternatives that is a
 // directory.
 Error open_component(const Directory& directory, const std::string& name, Directory& out, Lookup lookup) {
-  const int fd = open_below(directory.fd.get(), name.c_str(), WALK_FLAGS);
+  const int below = directory_fd(directory);
+  if (below < 0) return error_of(errno);
+  const int fd = open_below(below, name.c_str(), WALK_FLAGS);
   if (fd >= 0) {
-    out.fd.reset(fd);
+    hold_directory(out, fd);
     return Error::none;
   }
   const int error = errno;
   if ((error != ENOENT && error != ENOTDIR) || name == "." || name == "..") return error_of(error);
   for (const std::string& candidate : lookup(directory, name)) {
-    const int alt = open_below(directory.fd.get(), candidate.c_str(), WALK_FLAGS);
+    const int alt = open_below(below, candidate.c_str(), WALK_FLAGS);
     if (alt >= 0) {
-      out.fd.reset(alt);
+      hold_directory(out, alt);
       return Error::none;
     }
   }
@@ -62,7 +64,8 @@ Error open_component(const Directory& directory, const std::string& name, Direct
 }  // namespace
 
 Error open_directory(std::string_view text, Directory& out, Lookup lookup) {
-  Directory current{UniqueFd(open_below(AT_FDCWD, !text.empty() && text.front() == '/' ? "/" : ".", WALK_FLAGS))};
+  Directory current;
+  hold_directory(current, open_below(AT_FDCWD, !text.empty() && text.front() == '/' ? "/" : ".", WALK_FLAGS));
   if (!current.fd) return error_of(errno);
   std::size_t at = 0;
   while (at < text.size()) {
@@ -90,7 +93,9 @@ struct Named {
 // Every entry of the directory but "." and "..", in the order of the file system.
 Error read_entries(const Directory& directory, std::vector<Named>& entries) {
   entries.clear();
-  const int fd = open_below(directory.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int below = directory_fd(directory);
+  if (below < 0) return error_of(errno);
+  const int fd = open_below(below, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return error_of(errno);
   DIR* dir = sys::fdopendir(fd);
   if (dir == nullptr) {
@@ -127,7 +132,7 @@ bool regular(const Directory& directory, const Named& entry) {
   if (entry.type == DT_REG) return true;
   if (entry.type != DT_LNK && entry.type != DT_UNKNOWN) return false;
   struct stat st;
-  if (sys::fstatat(directory.fd.get(), entry.name.c_str(), &st, 0) == 0) return S_ISREG(st.st_mode);
+  if (sys::fstatat(directory_fd(directory), entry.name.c_str(), &st, 0) == 0) return S_ISREG(st.st_mode);
   return errno != ENOENT && errno != ENOTDIR && errno != ELOOP;
 }
 
@@ -161,14 +166,14 @@ Error list_matches(std::string_view directory, std::string_view name_pattern, bo
 Error entry_status(const Listing& listing, const Entry& entry, Status& status) {
   sys::pause("match");
   struct stat st;
-  if (sys::fstatat(listing.directory.fd.get(), entry.name.c_str(), &st, 0) != 0) return error_of(errno);
+  if (sys::fstatat(directory_fd(listing.directory), entry.name.c_str(), &st, 0) != 0) return error_of(errno);
   status = status_of(st);
   return Error::none;
 }
 
 Error directory_identity(const Directory& directory, Identity& identity) {
   struct stat st;
-  if (sys::fstat(directory.fd.get(), &st) != 0) return error_of(errno);
+  if (sys::fstat(directory_fd(directory), &st) != 0) return error_of(errno);
   const auto nanoseconds = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
   identity = Identity{st.st_dev, st.st_ino, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
   return Error::none;
@@ -186,14 +191,14 @@ EntryKind kind_of(const Directory& directory, const Named& entry) {
   struct stat st;
   bool link = entry.type == DT_LNK;
   if (!link) {
-    if (sys::fstatat(directory.fd.get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (sys::fstatat(directory_fd(directory), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
       return errno == ENOENT || errno == ENOTDIR ? EntryKind::other : EntryKind::regular;
     if (S_ISREG(st.st_mode)) return EntryKind::regular;
     if (S_ISDIR(st.st_mode)) return EntryKind::directory;
     link = S_ISLNK(st.st_mode);
     if (!link) return EntryKind::other;
   }
-  if (sys::fstatat(directory.fd.get(), entry.name.c_str(), &st, 0) != 0)
+  if (sys::fstatat(directory_fd(directory), entry.name.c_str(), &st, 0) != 0)
     return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? EntryKind::other : EntryKind::regular;
   if (S_ISREG(st.st_mode)) return EntryKind::regular;
   return S_ISDIR(st.st_mode) ? EntryKind::link_to_directory : EntryKind::other;
@@ -206,9 +211,11 @@ Error open_tree_root(std::string_view path, Directory& out) {
 }
 
 Error open_subdirectory(const Directory& parent, std::string_view name, bool through_link, Directory& out) {
-  const int fd = open_below(parent.fd.get(), std::string(name).c_str(), WALK_FLAGS | (through_link ? 0 : O_NOFOLLOW));
+  const int below = directory_fd(parent);
+  if (below < 0) return error_of(errno);
+  const int fd = open_below(below, std::string(name).c_str(), WALK_FLAGS | (through_link ? 0 : O_NOFOLLOW));
   if (fd < 0) return errno == ELOOP && !through_link ? Error::path_not_found : error_of(errno);
-  out.fd.reset(fd);
+  hold_directory(out, fd);
   return Error::none;
 }
 

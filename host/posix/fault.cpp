@@ -235,7 +235,7 @@ ssize_t read(int fd, void* buffer, std::size_t size) {
   if (n <= 0) return n;
   if (faults.read.error != 0) faults.read.after -= static_cast<std::uint64_t>(n);
   if (faults.resize >= 0) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const std::string self = "/proc/thread-self/fd/" + std::to_string(fd);
     const int w = ::open(self.c_str(), O_WRONLY | O_CLOEXEC);
     if (w < 0 || ::ftruncate(w, static_cast<off_t>(faults.resize)) != 0) bad("resize");
     ::close(w);

@@ -26,4 +26,6 @@ void set_thread_stack_size(std::size_t /*bytes*/) {}
 
 void share_one_heap() {}
 
+void own_descriptor_table() {}
+
 }  // namespace host
