@@ -166,7 +166,8 @@ Error list_matches(std::string_view directory, std::string_view name_pattern, bo
 Error entry_status(const Listing& listing, const Entry& entry, Status& status) {
   sys::pause("match");
   struct stat st;
-  if (sys::fstatat(directory_fd(listing.directory), entry.name.c_str(), &st, 0) != 0) return error_of(errno);
+  const int below = directory_fd(listing.directory);
+  if (below < 0 || sys::fstatat(below, entry.name.c_str(), &st, 0) != 0) return error_of(errno);
   status = status_of(st);
   return Error::none;
 }

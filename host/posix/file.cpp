@@ -99,7 +99,9 @@ int lock(int fd, Share share) {
 // gives the size and stamp of the file as it is locked. Where a lock stands in the way, the file
 // is queried all the same, so that what is not a regular file is refused as such.
 Error open_name(const Directory& directory, const std::string& name, Share share, File& out) {
-  UniqueFd fd(sys::openat(directory_fd(directory), name.c_str(), OPEN_FLAGS));
+  const int below = directory_fd(directory);
+  if (below < 0) return error_of(errno);  // no descriptor left for a worker's copy: tried again alone
+  UniqueFd fd(sys::openat(below, name.c_str(), OPEN_FLAGS));
   if (!fd) return error_of(errno);
   const int locked = lock(fd.get(), share);
   struct stat st;
