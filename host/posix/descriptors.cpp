@@ -37,6 +37,8 @@ struct Copies {
 thread_local Copies copies;
 
 #if defined(__linux__) && defined(SYS_pidfd_open) && defined(SYS_pidfd_getfd)
+#define FENSUM_OWN_TABLES 1
+
 // This process, to copy descriptors of its table from: opened once, while the table is shared.
 int process_fd() {
   static const int fd = static_cast<int>(::syscall(SYS_pidfd_open, ::getpid(), 0));
@@ -46,7 +48,6 @@ int process_fd() {
 // A copy, in the calling thread's table, of descriptor fd of the main thread's (the process's).
 int copy_of(int fd) { return static_cast<int>(::syscall(SYS_pidfd_getfd, process_fd(), fd, 0)); }
 #else
-int process_fd() { return -1; }
 int copy_of(int) {
   errno = EBADF;
   return -1;
@@ -56,6 +57,7 @@ int copy_of(int) {
 }  // namespace
 
 void own_descriptor_table() {
+#if defined(FENSUM_OWN_TABLES)
   // Only where a copy can be had of the process's descriptors: tried first, with the table shared.
   if (own_table != 0 || process_fd() < 0) return;
   const int probe = copy_of(process_fd());
@@ -63,6 +65,7 @@ void own_descriptor_table() {
   ::close(probe);
   if (::unshare(CLONE_FILES) != 0) return;
   own_table = ++last_table;
+#endif
 }
 
 void hold_directory(Directory& d, int fd) {
