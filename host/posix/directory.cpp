@@ -90,6 +90,41 @@ struct Named {
   unsigned char type;  // the listing's d_type: DT_UNKNOWN where the file system does not tell
 };
 
+// What orders names as name_before does, for the first 16 bytes: those bytes upper-cased, as two
+// big-endian numbers (a name holds no NUL, so a shorter name's padding sorts it first).
+struct SortKey {
+  std::uint64_t high = 0, low = 0;
+  std::uint32_t index = 0;
+};
+
+SortKey sort_key(std::string_view name, std::uint32_t index) {
+  SortKey key{0, 0, index};
+  for (std::size_t i = 0; i < 16; ++i) {
+    const std::uint64_t byte = i < name.size() ? static_cast<unsigned char>(ascii_upper(name[i])) : 0;
+    std::uint64_t& half = i < 8 ? key.high : key.low;
+    half = (half << 8) | byte;
+  }
+  return key;
+}
+
+// Sorts entries by name_before: by their keys, and by whole names only where the keys agree. Names
+// compared one character at a time took 6 ms of a search of 20,000 names; keys a third of that.
+void sort_by_name(std::vector<Named>& entries) {
+  std::vector<SortKey> keys;
+  keys.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    keys.push_back(sort_key(entries[i].name, static_cast<std::uint32_t>(i)));
+  std::sort(keys.begin(), keys.end(), [&entries](const SortKey& a, const SortKey& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    return name_before(entries[a.index].name, entries[b.index].name);
+  });
+  std::vector<Named> sorted;
+  sorted.reserve(entries.size());
+  for (const SortKey& key : keys) sorted.push_back(std::move(entries[key.index]));
+  entries = std::move(sorted);
+}
+
 // Every entry of the directory but "." and "..", in the order of the file system.
 Error read_entries(const Directory& directory, std::vector<Named>& entries) {
   entries.clear();
@@ -121,7 +156,7 @@ Error read_entries(const Directory& directory, std::vector<Named>& entries) {
     throw_if_no_memory(error);
     return error_of(error);
   }
-  std::sort(entries.begin(), entries.end(), [](const Named& a, const Named& b) { return name_before(a.name, b.name); });
+  sort_by_name(entries);
   return Error::none;
 }
 
@@ -153,6 +188,7 @@ Error list_matches(std::string_view directory, std::string_view name_pattern, bo
   if (const Error error = open_directory(directory, listing.directory, lookup); error != Error::none) return error;
   std::vector<Named> entries;
   if (const Error error = read_entries(listing.directory, entries); error != Error::none) return error;
+  listing.entries.reserve(entries.size());
   for (Named& named : entries) {
     if (!wildcard_match(name_pattern, named.name)) continue;
     const bool is_regular = regular(listing.directory, named);

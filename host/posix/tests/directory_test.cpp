@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "host/file.h"
 #include "tests/support/record_lock.h"
 #include "tests/support/temp_tree.h"
+#include "text/names.h"
 
 namespace {
 
@@ -48,6 +50,34 @@ TEST_F(HostTree, ListsNamesOnceInTheCaseInsensitiveOrder) {
   std::vector<std::string> names;
   ASSERT_EQ(host::list_names(dir, names), host::Error::none);
   EXPECT_EQ(names, (std::vector<std::string>{".hidden", "A.txt", "a.TXT", "b.txt", "Sub"}));
+}
+
+TEST_F(HostTree, ListsInNameOrderWhereNamesAgreeInTheirFirstSixteenBytes) {
+  // The listing sorts on the first 16 bytes upper-cased, and on whole names where those agree: the
+  // order must be name_before's all the same.
+  const std::vector<std::string> written = {"photo_2024_07_25_b.jpg",
+                                            "PHOTO_2024_07_25_a.jpg",
+                                            "photo_2024_07_25_A.jpg",
+                                            "photo_2024_07_25",
+                                            "photo_2024_07_2",
+                                            "Photo_2024_07_25",
+                                            "photo_2024_07_25\x01",
+                                            "a",
+                                            "A",
+                                            "a_",
+                                            "\xc3\xa9t\xc3\xa9",
+                                            "0123456789abcdef0",
+                                            "0123456789ABCDEF",
+                                            "0123456789abcdeF0"};
+  for (const std::string& name : written) tree.write(name, "x");
+  host::Directory dir;
+  ASSERT_EQ(host::open_directory(tree.path(), dir, host::names_ignoring_case), host::Error::none);
+  std::vector<std::string> names;
+  ASSERT_EQ(host::list_names(dir, names), host::Error::none);
+  std::vector<std::string> expected = written;
+  std::sort(expected.begin(), expected.end(),
+            [](const std::string& a, const std::string& b) { return name_before(a, b); });
+  EXPECT_EQ(names, expected);
 }
 
 TEST_F(HostTree, FindsDirectoriesWithoutCaseAndPrefersTheExactSpelling) {
