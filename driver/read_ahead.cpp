@@ -93,16 +93,16 @@ struct ReadAhead {
   std::size_t waiting_bytes = 0;  // bytes of the passes in the ring (the main thread's)
   std::size_t batch = BATCH;      // passes gathered before they are published
 
-  std::mutex mutex;                    // for what follows
-  std::condition_variable work;        // to the workers: passes to take, or the run ends
-  std::condition_variable main;        // to the main thread: its front pass has ended, or no worker runs
-  std::uint64_t published = 0;         // passes before it may be taken
-  std::uint64_t next_take = 0;         // the pass the next worker takes
-  std::size_t running = 0;             // workers with passes taken
-  std::size_t idle = 0;                // workers asleep for passes
-  std::atomic<bool> paused{false};     // no pass is started while the main thread runs one alone
-  std::atomic<bool> stop{false};       // the run ends: workers leave, passes not started are given up
-  std::uint64_t awaited = UINT64_MAX;  // the pass the main thread sleeps for
+  std::mutex mutex;                                // for what follows
+  std::condition_variable work;                    // to the workers: passes to take, or the run ends
+  std::condition_variable main;                    // to the main thread: its front pass has ended, or no worker runs
+  std::uint64_t published = 0;                     // passes before it may be taken
+  std::uint64_t next_take = 0;                     // the pass the next worker takes
+  std::size_t running = 0;                         // workers with passes taken
+  std::size_t idle = 0;                            // workers asleep for passes
+  std::atomic<bool> paused{false};                 // no pass is started while the main thread runs one alone
+  std::atomic<bool> stop{false};                   // the run ends: workers leave, passes not started are given up
+  std::atomic<std::uint64_t> awaited{UINT64_MAX};  // the pass the main thread sleeps for
 
   std::size_t wanted = 0;           // workers asked for, as descriptors allow
   bool until_waits = false;         // one processor: no workers until the main thread has waited
@@ -145,11 +145,14 @@ void run_pass(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer, std::uin
     }
   }
   if (!again) host::sys::pass_ended(seq);
-  // Under the lock, so that the main thread, which looks at done before it sleeps for it, either
-  // sees it or is woken.
-  const std::lock_guard lock(a.mutex);
+  // The main thread sets awaited before it looks at done, under the lock, and this thread sets done
+  // before it looks at awaited: either it sees done or it is woken, under the lock, which a pass
+  // takes only then (taken for every pass, the lock made the workers sleep on it every few passes).
   slot.done.store(true);  // the slot is the main thread's from here on
-  if (a.awaited == seq) a.main.notify_one();
+  if (a.awaited.load() == seq) {
+    const std::lock_guard lock(a.mutex);
+    a.main.notify_one();
+  }
 }
 
 void work(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer) {
