@@ -347,8 +347,8 @@ TEST_P(Faults, AMatchGoneBeforeItsOpenIsNotReplacedByItsCaseTwin) {
 }
 
 TEST_P(Faults, AMatchThatChangesBeforeItsTurnGetsTheCantOpenLine) {
-  // B.DAT changes before the search hands it out: it is never passed over in silence, never waited
-  // on, and never another file.
+  // B.DAT changes before its turn, as its status is queried: it is never passed over in silence,
+  // never waited on, and never another file.
   file("A.DAT", "alpha");
   file("B.DAT", "bravo");
   file("C.DAT", "charlie");
