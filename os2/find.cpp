@@ -15,8 +15,8 @@ namespace {
 // The one search of HDIR_SYSTEM, a snapshot: the regular files that matched the pattern, listed
 // once by DosFindFirst with their directory kept open, and handed out one per DosFindNext. A match
 // is handed out whatever became of it since the listing (its open tells). Its dates and sizes are
-// those the listing gives; where it gives none (LISTS_STATUS), the record's are cleared and
-// DosQueryPathInfo queries them, so that the search itself makes no call per match.
+// those the listing gives; where it gives none (host::LISTS_STATUS is false), the record's are
+// cleared and DosQueryPathInfo queries them, so that the search itself makes no call per match.
 struct Search {
   bool open = false;
   host::Listing listing;
