@@ -1,0 +1,79 @@
+#include "host/thread.h"
+
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <new>
+#include <utility>
+
+namespace host {
+
+// The thread's stack is a mapping of its own, not one the C library makes and keeps for the next
+// thread after this one ends: it is unmapped once the thread has been joined.
+struct ThreadState {
+  std::function<void()> body;
+  void* mapping = MAP_FAILED;  // the guard page, then the stack
+  std::size_t mapped = 0;
+  pthread_t id{};
+
+  ThreadState() = default;
+  ThreadState(const ThreadState&) = delete;
+  ThreadState& operator=(const ThreadState&) = delete;
+  ~ThreadState() {
+    if (mapping != MAP_FAILED) ::munmap(mapping, mapped);
+  }
+};
+
+namespace {
+
+void* run(void* state) noexcept {
+  static_cast<ThreadState*>(state)->body();
+  return nullptr;
+}
+
+#if defined(MAP_STACK)
+constexpr int STACK_MAPPING = MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK;
+#else
+constexpr int STACK_MAPPING = MAP_PRIVATE | MAP_ANONYMOUS;
+#endif
+
+}  // namespace
+
+Thread start_thread(std::size_t stack_bytes, std::function<void()> body) {
+  std::unique_ptr<ThreadState> state;
+  try {
+    state = std::make_unique<ThreadState>();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  state->body = std::move(body);
+  const long page_size = ::sysconf(_SC_PAGESIZE);
+  const std::size_t page = page_size > 0 ? static_cast<std::size_t>(page_size) : 4096;
+  // The C library's thread record and thread-local storage are placed at the top of the stack.
+  std::size_t stack = std::max(stack_bytes, static_cast<std::size_t>(PTHREAD_STACK_MIN));
+  stack = (stack + page - 1) / page * page;
+  state->mapped = page + stack;
+  state->mapping = ::mmap(nullptr, state->mapped, PROT_NONE, STACK_MAPPING, -1, 0);
+  if (state->mapping == MAP_FAILED) return nullptr;
+  // Stacks grow down on every host this is built for: the page below the stack stays inaccessible,
+  // so that a stack that overflows faults rather than writing over another mapping.
+  void* const base = static_cast<char*>(state->mapping) + page;
+  if (::mprotect(base, stack, PROT_READ | PROT_WRITE) != 0) return nullptr;
+  pthread_attr_t attributes;
+  if (::pthread_attr_init(&attributes) != 0) return nullptr;
+  const bool made = ::pthread_attr_setstack(&attributes, base, stack) == 0 &&
+                    ::pthread_create(&state->id, &attributes, run, state.get()) == 0;
+  ::pthread_attr_destroy(&attributes);
+  if (!made) return nullptr;
+  return Thread(state.release());
+}
+
+void ThreadEnd::operator()(ThreadState* thread) const {
+  const std::unique_ptr<ThreadState> owned(thread);
+  ::pthread_join(thread->id, nullptr);
+}
+
+}  // namespace host
