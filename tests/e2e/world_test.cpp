@@ -227,6 +227,19 @@ TEST_P(World, AReportWrittenIntoTheTreeItChecks) {
   }
 }
 
+// The least address space, a multiple of step KiB up to 256 MiB, in which completes(kib) holds, by
+// bisection; 0 when it does not hold at 256 MiB.
+template <class Completes>
+long long least_kib(Completes&& completes, long long step) {
+  long long low = 0, high = (256ll << 10) / step;
+  if (!completes(high * step)) return 0;
+  while (high - low > 1) {
+    const long long middle = (low + high) / 2;
+    (completes(middle * step) ? high : low) = middle;
+  }
+  return high * step;
+}
+
 TEST_P(World, AnAddressSpaceLimitStopsNoRunThatOneAtATimeCompletes) {
   // Under ulimit -v, reading ahead leaves what one file at a time needs: small stacks, workers made
   // once the search has listed, and fewer workers, or none, when little is left. Wherever one file
@@ -246,13 +259,8 @@ TEST_P(World, AnAddressSpaceLimitStopsNoRunThatOneAtATimeCompletes) {
     return run_program(GetParam().binary, {GetParam().name, "*.dat"}, options);
   };
   // The least whole MiB in which one file at a time completes.
-  long long low = 1, high = 256;
-  ASSERT_EQ(run_under(high << 10, "1").status, 0);
-  while (high - low > 1) {
-    const long long middle = (low + high) / 2;
-    (run_under(middle << 10, "1").status == 0 ? high : low) = middle;
-  }
-  const long long least = high << 10;
+  const long long least = least_kib([&](long long kib) { return run_under(kib, "1").status == 0; }, 1024);
+  ASSERT_GT(least, 0);
   for (const long long kib : {least, least + 1024, least + 2048, least + 4096, least + 8192, least + 16384, 32000ll,
                               48000ll, 64000ll, 65536ll, 100000ll, 131072ll, 262144ll}) {
     if (kib < least) continue;
@@ -263,6 +271,51 @@ TEST_P(World, AnAddressSpaceLimitStopsNoRunThatOneAtATimeCompletes) {
     EXPECT_EQ(ahead.out, alone.out) << kib << " KiB";
     EXPECT_EQ(ahead.err, "") << kib << " KiB";
   }
+}
+
+TEST_P(World, AnAddressSpaceLimitStopsNoLaterSearchThatOneAtATimeCompletes) {
+  // The workers of the first file name end before the second is searched and give their stacks
+  // back, so that the second search, of 50,000 names, has the room one file at a time gives it.
+  // Wherever one file at a time completes, the default workers print the same; the heap they leave
+  // may lie otherwise than one file at a time leaves it (blocks the allocator keeps for reuse), by
+  // less than MARGIN. The stacks the C library kept for later threads took 8 x 132 KiB.
+  if (ADDRESS_SANITIZER || THREAD_SANITIZER) GTEST_SKIP() << "the sanitizers' shadow memory needs the address space";
+  if (under_emulator()) GTEST_SKIP() << "the emulator needs the address space";
+  constexpr long long MARGIN = 256;
+  for (int i = 0; i < 100; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%04d.DAT", i);
+    file(name, name);
+  }
+  tree.make_directory("SUB");
+  for (int i = 0; i < 50000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "SUB/G%05d.DAT", i);
+    const int fd = ::open((tree / name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  const auto run_under = [&](long long kib, const char* jobs) {
+    RunOptions options;
+    options.directory = tree.path();
+    options.max_address_space = kib << 10;
+    options.env = {std::string("FENSUM_JOBS=") + jobs};  // empty: the default workers
+    return run_program(GetParam().binary, {GetParam().name, "*.dat", GetParam().dos ? "sub/*.*" : "sub/*"}, options);
+  };
+  const long long least = least_kib([&](long long kib) { return run_under(kib, "1").status == 0; }, 64);
+  ASSERT_GT(least, 0);
+  int compared = 0;
+  for (const long long kib : {least + MARGIN, least + 512, least + 1024, least + 2048, least + 4096, 32000ll, 48000ll,
+                              64000ll, 65536ll, 100000ll, 131072ll}) {
+    const ProgramRun alone = run_under(kib, "1");
+    if (alone.status != 0) continue;
+    const ProgramRun ahead = run_under(kib, "");
+    EXPECT_EQ(ahead.status, 0) << kib << " KiB, one at a time from " << least;
+    EXPECT_EQ(ahead.out, alone.out) << kib << " KiB";
+    EXPECT_EQ(ahead.err, "") << kib << " KiB";
+    ++compared;
+  }
+  EXPECT_GE(compared, 8);
 }
 
 // Makes levels directories named component, each in the one before, below the tree: deep is the
