@@ -7,6 +7,7 @@
 #include "driver/read_ahead.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -50,9 +51,9 @@ constexpr std::size_t KEPT_BYTES = 4096;
 // passes a worker takes at once: a lock and a wake cost more than a small cached file's pass, and
 // smaller batches wake workers more often for less.
 constexpr std::size_t BATCH = 32;
-// A worker's stack, which is given back as the worker ends. Its deepest calls (a pass's open, the
-// formatting of a block) take a few kilobytes; the host's default (8 MiB) would take the room of a
-// search's listing in a limited address space.
+// A worker's stack, besides its read buffer, which lies on it: both are given back as the worker
+// ends. Its deepest calls (a pass's open, the formatting of a block) take a few kilobytes; the
+// host's default (8 MiB) would take the room of a search's listing in a limited address space.
 constexpr std::size_t THREAD_STACK = 128u << 10;
 // What a worker's pass holds, for paths of ordinary length: its strings, its directory lookups.
 constexpr std::size_t PASS_BYTES = 64u << 10;
@@ -109,7 +110,6 @@ struct ReadAhead {
   std::size_t matches_checked = 0;  // matches since then
   bool started = false;             // the workers have been made, or could not be
   bool limited = false;             // the address space is limited: the workers end with each file name
-  std::vector<std::unique_ptr<std::uint8_t[]>> buffers;
   std::vector<host::Thread> threads;
 };
 
@@ -304,19 +304,17 @@ bool start_workers(ReadAhead& a) {
   if (workers <= 1) return false;
   try {
     a.ring = std::vector<Slot>(workers * WAITING_PER_WORKER);
-    // Room for every worker first: a thread made is never let go of before the pool ends it.
-    a.buffers.reserve(workers);
-    a.threads.reserve(workers);
+    a.threads.reserve(workers);  // a thread made is never let go of before the pool ends it
   } catch (const std::bad_alloc&) {
     return false;
   }
-  // As many as can be had: a thread or a buffer that cannot be made leaves the run with fewer.
+  // As many as can be had: a thread that cannot be made leaves the run with fewer. Each reads into
+  // a buffer on its own stack, which leaves nothing of the worker's on the heap when it ends.
   for (std::size_t i = 0; i < workers; ++i) {
-    std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
-    if (!buffer) break;
-    const std::span<std::uint8_t, READ_CHUNK> own(buffer.get(), READ_CHUNK);
-    a.buffers.push_back(std::move(buffer));
-    host::Thread thread = host::start_thread(THREAD_STACK, [&a, own] { work(a, own); });
+    host::Thread thread = host::start_thread(THREAD_STACK + READ_CHUNK, [&a] {
+      std::array<std::uint8_t, READ_CHUNK> buffer;
+      work(a, buffer);
+    });
     if (!thread) break;
     a.threads.push_back(std::move(thread));
   }
@@ -346,8 +344,8 @@ ReadAheadPtr start_read_ahead() {
 
 namespace {
 
-// Ends the workers, with nothing left to read, and lets go of their stacks, their buffers and the
-// ring: in a limited address space the next search has their room, and the next match makes them
+// Ends the workers, with nothing left to read, and lets go of their stacks (with their buffers) and
+// the ring: in a limited address space the next search has their room, and the next match makes them
 // again.
 void end_workers(ReadAhead& a) {
   {
@@ -356,7 +354,6 @@ void end_workers(ReadAhead& a) {
   }
   a.work.notify_all();
   a.threads.clear();  // joins them, and gives their stacks back
-  a.buffers.clear();
   a.ring = std::vector<Slot>();
   a.stop.store(false);
   a.started = false;

@@ -276,12 +276,11 @@ TEST_P(World, AnAddressSpaceLimitStopsNoRunThatOneAtATimeCompletes) {
 TEST_P(World, AnAddressSpaceLimitStopsNoLaterSearchThatOneAtATimeCompletes) {
   // The workers of the first file name end before the second is searched and give their stacks
   // back, so that the second search, of 50,000 names, has the room one file at a time gives it.
-  // Wherever one file at a time completes, the default workers print the same; the heap they leave
-  // may lie otherwise than one file at a time leaves it (blocks the allocator keeps for reuse), by
-  // less than MARGIN. The stacks the C library kept for later threads took 8 x 132 KiB.
+  // Wherever one file at a time completes, from the least address space it needs (to 64 KiB) up,
+  // the default workers print the same. (The stacks that the C library kept for later threads, and
+  // the workers' read buffers on the heap, took about 1.2 MiB more.)
   if (ADDRESS_SANITIZER || THREAD_SANITIZER) GTEST_SKIP() << "the sanitizers' shadow memory needs the address space";
   if (under_emulator()) GTEST_SKIP() << "the emulator needs the address space";
-  constexpr long long MARGIN = 256;
   for (int i = 0; i < 100; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "F%04d.DAT", i);
@@ -305,8 +304,8 @@ TEST_P(World, AnAddressSpaceLimitStopsNoLaterSearchThatOneAtATimeCompletes) {
   const long long least = least_kib([&](long long kib) { return run_under(kib, "1").status == 0; }, 64);
   ASSERT_GT(least, 0);
   int compared = 0;
-  for (const long long kib : {least + MARGIN, least + 512, least + 1024, least + 2048, least + 4096, 32000ll, 48000ll,
-                              64000ll, 65536ll, 100000ll, 131072ll}) {
+  for (const long long kib : {least, least + 64, least + 256, least + 1024, least + 2048, least + 4096, 32000ll,
+                              48000ll, 64000ll, 65536ll, 100000ll, 131072ll}) {
     const ProgramRun alone = run_under(kib, "1");
     if (alone.status != 0) continue;
     const ProgramRun ahead = run_under(kib, "");
