@@ -1,6 +1,5 @@
 // Threads on stacks of a size the program chooses, each given back to the host as its thread is
-// joined, so that threads made again and again (a pool that ends with each file name's matches)
-// take no more address space than those running.
+// joined: threads made again and again take no more address space than those that run.
 #pragma once
 
 #include <cstddef>
