@@ -59,6 +59,23 @@ class World : public ::testing::TestWithParam<Program> {
     tree.write(name, bytes);
     tree.set_mtime(name, utc_time(1992, 7, 25, 14, 5, 36));
   }
+  // Files F0000.DAT and on, each holding its name.
+  void numbered_files(int count) {
+    for (int i = 0; i < count; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "F%04d.DAT", i);
+      file(name, name);
+    }
+  }
+  // One run in an address space of kib KiB, with FENSUM_JOBS=jobs (empty: the default workers).
+  ProgramRun run_limited(std::vector<std::string> words, long long kib, const std::string& jobs) {
+    words.insert(words.begin(), GetParam().name);
+    RunOptions options;
+    options.directory = tree.path();
+    options.max_address_space = kib << 10;
+    options.env = {"FENSUM_JOBS=" + jobs};
+    return run_program(GetParam().binary, words, options);
+  }
   TempTree tree;
 };
 
@@ -246,18 +263,8 @@ TEST_P(World, AnAddressSpaceLimitStopsNoRunThatOneAtATimeCompletes) {
   // at a time completes, from the least address space it needs up, reading ahead prints the same.
   if (ADDRESS_SANITIZER || THREAD_SANITIZER) GTEST_SKIP() << "the sanitizers' shadow memory needs the address space";
   if (under_emulator()) GTEST_SKIP() << "the emulator needs the address space";
-  for (int i = 0; i < 2000; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "F%04d.DAT", i);
-    file(name, name);
-  }
-  const auto run_under = [&](long long kib, const char* jobs) {
-    RunOptions options;
-    options.directory = tree.path();
-    options.max_address_space = kib << 10;
-    options.env = {std::string("FENSUM_JOBS=") + jobs};
-    return run_program(GetParam().binary, {GetParam().name, "*.dat"}, options);
-  };
+  numbered_files(2000);
+  const auto run_under = [&](long long kib, const char* jobs) { return run_limited({"*.dat"}, kib, jobs); };
   // The least whole MiB in which one file at a time completes.
   const long long least = least_kib([&](long long kib) { return run_under(kib, "1").status == 0; }, 1024);
   ASSERT_GT(least, 0);
@@ -281,11 +288,7 @@ TEST_P(World, AnAddressSpaceLimitStopsNoLaterSearchThatOneAtATimeCompletes) {
   // the workers' read buffers on the heap, took about 1.2 MiB more.)
   if (ADDRESS_SANITIZER || THREAD_SANITIZER) GTEST_SKIP() << "the sanitizers' shadow memory needs the address space";
   if (under_emulator()) GTEST_SKIP() << "the emulator needs the address space";
-  for (int i = 0; i < 100; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "F%04d.DAT", i);
-    file(name, name);
-  }
+  numbered_files(100);
   tree.make_directory("SUB");
   for (int i = 0; i < 50000; ++i) {
     char name[16];
@@ -295,11 +298,7 @@ TEST_P(World, AnAddressSpaceLimitStopsNoLaterSearchThatOneAtATimeCompletes) {
     ::close(fd);
   }
   const auto run_under = [&](long long kib, const char* jobs) {
-    RunOptions options;
-    options.directory = tree.path();
-    options.max_address_space = kib << 10;
-    options.env = {std::string("FENSUM_JOBS=") + jobs};  // empty: the default workers
-    return run_program(GetParam().binary, {GetParam().name, "*.dat", GetParam().dos ? "sub/*.*" : "sub/*"}, options);
+    return run_limited({"*.dat", GetParam().dos ? "sub/*.*" : "sub/*"}, kib, jobs);
   };
   const long long least = least_kib([&](long long kib) { return run_under(kib, "1").status == 0; }, 64);
   ASSERT_GT(least, 0);
