@@ -4,6 +4,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <link.h>
+#endif
+
 #include <algorithm>
 #include <climits>
 #include <new>
@@ -34,6 +38,28 @@ void* run(void* state) noexcept {
   return nullptr;
 }
 
+// The room the C library takes at the top of a stack that the program gives a thread: its thread
+// record, its reserve of thread-local storage for libraries loaded later, and every loaded module's
+// thread-local storage (a sanitizer's runtime has most of a megabyte).
+std::size_t library_room() {
+  constexpr std::size_t RECORD_AND_RESERVE = 16u << 10;
+  std::size_t bytes = RECORD_AND_RESERVE;
+#if defined(__GLIBC__)
+  ::dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& header = info->dlpi_phdr[i];
+          if (header.p_type != PT_TLS) continue;
+          const std::size_t align = header.p_align > 0 ? header.p_align : 1;
+          *static_cast<std::size_t*>(data) += (header.p_memsz + align - 1) / align * align;
+        }
+        return 0;
+      },
+      &bytes);
+#endif
+  return bytes;
+}
+
 #if defined(MAP_STACK)
 constexpr int STACK_MAPPING = MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK;
 #else
@@ -52,8 +78,8 @@ Thread start_thread(std::size_t stack_bytes, std::function<void()> body) {
   state->body = std::move(body);
   const long page_size = ::sysconf(_SC_PAGESIZE);
   const std::size_t page = page_size > 0 ? static_cast<std::size_t>(page_size) : 4096;
-  // The C library's thread record and thread-local storage are placed at the top of the stack.
-  std::size_t stack = std::max(stack_bytes, static_cast<std::size_t>(PTHREAD_STACK_MIN));
+  static const std::size_t room = library_room();
+  std::size_t stack = std::max(stack_bytes + room, static_cast<std::size_t>(PTHREAD_STACK_MIN));
   stack = (stack + page - 1) / page * page;
   state->mapped = page + stack;
   state->mapping = ::mmap(nullptr, state->mapped, PROT_NONE, STACK_MAPPING, -1, 0);
