@@ -36,7 +36,17 @@ struct Copies {
 };
 thread_local Copies copies;
 
-#if defined(__linux__) && defined(SYS_pidfd_open) && defined(SYS_pidfd_getfd)
+// ThreadSanitizer models one descriptor table for the process: in tables of their own, one number
+// in two threads would look to it like one descriptor that both use. Its builds keep the shared one.
+#if defined(__SANITIZE_THREAD__)
+#define FENSUM_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define FENSUM_THREAD_SANITIZER 1
+#endif
+#endif
+
+#if defined(__linux__) && defined(SYS_pidfd_open) && defined(SYS_pidfd_getfd) && !defined(FENSUM_THREAD_SANITIZER)
 #define FENSUM_OWN_TABLES 1
 
 // This process, to copy descriptors of its table from: opened once, while the table is shared.
