@@ -7,6 +7,7 @@
 #include "driver/read_ahead.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -15,12 +16,11 @@
 #include <mutex>
 #include <new>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "host/capacity.h"
 #include "host/sys.h"
+#include "host/thread.h"
 
 namespace {
 
@@ -51,9 +51,9 @@ constexpr std::size_t KEPT_BYTES = 4096;
 // passes a worker takes at once: a lock and a wake cost more than a small cached file's pass, and
 // smaller batches wake workers more often for less.
 constexpr std::size_t BATCH = 32;
-// A worker's stack. Its deepest calls (a pass's open, the formatting of a block) take a few
-// kilobytes; the host's default (8 MiB) would take the room of a search's listing in a limited
-// address space.
+// A worker's stack, besides its read buffer, which lies on it: both are given back as the worker
+// ends. Its deepest calls (a pass's open, the formatting of a block) take a few kilobytes; the
+// host's default (8 MiB) would take the room of a search's listing in a limited address space.
 constexpr std::size_t THREAD_STACK = 128u << 10;
 // What a worker's pass holds, for paths of ordinary length: its strings, its directory lookups.
 constexpr std::size_t PASS_BYTES = 64u << 10;
@@ -93,16 +93,16 @@ struct ReadAhead {
   std::size_t waiting_bytes = 0;  // bytes of the passes in the ring (the main thread's)
   std::size_t batch = BATCH;      // passes gathered before they are published
 
-  std::mutex mutex;                    // for what follows
-  std::condition_variable work;        // to the workers: passes to take, or the run ends
-  std::condition_variable main;        // to the main thread: its front pass has ended, or no worker runs
-  std::uint64_t published = 0;         // passes before it may be taken
-  std::uint64_t next_take = 0;         // the pass the next worker takes
-  std::size_t running = 0;             // workers with passes taken
-  std::size_t idle = 0;                // workers asleep for passes
-  std::atomic<bool> paused{false};     // no pass is started while the main thread runs one alone
-  std::atomic<bool> stop{false};       // the run ends: workers leave, passes not started are given up
-  std::uint64_t awaited = UINT64_MAX;  // the pass the main thread sleeps for
+  std::mutex mutex;                                // for what follows
+  std::condition_variable work;                    // to the workers: passes to take, or the run ends
+  std::condition_variable main;                    // to the main thread: its front pass has ended, or no worker runs
+  std::uint64_t published = 0;                     // passes before it may be taken
+  std::uint64_t next_take = 0;                     // the pass the next worker takes
+  std::size_t running = 0;                         // workers with passes taken
+  std::size_t idle = 0;                            // workers asleep for passes
+  std::atomic<bool> paused{false};                 // no pass is started while the main thread runs one alone
+  std::atomic<bool> stop{false};                   // the run ends: workers leave, passes not started are given up
+  std::atomic<std::uint64_t> awaited{UINT64_MAX};  // the pass the main thread sleeps for
 
   std::size_t wanted = 0;           // workers asked for, as descriptors allow
   bool until_waits = false;         // one processor: no workers until the main thread has waited
@@ -110,8 +110,7 @@ struct ReadAhead {
   std::size_t matches_checked = 0;  // matches since then
   bool started = false;             // the workers have been made, or could not be
   bool limited = false;             // the address space is limited: the workers end with each file name
-  std::vector<std::unique_ptr<std::uint8_t[]>> buffers;
-  std::vector<std::thread> threads;
+  std::vector<host::Thread> threads;
 };
 
 namespace {
@@ -133,24 +132,30 @@ void publish(ReadAhead& a) {
 // Runs pass seq of a batch taken; a run that ends gives up the passes not yet started.
 void run_pass(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer, std::uint64_t seq) {
   Slot& slot = slot_of(a, seq);
+  bool again = false;  // the pass runs again alone, and ends with that run
   if (!a.stop.load()) {
     host::sys::pass_turn(seq);
     Reader reader{buffer, &a};
     try {
       slot.result = slot.pass(reader);
+      again = slot.result.retry_alone || slot.result.at_its_turn || slot.result.large;
     } catch (...) {
       slot.error = std::current_exception();
     }
   }
-  host::sys::pass_ended(seq);
-  // Under the lock, so that the main thread, which looks at done before it sleeps for it, either
-  // sees it or is woken.
-  const std::lock_guard lock(a.mutex);
+  if (!again) host::sys::pass_ended(seq);
+  // The main thread sets awaited before it looks at done, under the lock, and this thread sets done
+  // before it looks at awaited: either it sees done or it is woken, under the lock, which a pass
+  // takes only then (taken for every pass, the lock made the workers sleep on it every few passes).
   slot.done.store(true);  // the slot is the main thread's from here on
-  if (a.awaited == seq) a.main.notify_one();
+  if (a.awaited.load() == seq) {
+    const std::lock_guard lock(a.mutex);
+    a.main.notify_one();
+  }
 }
 
 void work(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer) {
+  host::own_descriptor_table();
   std::unique_lock lock(a.mutex);
   for (;;) {
     ++a.idle;
@@ -187,25 +192,28 @@ void stop_all(ReadAhead& a) {
   {
     const std::lock_guard lock(a.mutex);
     a.stop.store(true);
-    // Passes not taken will not run: none waits for them in a test build.
-    for (std::uint64_t seq = a.next_take; seq < a.handed; ++seq) host::sys::pass_ended(seq);
+    // Passes not taken, or not run again alone, will not run: none waits for them in a test build.
+    for (std::uint64_t seq = a.first; seq < a.handed; ++seq) host::sys::pass_ended(seq);
     a.next_take = a.published = a.handed;
   }
   a.work.notify_all();
 }
 
 // Runs a pass again on the main thread, alone, with no worker holding a file meanwhile: its open's
-// second try, which the one-at-a-time program makes at once, or the reading of the program's own
-// output at its turn.
+// second try, which the one-at-a-time program makes at once, the reading of the program's own
+// output at its turn, or of a file that a worker found large.
 void run_alone(ReadAhead& a, Slot& slot, std::span<std::uint8_t, READ_CHUNK> own_buffer, std::uint64_t seq) {
   {
     std::unique_lock lock(a.mutex);
     a.paused.store(true);
-    a.main.wait(lock, [&a] { return a.running == 0; });
+    // A test build that keeps calls in turn holds the workers' calls of later passes until this
+    // one has ended, its second run too: they may be waiting on it.
+    if (!host::sys::keeps_turns()) a.main.wait(lock, [&a] { return a.running == 0; });
   }
   host::sys::pass_turn(seq);
   Reader here{own_buffer, nullptr, slot.result.retry_alone};
   slot.result = slot.pass(here);
+  host::sys::pass_ended(seq);
   host::sys::pass_turn(a.handed);
   {
     const std::lock_guard lock(a.mutex);
@@ -219,9 +227,14 @@ void run_alone(ReadAhead& a, Slot& slot, std::span<std::uint8_t, READ_CHUNK> own
 bool print_done(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print, bool wait) {
   if (wait && !slot_of(a, a.first).done.load()) {
     publish(a);
+    // The front pass, and those up to a batch past it: woken for each pass at the front, the main
+    // thread would hand in and publish one pass at a time, and the workers take them so.
+    const std::uint64_t last = std::min(a.first + a.batch, a.handed) - 1;
     std::unique_lock lock(a.mutex);
-    a.awaited = a.first;
-    a.main.wait(lock, [&a] { return slot_of(a, a.first).done.load(); });
+    for (const std::uint64_t seq : {last, a.first}) {
+      a.awaited = seq;
+      a.main.wait(lock, [&a, seq] { return slot_of(a, seq).done.load(); });
+    }
     a.awaited = UINT64_MAX;
   }
   bool go_on = true;
@@ -232,7 +245,8 @@ bool print_done(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buffer, co
       stop_all(a);
       std::rethrow_exception(error);
     }
-    if (slot.result.retry_alone || slot.result.at_its_turn) run_alone(a, slot, own_buffer, a.first);
+    if (slot.result.retry_alone || slot.result.at_its_turn || slot.result.large)
+      run_alone(a, slot, own_buffer, a.first);
     go_on = print(slot.result);
     // The result's strings are let go by the worker that fills the slot next, which made them;
     // large ones now.
@@ -279,7 +293,7 @@ OwnOutput own_output(const Reader& reader, host::Handle file) {
 void ReadAheadEnd::operator()(ReadAhead* ahead) const {
   const std::unique_ptr<ReadAhead> owned(ahead);
   stop_all(*ahead);
-  for (std::thread& thread : ahead->threads) thread.join();
+  ahead->threads.clear();  // joins them
 }
 
 namespace {
@@ -303,21 +317,21 @@ bool start_workers(ReadAhead& a) {
     while (workers > 1 && pool_bytes(workers) > spare / 4) --workers;
   }
   if (workers <= 1) return false;
-  host::set_thread_stack_size(THREAD_STACK);
-  a.ring = std::vector<Slot>(workers * WAITING_PER_WORKER);
-  // As many as can be had: a thread or a buffer that cannot be made leaves the run with fewer.
+  try {
+    a.ring = std::vector<Slot>(workers * WAITING_PER_WORKER);
+    a.threads.reserve(workers);  // a thread made is never let go of before the pool ends it
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  // As many as can be had: a thread that cannot be made leaves the run with fewer. Each reads into
+  // a buffer on its own stack, which leaves nothing of the worker's on the heap when it ends.
   for (std::size_t i = 0; i < workers; ++i) {
-    std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
-    if (!buffer) break;
-    try {
-      a.buffers.push_back(std::move(buffer));
-      a.threads.emplace_back(work, std::ref(a),
-                             std::span<std::uint8_t, READ_CHUNK>(a.buffers.back().get(), READ_CHUNK));
-    } catch (const std::bad_alloc&) {
-      break;
-    } catch (const std::system_error&) {
-      break;
-    }
+    host::Thread thread = host::start_thread(THREAD_STACK + READ_CHUNK, [&a] {
+      std::array<std::uint8_t, READ_CHUNK> buffer;
+      work(a, buffer);
+    });
+    if (!thread) break;
+    a.threads.push_back(std::move(thread));
   }
   return !a.threads.empty();
 }
@@ -345,18 +359,16 @@ ReadAheadPtr start_read_ahead() {
 
 namespace {
 
-// Ends the workers, with nothing left to read, and lets go of their buffers and the ring: in a
-// limited address space the next search has their room (but for the stacks that the C library
-// keeps for the next threads), and the next match makes them again.
+// Ends the workers, with nothing left to read, and lets go of their stacks (with their buffers) and
+// the ring: in a limited address space the next search has their room, and the next match makes them
+// again.
 void end_workers(ReadAhead& a) {
   {
     const std::lock_guard lock(a.mutex);
     a.stop.store(true);
   }
   a.work.notify_all();
-  for (std::thread& thread : a.threads) thread.join();
-  a.threads.clear();
-  a.buffers.clear();
+  a.threads.clear();  // joins them, and gives their stacks back
   a.ring = std::vector<Slot>();
   a.stop.store(false);
   a.started = false;

@@ -16,8 +16,8 @@
 //   pause=P[@n]     at the n-th pause point P (every one without @n) the shell command in
 //                   FENSUM_PAUSE_RUN is run, with FENSUM_PAUSE_POINT and FENSUM_PAUSE_COUNT set, in
 //                   the program's current directory; P is find (a search lists its directory),
-//                   match (a search hands out a match) or open (a file is about to be opened). The
-//                   command must succeed, else the process ends with status 125.
+//                   match (a match's status is queried, before its open) or open (a file is about
+//                   to be opened). The command must succeed, else the process ends with status 125.
 // E is a name: EACCES, EAGAIN, EINTR, EIO, EMFILE, ENFILE, ENOENT, ENOMEM. A fault written E[@n]/once
 // fails one call only, the first that would fail, and lets every later one pass (a read so steered
 // fails once at n bytes, then goes on). A list that cannot be parsed ends the process with status
@@ -235,7 +235,7 @@ ssize_t read(int fd, void* buffer, std::size_t size) {
   if (n <= 0) return n;
   if (faults.read.error != 0) faults.read.after -= static_cast<std::uint64_t>(n);
   if (faults.resize >= 0) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const std::string self = "/proc/thread-self/fd/" + std::to_string(fd);
     const int w = ::open(self.c_str(), O_WRONLY | O_CLOEXEC);
     if (w < 0 || ::ftruncate(w, static_cast<off_t>(faults.resize)) != 0) bad("resize");
     ::close(w);
