@@ -62,7 +62,7 @@ PassResult file_pass(Reader& reader, const std::string& full_path, const dos::Fi
     case OwnOutput::at_its_turn: dos::stream_close(stream); return at_its_turn();
   }
 #endif
-  const ReadResult read = read_file(reader, [&stream](std::span<std::uint8_t> buffer, std::size_t& count) {
+  const ReadResult read = read_file(reader, stream.file.get(), [&stream](std::span<std::uint8_t> buffer, std::size_t& count) {
     count = dos::stream_read(buffer, 1, buffer.size(), stream);
     return !stream.error;
   });

@@ -93,16 +93,20 @@ struct ReadAhead {
   std::size_t waiting_bytes = 0;  // bytes of the passes in the ring (the main thread's)
   std::size_t batch = BATCH;      // passes gathered before they are published
 
-  std::mutex mutex;                    // for what follows
-  std::condition_variable work;        // to the workers: passes to take, or the run ends
-  std::condition_variable main;        // to the main thread: its front pass has ended, or no worker runs
-  std::uint64_t published = 0;         // passes before it may be taken
-  std::uint64_t next_take = 0;         // the pass the next worker takes
-  std::size_t running = 0;             // workers with passes taken
-  std::size_t idle = 0;                // workers asleep for passes
-  std::atomic<bool> paused{false};     // no pass is started while the main thread runs one alone
-  std::atomic<bool> stop{false};       // the run ends: workers leave, passes not started are given up
-  std::uint64_t awaited = UINT64_MAX;  // the pass the main thread sleeps for
+  std::mutex mutex;                             // for what follows
+  std::condition_variable work;                 // to the workers: passes to take, or the run ends
+  std::condition_variable main;                 // to the main thread: its front pass has ended, or no worker runs
+  std::uint64_t published = 0;                  // passes before it may be taken
+  std::uint64_t next_take = 0;                  // the pass the next worker takes
+  std::size_t running = 0;                      // workers with passes taken
+  std::size_t idle = 0;                         // workers asleep for passes
+  const std::function<void()>* task = nullptr;  // what idle workers join: a large file's pieces
+  std::size_t task_seats = 0;                   // workers that may still join it
+  std::size_t task_workers = 0;                 // workers in it
+  std::uint64_t task_place = 0;                 // its pass's place in the run
+  std::atomic<bool> paused{false};              // no pass is started while the main thread runs one alone
+  std::atomic<bool> stop{false};                // the run ends: workers leave, passes not started are given up
+  std::uint64_t awaited = UINT64_MAX;           // the pass the main thread sleeps for
 
   std::size_t wanted = 0;           // workers asked for, as descriptors allow
   bool until_waits = false;         // one processor: no workers until the main thread has waited
@@ -154,9 +158,22 @@ void work(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer) {
   std::unique_lock lock(a.mutex);
   for (;;) {
     ++a.idle;
-    a.work.wait(lock, [&a] { return a.stop.load() || (!a.paused.load() && a.next_take < a.published); });
+    a.work.wait(lock,
+                [&a] { return a.stop.load() || a.task_seats > 0 || (!a.paused.load() && a.next_take < a.published); });
     --a.idle;
     if (a.stop.load()) return;
+    if (a.task_seats > 0) {
+      --a.task_seats;
+      ++a.task_workers;
+      const std::function<void()>& task = *a.task;
+      const std::uint64_t place = a.task_place;
+      lock.unlock();
+      host::sys::pass_turn(place);
+      task();
+      lock.lock();
+      if (--a.task_workers == 0) a.main.notify_one();
+      continue;
+    }
     // A batch of what is published.
     const std::uint64_t start = a.next_take;
     const std::uint64_t left = a.published - start;
@@ -250,12 +267,16 @@ bool print_done(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buffer, co
 
 // Runs a pass on the main thread once every pass before it has been printed: a large file, read
 // front to back with no other pass reading meanwhile.
-void run_here(ReadAhead& a, FilePass& pass, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print) {
+void run_here(ReadAhead& a, FilePass& pass, std::uint64_t size, std::span<std::uint8_t, READ_CHUNK> own_buffer,
+              const PrintPass& print) {
   while (a.first < a.handed)
     if (!print_done(a, own_buffer, print, true)) return;
   const std::uint64_t seq = a.handed;
   host::sys::pass_turn(seq);
   Reader here{own_buffer};
+  here.pieces = &a;
+  here.size = size;
+  here.place = seq;
   PassResult result = pass(here);
   host::sys::pass_ended(seq);
   a.first = a.handed = seq + 1;
@@ -395,7 +416,7 @@ void read_ahead(ReadAhead& a, FilePass pass, std::size_t bytes, std::uint64_t si
                 std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print) {
   if (a.stop.load()) return;
   if (size > LARGE_FILE) {
-    run_here(a, pass, own_buffer, print);
+    run_here(a, pass, size, own_buffer, print);
     return;
   }
   const std::uint64_t seq = a.handed;
@@ -417,4 +438,21 @@ void finish_read_ahead(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buf
   while (!a.stop.load() && a.first < a.handed)
     if (!print_done(a, own_buffer, print, true)) return;
   if (a.limited && !a.stop.load()) end_workers(a);
+}
+
+std::size_t read_ahead_workers(const ReadAhead& a) { return a.threads.size(); }
+
+void on_workers(ReadAhead& a, const std::function<void()>& task, std::size_t most, std::uint64_t place) {
+  {
+    const std::lock_guard lock(a.mutex);
+    a.task = &task;
+    a.task_seats = std::min(most, a.threads.size());
+    a.task_place = place;
+  }
+  if (most > 0) a.work.notify_all();
+  task();
+  std::unique_lock lock(a.mutex);
+  a.task_seats = 0;  // a worker that wakes only now has nothing to join
+  a.main.wait(lock, [&a] { return a.task_workers == 0; });
+  a.task = nullptr;
 }

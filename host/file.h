@@ -79,6 +79,15 @@ inline Error open_file(std::string_view path, Share share, File& out) {
 // buffer.size() bytes with Error::none means the end of the file.
 Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count);
 
+// Reads at offset, without moving the file's position, until buffer is full or the file ends,
+// retrying interrupted and partial reads; count is what was delivered. Where without_waiting is
+// set, it never waits for a disk: bytes that are not in the host's cache give Error::would_block
+// with count those delivered before them, and so does every read on a host that cannot tell
+// (Windows, a kernel or file system without RWF_NOWAIT). Fewer than buffer.size() bytes with
+// Error::none means the end of the file. Several threads may read one file so at once.
+Error read_at(Handle file, std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t& count,
+              bool without_waiting);
+
 // The status of an open file.
 Error file_status(Handle file, Status& status);
 
