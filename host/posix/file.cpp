@@ -250,11 +250,18 @@ Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count)
 Error read_at(Handle file, std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t& count,
               bool without_waiting) {
   const int fd = static_cast<int>(file);
+  // As read_full: a read that falls short at or past the size the status gave has met the end.
+  std::optional<std::uint64_t> size;
+  {
+    const std::lock_guard lock(open_files_lock);
+    if (const OpenFile* open = open_file_of(fd); open != nullptr && open->known && open->size != 0) size = open->size;
+  }
   count = 0;
   while (count < buffer.size()) {
     const ssize_t n = sys::pread(fd, buffer.data() + count, buffer.size() - count, offset + count, without_waiting);
     if (n > 0) {
       count += static_cast<std::size_t>(n);
+      if (count < buffer.size() && size && offset + count >= *size) return Error::none;
     } else if (n == 0) {
       return Error::none;
     } else if (errno == EINTR) {
