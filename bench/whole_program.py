@@ -10,7 +10,9 @@ Then the runs of reading ahead (--part read-ahead), each a median of paired runs
 once per round, in turn): 20,000 files of 1 KiB and the 1 GiB file, each with their pages in the
 cache and dropped before each run (posix_fadvise(POSIX_FADV_DONTNEED) on every file, from here),
 and 100,000 files, each against cksum, rhash --crc32, 7z h and FENSUM_JOBS=1, the small files also
-against `ls | xargs -P $(nproc) cksum`, the large one against dd, on all processors and on two
+against `ls | xargs -P $(nproc) cksum`, the large one against dd and against as many dd processes as
+fensum has threads on it, each copying a part (the limit of the copy out of the cache, with no CRC), on
+all processors and on two
 (taskset); FENSUM_JOBS=1 against the program before (--before); and the peak memory of both ways of
 reading. Each target is a ratio of two times of the same run.
 
@@ -179,8 +181,15 @@ def read_ahead_runs(args, fensum):
     def on_two(commands):
         return [(label, ["taskset", "-c", "0,1", *argv], env) for label, argv, env in commands]
 
+    # The limit of reading the large file on every core: as many processes as fensum has threads on
+    # it (the workers and the main thread, at most 16), each copying its part out with dd, no CRC.
+    readers = min(workers + 1, 16)
+    part = -(-(BIG_SIZE >> 20) // readers)
+    parts = (f"for i in $(seq 0 {readers - 1}); do dd if=BIG.BIN of=/dev/null bs=1M skip=$((i * {part})) "
+             f"count={part} status=none & done; wait")
     dd = [("dd bs=32767", ["dd", "if=BIG.BIN", "of=/dev/null", f"bs={READ_CHUNK}", "status=none"], environment),
-          ("dd bs=1M", ["dd", "if=BIG.BIN", "of=/dev/null", "bs=1M", "status=none"], environment)]
+          ("dd bs=1M", ["dd", "if=BIG.BIN", "of=/dev/null", "bs=1M", "status=none"], environment),
+          (f"{readers} x dd bs=1M, a part each", ["sh", "-c", parts], environment)]
     xargs = [(f"xargs -P {processors} cksum",
               ["sh", "-c", f"cd SMALL20K && ls | xargs -P {processors} cksum"], environment)]
     big = os.path.join(args.data, "BIG.BIN")
