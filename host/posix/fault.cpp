@@ -40,11 +40,9 @@
 // time sees.
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -58,6 +56,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/posix/read_at_offset.h"
 #include "host/sys.h"
 
 namespace host::sys {
@@ -187,12 +186,6 @@ Faults parse(const char* text) {
 }
 
 Faults faults = parse(std::getenv("FENSUM_FAULT"));
-
-ssize_t sys_pread(int fd, void* buffer, std::size_t size, std::uint64_t offset, bool without_waiting) {
-  if (!without_waiting) return ::pread(fd, buffer, size, static_cast<off_t>(offset));
-  iovec piece{buffer, size};
-  return ::preadv2(fd, &piece, 1, static_cast<off_t>(offset), RWF_NOWAIT);
-}
 
 // Guards faults and the turns.
 std::mutex seam;
@@ -344,7 +337,7 @@ ssize_t pread(int fd, void* buffer, std::size_t size, std::uint64_t offset, bool
   const bool change = faults.change.pending && (changing < 0 || changing == fd);
   if (faults.read.error == 0 && !change && faults.uncached == UINT64_MAX) {
     lock.unlock();
-    return sys_pread(fd, buffer, size, offset, without_waiting);
+    return read_at_offset(fd, buffer, size, offset, without_waiting);
   }
   wait_turn(lock);
   auto [entry, first] = at_offsets.try_emplace(fd);
@@ -377,7 +370,7 @@ ssize_t pread(int fd, void* buffer, std::size_t size, std::uint64_t offset, bool
       size = static_cast<std::size_t>(at - offset);
     }
   }
-  const ssize_t n = sys_pread(fd, buffer, size, offset, without_waiting);
+  const ssize_t n = read_at_offset(fd, buffer, size, offset, without_waiting);
   if (n < 0) return n;
   const std::uint64_t end = offset + static_cast<std::uint64_t>(n);
   file.end = std::max(file.end, end);

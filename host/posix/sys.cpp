@@ -5,10 +5,9 @@
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include "host/posix/read_at_offset.h"
 #endif
 
 namespace host::sys {
@@ -18,14 +17,7 @@ int openat(int dirfd, const char* name, int flags) { return ::openat(dirfd, name
 int close(int fd) { return ::close(fd); }
 ssize_t read(int fd, void* buffer, std::size_t size) { return ::read(fd, buffer, size); }
 ssize_t pread(int fd, void* buffer, std::size_t size, std::uint64_t offset, bool without_waiting) {
-  if (!without_waiting) return ::pread(fd, buffer, size, static_cast<off_t>(offset));
-#if defined(RWF_NOWAIT)
-  iovec piece{buffer, size};
-  return ::preadv2(fd, &piece, 1, static_cast<off_t>(offset), RWF_NOWAIT);
-#else
-  errno = EOPNOTSUPP;
-  return -1;
-#endif
+  return read_at_offset(fd, buffer, size, offset, without_waiting);
 }
 DIR* fdopendir(int fd) { return ::fdopendir(fd); }
 dirent* readdir(DIR* dir) { return ::readdir(dir); }
