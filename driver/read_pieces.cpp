@@ -3,8 +3,8 @@
 // from zero registers and leaves its registers in a window; the piece at the front of the window
 // is joined onto the file's registers (crc/crc_join) by whichever thread finishes it. The first
 // piece that falls short ends the file there, and no piece past it counts; the first that would
-// wait for the disk stops the taking of pieces, and the rest is read front to back in large reads
-// by one thread while one worker folds them, the other workers asleep.
+// wait for the disk stops the taking of pieces, and the calling thread reads the rest front to
+// back, the workers asleep.
 #include "driver/read_pieces.h"
 
 #include <algorithm>
@@ -21,10 +21,12 @@
 
 namespace {
 
-// A read of a piece: small enough that its bytes are still in the processor's cache to be folded.
+// Every read, of a piece and of the rest front to back: small enough that its bytes are still in
+// the processor's cache to be folded. The disk is asked for more at once by the host's read-ahead
+// (1 GiB uncached: reads of 256 KiB folded by the reading thread took 1.01 to 1.10 times what
+// dd bs=1M takes; reads of 1 MiB 1.18, and 1.14 to 1.20 with another thread folding the buffer
+// read before).
 constexpr std::size_t PIECE_READ = 8 * READ_CHUNK;
-// A read front to back, from the first piece not in the cache on: as large as a disk wants it.
-constexpr std::size_t TAIL_READ = PIECE;
 
 struct Piece {
   CrcPair crcs{0, 0};  // folded from zero registers
@@ -35,7 +37,7 @@ struct Piece {
 
 struct Pieces {
   host::Handle file = host::NO_HANDLE;
-  std::vector<std::unique_ptr<std::uint8_t[]>> buffers;  // the first, the calling thread's, of TAIL_READ
+  std::vector<std::unique_ptr<std::uint8_t[]>> buffers;  // of PIECE_READ, the first the calling thread's
 
   std::mutex mutex;  // for what follows
   std::condition_variable joined_more;
@@ -122,98 +124,6 @@ void read_rest(host::Handle file, std::span<std::uint8_t> buffer, ReadResult& re
   }
 }
 
-// The rest of a file read front to back by one thread while another folds what it has read: of
-// two buffers, one is read into while the other is folded, so that the folding costs no time
-// beside the reads.
-struct Rest {
-  host::Handle file = host::NO_HANDLE;
-  std::array<std::span<std::uint8_t>, 2> buffers;
-  ReadResult* result = nullptr;  // the bytes folded so far
-
-  std::mutex mutex;  // for what follows
-  std::condition_variable changed;
-  bool reader_taken = false;
-  std::array<bool, 2> full{};  // read and not yet folded
-  std::array<std::size_t, 2> counts{};
-  bool reads_ended = false;  // no buffer is read into any more
-};
-
-void read_into(Rest& r) {
-  std::uint64_t offset = r.result->byte_count;
-  for (std::size_t k = 0;; ++k) {
-    const std::span<std::uint8_t> buffer = r.buffers[k % 2];
-    {
-      std::unique_lock lock(r.mutex);
-      r.changed.wait(lock, [&r, k] { return !r.full[k % 2]; });
-    }
-    std::size_t count = 0;
-    const bool read = host::read_at(r.file, offset, buffer, count, false) == host::Error::none;
-    offset += count;
-    const bool last = !read || count < buffer.size();
-    {
-      const std::lock_guard lock(r.mutex);
-      if (read) {
-        r.counts[k % 2] = count;
-        r.full[k % 2] = true;
-      } else {
-        r.result->failed = true;
-      }
-      r.reads_ended = last;
-    }
-    r.changed.notify_all();
-    if (last) return;
-  }
-}
-
-void fold_from(Rest& r) {
-  for (std::size_t k = 0;; ++k) {
-    std::size_t count = 0;
-    {
-      std::unique_lock lock(r.mutex);
-      r.changed.wait(lock, [&r, k] { return r.full[k % 2] || r.reads_ended; });
-      if (!r.full[k % 2]) return;
-      count = r.counts[k % 2];
-    }
-    update_crcs(r.buffers[k % 2].data(), static_cast<CrcLength>(count), r.result->crcs.crc16, r.result->crcs.crc32);
-    r.result->byte_count += count;
-    {
-      const std::lock_guard lock(r.mutex);
-      r.full[k % 2] = false;
-    }
-    r.changed.notify_all();
-  }
-}
-
-// Reads the rest, from result.byte_count on, into tail: with a worker folding and a second buffer
-// where one can be had.
-void read_rest_on(ReadAhead& ahead, host::Handle file, std::span<std::uint8_t> tail, std::uint64_t place,
-                  ReadResult& result) {
-  const std::unique_ptr<std::uint8_t[]> second = host::sys::allocate(tail.size());
-  if (!second) {
-    read_rest(file, tail, result);
-    return;
-  }
-  Rest r;
-  r.file = file;
-  r.buffers = {tail, std::span<std::uint8_t>(second.get(), tail.size())};
-  r.result = &result;
-  on_workers(
-      ahead,
-      [&r] {
-        bool reader = false;
-        {
-          const std::lock_guard lock(r.mutex);
-          reader = !r.reader_taken;
-          r.reader_taken = true;
-        }
-        if (reader)
-          read_into(r);
-        else
-          fold_from(r);
-      },
-      1, place);
-}
-
 }  // namespace
 
 ReadResult read_pieces(ReadAhead& ahead, host::Handle file, std::uint64_t size, std::uint64_t place,
@@ -223,13 +133,13 @@ ReadResult read_pieces(ReadAhead& ahead, host::Handle file, std::uint64_t size, 
   // The pieces cover the size and one byte more: a file that has not grown ends in a piece that
   // falls short.
   p.end = size / PIECE + 1;
-  std::unique_ptr<std::uint8_t[]> own = host::sys::allocate(TAIL_READ);
+  std::unique_ptr<std::uint8_t[]> own = host::sys::allocate(PIECE_READ);
   if (!own) {
     read_rest(file, own_buffer, p.result);
     p.result.crcs.crc32 = ~p.result.crcs.crc32;
     return p.result;
   }
-  const std::span<std::uint8_t> tail(own.get(), TAIL_READ);
+  const std::span<std::uint8_t> tail(own.get(), PIECE_READ);
   // One byte without waiting tells whether the file's start is in the cache at all: if not (or the
   // host cannot tell), no worker is woken.
   std::size_t count = 0;
@@ -253,7 +163,7 @@ ReadResult read_pieces(ReadAhead& ahead, host::Handle file, std::uint64_t size, 
     // Every piece planned was full: the file has grown, and is read on from there.
     if (!p.result.failed && !p.ended) p.rest = true;
   }
-  if (p.rest && !p.result.failed) read_rest_on(ahead, file, tail, place, p.result);
+  if (p.rest && !p.result.failed) read_rest(file, tail, p.result);
   p.result.crcs.crc32 = ~p.result.crcs.crc32;
   return p.result;
 }

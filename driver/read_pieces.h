@@ -14,7 +14,7 @@ struct ReadAhead;
 // The bytes of a piece: a multiple of READ_CHUNK, so that pieces end where reads of READ_CHUNK do.
 inline constexpr std::size_t PIECE = 32 * READ_CHUNK;
 // Most threads that read one file at once, the calling one among them: past this the copy out of
-// the cache gains nothing, and each takes a buffer of PIECE_READ.
+// the cache gains nothing, and each takes a buffer of 256 KiB.
 inline constexpr std::size_t MOST_PIECE_READERS = 16;
 // Pieces read and not yet joined: what the results of pieces take stays bounded however far a
 // thread runs ahead of one that is slow.
