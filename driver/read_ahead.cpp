@@ -7,6 +7,7 @@
 #include "driver/read_ahead.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -15,12 +16,11 @@
 #include <mutex>
 #include <new>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "host/capacity.h"
 #include "host/sys.h"
+#include "host/thread.h"
 
 namespace {
 
@@ -51,9 +51,9 @@ constexpr std::size_t KEPT_BYTES = 4096;
 // passes a worker takes at once: a lock and a wake cost more than a small cached file's pass, and
 // smaller batches wake workers more often for less.
 constexpr std::size_t BATCH = 32;
-// A worker's stack. Its deepest calls (a pass's open, the formatting of a block) take a few
-// kilobytes; the host's default (8 MiB) would take the room of a search's listing in a limited
-// address space.
+// A worker's stack, besides its read buffer, which lies on it: both are given back as the worker
+// ends. Its deepest calls (a pass's open, the formatting of a block) take a few kilobytes; the
+// host's default (8 MiB) would take the room of a search's listing in a limited address space.
 constexpr std::size_t THREAD_STACK = 128u << 10;
 // What a worker's pass holds, for paths of ordinary length: its strings, its directory lookups.
 constexpr std::size_t PASS_BYTES = 64u << 10;
@@ -114,8 +114,7 @@ struct ReadAhead {
   std::size_t matches_checked = 0;  // matches since then
   bool started = false;             // the workers have been made, or could not be
   bool limited = false;             // the address space is limited: the workers end with each file name
-  std::vector<std::unique_ptr<std::uint8_t[]>> buffers;
-  std::vector<std::thread> threads;
+  std::vector<host::Thread> threads;
 };
 
 namespace {
@@ -266,7 +265,7 @@ bool print_done(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buffer, co
 }
 
 // Runs a pass on the main thread once every pass before it has been printed: a large file, read
-// front to back with no other pass reading meanwhile.
+// with no other pass reading meanwhile, in pieces by the idle workers (read_pieces).
 void run_here(ReadAhead& a, FilePass& pass, std::uint64_t size, std::span<std::uint8_t, READ_CHUNK> own_buffer,
               const PrintPass& print) {
   while (a.first < a.handed)
@@ -300,7 +299,7 @@ OwnOutput own_output(const Reader& reader, host::Handle file) {
 void ReadAheadEnd::operator()(ReadAhead* ahead) const {
   const std::unique_ptr<ReadAhead> owned(ahead);
   stop_all(*ahead);
-  for (std::thread& thread : ahead->threads) thread.join();
+  ahead->threads.clear();  // joins them
 }
 
 namespace {
@@ -324,21 +323,21 @@ bool start_workers(ReadAhead& a) {
     while (workers > 1 && pool_bytes(workers) > spare / 4) --workers;
   }
   if (workers <= 1) return false;
-  host::set_thread_stack_size(THREAD_STACK);
-  a.ring = std::vector<Slot>(workers * WAITING_PER_WORKER);
-  // As many as can be had: a thread or a buffer that cannot be made leaves the run with fewer.
+  try {
+    a.ring = std::vector<Slot>(workers * WAITING_PER_WORKER);
+    a.threads.reserve(workers);  // a thread made is never let go of before the pool ends it
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  // As many as can be had: a thread that cannot be made leaves the run with fewer. Each reads into
+  // a buffer on its own stack, which leaves nothing of the worker's on the heap when it ends.
   for (std::size_t i = 0; i < workers; ++i) {
-    std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
-    if (!buffer) break;
-    try {
-      a.buffers.push_back(std::move(buffer));
-      a.threads.emplace_back(work, std::ref(a),
-                             std::span<std::uint8_t, READ_CHUNK>(a.buffers.back().get(), READ_CHUNK));
-    } catch (const std::bad_alloc&) {
-      break;
-    } catch (const std::system_error&) {
-      break;
-    }
+    host::Thread thread = host::start_thread(THREAD_STACK + READ_CHUNK, [&a] {
+      std::array<std::uint8_t, READ_CHUNK> buffer;
+      work(a, buffer);
+    });
+    if (!thread) break;
+    a.threads.push_back(std::move(thread));
   }
   return !a.threads.empty();
 }
@@ -366,18 +365,16 @@ ReadAheadPtr start_read_ahead() {
 
 namespace {
 
-// Ends the workers, with nothing left to read, and lets go of their buffers and the ring: in a
-// limited address space the next search has their room (but for the stacks that the C library
-// keeps for the next threads), and the next match makes them again.
+// Ends the workers, with nothing left to read, and lets go of their stacks (with their buffers) and
+// the ring: in a limited address space the next search has their room, and the next match makes them
+// again.
 void end_workers(ReadAhead& a) {
   {
     const std::lock_guard lock(a.mutex);
     a.stop.store(true);
   }
   a.work.notify_all();
-  for (std::thread& thread : a.threads) thread.join();
-  a.threads.clear();
-  a.buffers.clear();
+  a.threads.clear();  // joins them, and gives their stacks back
   a.ring = std::vector<Slot>();
   a.stop.store(false);
   a.started = false;

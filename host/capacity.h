@@ -21,10 +21,6 @@ std::size_t spare_descriptors();
 // SIZE_MAX where the host sets no such limit, 0 where one is set but what is mapped cannot be told.
 std::size_t spare_address_space();
 
-// Threads made from here on get stacks of bytes, where the host lets a program set the default
-// (glibc); elsewhere they keep the host's default.
-void set_thread_stack_size(std::size_t bytes);
-
 // Every thread allocates from the heap the process started with, where the host's allocator would
 // give each thread a heap of its own that reserves address space (glibc: 64 MiB each). For a limited
 // address space; called before the threads are made.

@@ -9,7 +9,6 @@
 #endif
 #if defined(__GLIBC__)
 #include <malloc.h>
-#include <pthread.h>
 #endif
 
 #include <algorithm>
@@ -70,18 +69,12 @@ std::size_t spare_address_space() {
   return most > mapped ? static_cast<std::size_t>(std::min<std::uint64_t>(most - mapped, SIZE_MAX - 1)) : 0;
 }
 
-void set_thread_stack_size([[maybe_unused]] std::size_t bytes) {
-#if defined(__GLIBC__)
-  pthread_attr_t attributes;
-  if (::pthread_getattr_default_np(&attributes) != 0) return;
-  if (::pthread_attr_setstacksize(&attributes, bytes) == 0) ::pthread_setattr_default_np(&attributes);
-  ::pthread_attr_destroy(&attributes);
-#endif
-}
-
 void share_one_heap() {
 #if defined(__GLIBC__)
   ::mallopt(M_ARENA_MAX, 1);
+  // The heap keeps no room beyond what is allocated: what the threads let go of when they end is
+  // given back, not kept at the heap's top (128 KiB and more) for allocations to come.
+  ::mallopt(M_TOP_PAD, 0);
 #endif
 }
 

@@ -21,9 +21,6 @@ std::size_t spare_descriptors() { return SIZE_MAX; }
 // A 64-bit process has terabytes of it.
 std::size_t spare_address_space() { return SIZE_MAX; }
 
-// A thread's stack is reserved from the address space only as it is used.
-void set_thread_stack_size(std::size_t /*bytes*/) {}
-
 void share_one_heap() {}
 
 }  // namespace host

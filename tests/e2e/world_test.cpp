@@ -59,6 +59,23 @@ class World : public ::testing::TestWithParam<Program> {
     tree.write(name, bytes);
     tree.set_mtime(name, utc_time(1992, 7, 25, 14, 5, 36));
   }
+  // Files F0000.DAT and on, each holding its name.
+  void numbered_files(int count) {
+    for (int i = 0; i < count; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "F%04d.DAT", i);
+      file(name, name);
+    }
+  }
+  // One run in an address space of kib KiB, with FENSUM_JOBS=jobs (empty: the default workers).
+  ProgramRun run_limited(std::vector<std::string> words, long long kib, const std::string& jobs) {
+    words.insert(words.begin(), GetParam().name);
+    RunOptions options;
+    options.directory = tree.path();
+    options.max_address_space = kib << 10;
+    options.env = {"FENSUM_JOBS=" + jobs};
+    return run_program(GetParam().binary, words, options);
+  }
   TempTree tree;
 };
 
@@ -227,32 +244,30 @@ TEST_P(World, AReportWrittenIntoTheTreeItChecks) {
   }
 }
 
+// The least address space, a multiple of step KiB up to 256 MiB, in which completes(kib) holds, by
+// bisection; 0 when it does not hold at 256 MiB.
+template <class Completes>
+long long least_kib(Completes&& completes, long long step) {
+  long long low = 0, high = (256ll << 10) / step;
+  if (!completes(high * step)) return 0;
+  while (high - low > 1) {
+    const long long middle = (low + high) / 2;
+    (completes(middle * step) ? high : low) = middle;
+  }
+  return high * step;
+}
+
 TEST_P(World, AnAddressSpaceLimitStopsNoRunThatOneAtATimeCompletes) {
   // Under ulimit -v, reading ahead leaves what one file at a time needs: small stacks, workers made
   // once the search has listed, and fewer workers, or none, when little is left. Wherever one file
   // at a time completes, from the least address space it needs up, reading ahead prints the same.
   if (ADDRESS_SANITIZER || THREAD_SANITIZER) GTEST_SKIP() << "the sanitizers' shadow memory needs the address space";
   if (under_emulator()) GTEST_SKIP() << "the emulator needs the address space";
-  for (int i = 0; i < 2000; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "F%04d.DAT", i);
-    file(name, name);
-  }
-  const auto run_under = [&](long long kib, const char* jobs) {
-    RunOptions options;
-    options.directory = tree.path();
-    options.max_address_space = kib << 10;
-    options.env = {std::string("FENSUM_JOBS=") + jobs};
-    return run_program(GetParam().binary, {GetParam().name, "*.dat"}, options);
-  };
+  numbered_files(2000);
+  const auto run_under = [&](long long kib, const char* jobs) { return run_limited({"*.dat"}, kib, jobs); };
   // The least whole MiB in which one file at a time completes.
-  long long low = 1, high = 256;
-  ASSERT_EQ(run_under(high << 10, "1").status, 0);
-  while (high - low > 1) {
-    const long long middle = (low + high) / 2;
-    (run_under(middle << 10, "1").status == 0 ? high : low) = middle;
-  }
-  const long long least = high << 10;
+  const long long least = least_kib([&](long long kib) { return run_under(kib, "1").status == 0; }, 1024);
+  ASSERT_GT(least, 0);
   for (const long long kib : {least, least + 1024, least + 2048, least + 4096, least + 8192, least + 16384, 32000ll,
                               48000ll, 64000ll, 65536ll, 100000ll, 131072ll, 262144ll}) {
     if (kib < least) continue;
@@ -263,6 +278,42 @@ TEST_P(World, AnAddressSpaceLimitStopsNoRunThatOneAtATimeCompletes) {
     EXPECT_EQ(ahead.out, alone.out) << kib << " KiB";
     EXPECT_EQ(ahead.err, "") << kib << " KiB";
   }
+}
+
+TEST_P(World, AnAddressSpaceLimitStopsNoLaterSearchThatOneAtATimeCompletes) {
+  // The workers of the first file name end before the second is searched and give their stacks
+  // back, so that the second search, of 50,000 names, has the room one file at a time gives it.
+  // Wherever one file at a time completes, from the least address space it needs (to 64 KiB) up,
+  // the default workers print the same. (The stacks that the C library kept for later threads, and
+  // the workers' read buffers on the heap, took about 1.2 MiB more.)
+  if (ADDRESS_SANITIZER || THREAD_SANITIZER) GTEST_SKIP() << "the sanitizers' shadow memory needs the address space";
+  if (under_emulator()) GTEST_SKIP() << "the emulator needs the address space";
+  numbered_files(100);
+  tree.make_directory("SUB");
+  for (int i = 0; i < 50000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "SUB/G%05d.DAT", i);
+    const int fd = ::open((tree / name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  const auto run_under = [&](long long kib, const char* jobs) {
+    return run_limited({"*.dat", GetParam().dos ? "sub/*.*" : "sub/*"}, kib, jobs);
+  };
+  const long long least = least_kib([&](long long kib) { return run_under(kib, "1").status == 0; }, 64);
+  ASSERT_GT(least, 0);
+  int compared = 0;
+  for (const long long kib : {least, least + 64, least + 256, least + 1024, least + 2048, least + 4096, 32000ll,
+                              48000ll, 64000ll, 65536ll, 100000ll, 131072ll}) {
+    const ProgramRun alone = run_under(kib, "1");
+    if (alone.status != 0) continue;
+    const ProgramRun ahead = run_under(kib, "");
+    EXPECT_EQ(ahead.status, 0) << kib << " KiB, one at a time from " << least;
+    EXPECT_EQ(ahead.out, alone.out) << kib << " KiB";
+    EXPECT_EQ(ahead.err, "") << kib << " KiB";
+    ++compared;
+  }
+  EXPECT_GE(compared, 8);
 }
 
 // Makes levels directories named component, each in the one before, below the tree: deep is the
