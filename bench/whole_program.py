@@ -12,8 +12,9 @@ cache and dropped before each run (posix_fadvise(POSIX_FADV_DONTNEED) on every f
 and 100,000 files, each against cksum, rhash --crc32, 7z h and FENSUM_JOBS=1, the small files also
 against `ls | xargs -P $(nproc) cksum`, the large one against dd and against as many dd processes as
 fensum has threads on it, each copying a part (the limit of the copy out of the cache, with no CRC), on
-all processors and on two
-(taskset); FENSUM_JOBS=1 against the program before (--before); and the peak memory of both ways of
+all processors and on two (taskset); FENSUM_JOBS=1 against the program before (--before); the host's
+calls alone on the small files (bench/small_files_floor.cpp, --floor), the limit; and the peak memory
+of both ways of
 reading. Each target is a ratio of two times of the same run.
 
 Needs hyperfine, rhash, 7z (p7zip-full), GNU time, coreutils, util-linux (taskset) and gnuplot; only
@@ -241,6 +242,22 @@ def read_ahead_runs(args, fensum):
             checks.append((f"{name}: FENSUM_JOBS=1 / the program before = {ratio:.3f} (target within 3 %)",
                            abs(ratio - 1) <= 0.03))
 
+    floor = {}
+    if args.floor:
+        # The limit: the host's calls alone on the same files, on as many threads as processors.
+        print("read ahead: the host's calls alone (small_files_floor)", file=sys.stderr)
+        run = subprocess.run([args.floor, small, str(processors), str(args.runs)], check=True, capture_output=True,
+                             text=True)
+        for line in run.stdout.splitlines():
+            label, _, rest = line.partition(": ")
+            floor[label] = float(rest.split("total ")[1].split(" ms")[0]) / 1000
+        results["floor"] = floor
+        fensum_cached = statistics.median(results["20,000 x 1 KiB, cached, all processors"]["fensum"])
+        for label, seconds in floor.items():
+            checks.append((f"the limit, 20,000 x 1 KiB cached: the host's calls alone on {processors} threads, {label}, "
+                           f"{seconds:.3f} s; fensum {fensum_cached:.3f} s is {fensum_cached / seconds:.2f} times that",
+                           True))
+
     memory = {}
     for name, pattern in (("20,000 files", "SMALL20K/*"), ("1 GiB", "BIG.BIN")):
         memory[name] = {"fensum": peak_memory_kib([fensum, pattern], args.data),
@@ -285,6 +302,8 @@ def main():
     parser.add_argument("--part", choices=("all", "tools", "read-ahead"), default="all",
                         help="the runs against the other tools, those of reading ahead, or both")
     parser.add_argument("--before", help="the program before, whose FENSUM_JOBS=1 run this one's is held to")
+    parser.add_argument("--floor", default=os.path.join(root, "build-bench", "bench", "small_files_floor"),
+                        help="small_files_floor (the bench preset builds it), for the limit on small files")
     args = parser.parse_args()
 
     fensum = os.path.abspath(args.fensum)
@@ -297,6 +316,9 @@ def main():
             sys.exit(f"{tool} is missing (Debian: hyperfine rhash p7zip-full time coreutils util-linux gnuplot-nox)")
     if args.before:
         args.before = os.path.abspath(args.before)
+    if not os.access(args.floor, os.X_OK):
+        print(f"no {args.floor}: the limit on small files is left out", file=sys.stderr)
+        args.floor = None
     os.makedirs(args.data, exist_ok=True)
     os.makedirs(args.out, exist_ok=True)
 

@@ -42,7 +42,13 @@ std::string failure_text(dos::Error code, std::string_view words, const std::str
   return line;
 }
 
-PassResult file_pass(Reader& reader, const std::string& full_path, const dos::FindRecord& found) {
+PassResult file_pass(Reader& reader, const std::string& full_path, dos::FindRecord& found) {
+#if defined(FENSUM_READS_AHEAD)
+  // Stamp and size before the open, where the search left them to the pass (a large file is then
+  // read alone): as one file at a time takes them, right after the search handed the match out.
+  dos::find_status(found);
+  if (leaves_to_read_alone(reader, found.size)) return read_alone();
+#endif
   dos::Stream stream;
   bool retry_alone = false;
   if (const dos::Error error = open_match(
@@ -83,6 +89,8 @@ void specification_pass(Run& run, const std::string& specification, const std::s
       [&found] { return dos::find_next(found) == 0; }, [&found] { return std::string(dos::find_name(found)); },
       [&found] { return std::uint64_t{found.size}; },
       [&found] {
-        return [found](Reader& reader, const std::string& full_path) { return file_pass(reader, full_path, found); };
+        return [found](Reader& reader, const std::string& full_path) mutable {
+          return file_pass(reader, full_path, found);
+        };
       });
 }

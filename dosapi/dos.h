@@ -46,7 +46,8 @@ struct FindRecord {
   std::array<std::uint8_t, FIND_RECORD_SIZE> bytes{};
   std::uint64_t size = 0;
   std::string name;
-  bool status_failed = false;  // the match's status could not be had: stamp and size are cleared
+  bool status_failed = false;   // the match's status could not be had: stamp and size are cleared
+  bool status_pending = false;  // the search left stamp and size to find_status
 };
 
 std::uint16_t find_time(const FindRecord& record);
@@ -64,6 +65,13 @@ std::string_view find_name(const FindRecord& record);
 Error find_first(std::string_view pattern, std::uint8_t attribute, FindRecord& record);
 // Find next (4Fh): the next match of the search that record holds, into record.
 Error find_next(FindRecord& record);
+// Where the host's listing gives no status (host::LISTS_STATUS is false), find first and find next
+// hand out a match with its stamp and size cleared and status_pending set, so that the search makes
+// no call per match: this fills them in, queried now through the search, as DOS reads them from the
+// directory entry; a record that is not pending is left as it is. A copy of a record will do, while
+// its search lasts (until the next find first), on any thread. A query that fails, or a search that
+// has ended, leaves them cleared with status_failed set.
+void find_status(FindRecord& record);
 
 // Get current drive and directory (19h, 47h): the host's absolute current directory, "/" at the root;
 // on Windows "E:\WORK\SUB", "E:\" at the root (a current directory without a drive letter fails).

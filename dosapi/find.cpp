@@ -63,8 +63,16 @@ auto match_name(const Search& search) {
   return [&matches = search.matches](std::size_t i) -> std::string_view { return matches[i].short_name; };
 }
 
-// Fills record with the next match, whatever became of it since the listing (its open tells); one
-// whose status cannot be had gets a cleared stamp and size.
+// The status of match of search into record; one that cannot be had gives a cleared stamp and size.
+void write_match_status(const Search& search, const Match& match, FindRecord& record) {
+  host::Status status;
+  const host::Error error = host::entry_status(search.listing, search.listing.entries[match.entry], status);
+  if (error != host::Error::none) status = host::Status{};
+  write_status(record, status.stamp, status.size, error != host::Error::none);
+}
+
+// Fills record with the next match, whatever became of it since the listing (its open tells): with
+// its status where the listing gives it, else pending, for find_status.
 Error hand_out_next(Search& search, FindRecord& record) {
   const std::uint32_t next = SearchTable<Search>::next_match(record);
   if (next >= search.matches.size()) {
@@ -74,11 +82,11 @@ Error hand_out_next(Search& search, FindRecord& record) {
   }
   const Match& match = search.matches[next];
   const host::Entry& entry = search.listing.entries[match.entry];
-  host::Status status;
-  const host::Error error = host::entry_status(search.listing, entry, status);
-  if (error != host::Error::none) status = host::Status{};
-  write_match(record, static_cast<std::uint8_t>(entry.attributes & DOS_ATTRIBUTES), status.stamp, status.size,
-              match.short_name, error != host::Error::none);
+  write_match(record, static_cast<std::uint8_t>(entry.attributes & DOS_ATTRIBUTES), {}, 0, match.short_name);
+  if constexpr (host::LISTS_STATUS)
+    write_match_status(search, match, record);
+  else
+    record.status_pending = true;
   SearchTable<Search>::set_next_match(record, next + 1);
   return 0;
 }
@@ -111,6 +119,19 @@ Error find_first(std::string_view pattern, std::uint8_t attribute, FindRecord& r
 }
 
 Error find_next(FindRecord& record) { return searches.next(record, hand_out_next); }
+
+void find_status(FindRecord& record) {
+  if (!record.status_pending) return;
+  // The search only reads here: the thread that searches changes nothing of a search's listing or
+  // matches once it has been opened.
+  const Search* search = searches.of(record);
+  const std::uint32_t next = SearchTable<Search>::next_match(record);
+  if (search == nullptr || next == 0 || next > search->matches.size()) {
+    write_status(record, {}, 0, true);
+    return;
+  }
+  write_match_status(*search, search->matches[next - 1], record);
+}
 
 host::Error open_found(std::string_view path, host::Share share, host::File& out, bool& found) {
   const Search* search = searches.latest();

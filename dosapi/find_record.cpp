@@ -23,16 +23,21 @@ void write_match(FindRecord& record, std::uint8_t attribute, host::PackedStamp s
                  std::string_view short_name, bool status_failed) {
   std::fill(record.bytes.begin() + FIND_ATTRIBUTE, record.bytes.end(), 0);
   record.bytes[FIND_ATTRIBUTE] = attribute;
-  put16(record, FIND_TIME, stamp.time);
-  put16(record, FIND_DATE, stamp.date);
-  put32(record, FIND_SIZE, size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size));
+  write_status(record, stamp, size, status_failed);
   // The field takes what fits of the name, cut in front of a character, not inside one.
   std::size_t fits = std::min(short_name.size(), FIND_RECORD_SIZE - FIND_NAME - 1);
   while (fits < short_name.size() && fits > 0 && (static_cast<std::uint8_t>(short_name[fits]) & 0xC0) == 0x80) --fits;
   std::copy_n(short_name.begin(), fits, record.bytes.begin() + FIND_NAME);
-  record.size = size;
   record.name = short_name;
+}
+
+void write_status(FindRecord& record, host::PackedStamp stamp, std::uint64_t size, bool status_failed) {
+  put16(record, FIND_TIME, stamp.time);
+  put16(record, FIND_DATE, stamp.date);
+  put32(record, FIND_SIZE, size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size));
+  record.size = size;
   record.status_failed = status_failed;
+  record.status_pending = false;
 }
 
 std::uint16_t find_time(const FindRecord& record) { return get16(record, FIND_TIME); }

@@ -23,6 +23,8 @@ std::uint32_t get32(const FindRecord& record, std::size_t at);
 // fits, whole beside it).
 void write_match(FindRecord& record, std::uint8_t attribute, host::PackedStamp stamp, std::uint64_t size,
                  std::string_view short_name, bool status_failed = false);
+// Writes a match's stamp and size alone into record, as write_match does.
+void write_status(FindRecord& record, host::PackedStamp stamp, std::uint64_t size, bool status_failed);
 
 // The open searches, each a Search with a member `generation` (0 while its slot is free).
 template <class Search>

@@ -93,20 +93,20 @@ struct ReadAhead {
   std::size_t waiting_bytes = 0;  // bytes of the passes in the ring (the main thread's)
   std::size_t batch = BATCH;      // passes gathered before they are published
 
-  std::mutex mutex;                             // for what follows
-  std::condition_variable work;                 // to the workers: passes to take, or the run ends
-  std::condition_variable main;                 // to the main thread: its front pass has ended, or no worker runs
-  std::uint64_t published = 0;                  // passes before it may be taken
-  std::uint64_t next_take = 0;                  // the pass the next worker takes
-  std::size_t running = 0;                      // workers with passes taken
-  std::size_t idle = 0;                         // workers asleep for passes
-  const std::function<void()>* task = nullptr;  // what idle workers join: a large file's pieces
-  std::size_t task_seats = 0;                   // workers that may still join it
-  std::size_t task_workers = 0;                 // workers in it
-  std::uint64_t task_place = 0;                 // its pass's place in the run
-  std::atomic<bool> paused{false};              // no pass is started while the main thread runs one alone
-  std::atomic<bool> stop{false};                // the run ends: workers leave, passes not started are given up
-  std::uint64_t awaited = UINT64_MAX;           // the pass the main thread sleeps for
+  std::mutex mutex;                                // for what follows
+  std::condition_variable work;                    // to the workers: passes to take, or the run ends
+  std::condition_variable main;                    // to the main thread: its front pass has ended, or no worker runs
+  std::uint64_t published = 0;                     // passes before it may be taken
+  std::uint64_t next_take = 0;                     // the pass the next worker takes
+  std::size_t running = 0;                         // workers with passes taken
+  std::size_t idle = 0;                            // workers asleep for passes
+  const std::function<void()>* task = nullptr;     // what idle workers join: a large file's pieces
+  std::size_t task_seats = 0;                      // workers that may still join it
+  std::size_t task_workers = 0;                    // workers in it
+  std::uint64_t task_place = 0;                    // its pass's place in the run
+  std::atomic<bool> paused{false};                 // no pass is started while the main thread runs one alone
+  std::atomic<bool> stop{false};                   // the run ends: workers leave, passes not started are given up
+  std::atomic<std::uint64_t> awaited{UINT64_MAX};  // the pass the main thread sleeps for
 
   std::size_t wanted = 0;           // workers asked for, as descriptors allow
   bool until_waits = false;         // one processor: no workers until the main thread has waited
@@ -136,24 +136,30 @@ void publish(ReadAhead& a) {
 // Runs pass seq of a batch taken; a run that ends gives up the passes not yet started.
 void run_pass(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer, std::uint64_t seq) {
   Slot& slot = slot_of(a, seq);
+  bool again = false;  // the pass runs again alone, and ends with that run
   if (!a.stop.load()) {
     host::sys::pass_turn(seq);
     Reader reader{buffer, &a};
     try {
       slot.result = slot.pass(reader);
+      again = slot.result.retry_alone || slot.result.at_its_turn || slot.result.large;
     } catch (...) {
       slot.error = std::current_exception();
     }
   }
-  host::sys::pass_ended(seq);
-  // Under the lock, so that the main thread, which looks at done before it sleeps for it, either
-  // sees it or is woken.
-  const std::lock_guard lock(a.mutex);
+  if (!again) host::sys::pass_ended(seq);
+  // The main thread sets awaited before it looks at done, under the lock, and this thread sets done
+  // before it looks at awaited: either it sees done or it is woken, under the lock, which a pass
+  // takes only then (taken for every pass, the lock made the workers sleep on it every few passes).
   slot.done.store(true);  // the slot is the main thread's from here on
-  if (a.awaited == seq) a.main.notify_one();
+  if (a.awaited.load() == seq) {
+    const std::lock_guard lock(a.mutex);
+    a.main.notify_one();
+  }
 }
 
 void work(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer) {
+  host::own_descriptor_table();
   std::unique_lock lock(a.mutex);
   for (;;) {
     ++a.idle;
@@ -203,25 +209,28 @@ void stop_all(ReadAhead& a) {
   {
     const std::lock_guard lock(a.mutex);
     a.stop.store(true);
-    // Passes not taken will not run: none waits for them in a test build.
-    for (std::uint64_t seq = a.next_take; seq < a.handed; ++seq) host::sys::pass_ended(seq);
+    // Passes not taken, or not run again alone, will not run: none waits for them in a test build.
+    for (std::uint64_t seq = a.first; seq < a.handed; ++seq) host::sys::pass_ended(seq);
     a.next_take = a.published = a.handed;
   }
   a.work.notify_all();
 }
 
 // Runs a pass again on the main thread, alone, with no worker holding a file meanwhile: its open's
-// second try, which the one-at-a-time program makes at once, or the reading of the program's own
-// output at its turn.
+// second try, which the one-at-a-time program makes at once, the reading of the program's own
+// output at its turn, or of a file that a worker found large.
 void run_alone(ReadAhead& a, Slot& slot, std::span<std::uint8_t, READ_CHUNK> own_buffer, std::uint64_t seq) {
   {
     std::unique_lock lock(a.mutex);
     a.paused.store(true);
-    a.main.wait(lock, [&a] { return a.running == 0; });
+    // A test build that keeps calls in turn holds the workers' calls of later passes until this
+    // one has ended, its second run too: they may be waiting on it.
+    if (!host::sys::keeps_turns()) a.main.wait(lock, [&a] { return a.running == 0; });
   }
   host::sys::pass_turn(seq);
   Reader here{own_buffer, nullptr, slot.result.retry_alone};
   slot.result = slot.pass(here);
+  host::sys::pass_ended(seq);
   host::sys::pass_turn(a.handed);
   {
     const std::lock_guard lock(a.mutex);
@@ -235,9 +244,14 @@ void run_alone(ReadAhead& a, Slot& slot, std::span<std::uint8_t, READ_CHUNK> own
 bool print_done(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print, bool wait) {
   if (wait && !slot_of(a, a.first).done.load()) {
     publish(a);
+    // The front pass, and those up to a batch past it: woken for each pass at the front, the main
+    // thread would hand in and publish one pass at a time, and the workers take them so.
+    const std::uint64_t last = std::min(a.first + a.batch, a.handed) - 1;
     std::unique_lock lock(a.mutex);
-    a.awaited = a.first;
-    a.main.wait(lock, [&a] { return slot_of(a, a.first).done.load(); });
+    for (const std::uint64_t seq : {last, a.first}) {
+      a.awaited = seq;
+      a.main.wait(lock, [&a, seq] { return slot_of(a, seq).done.load(); });
+    }
     a.awaited = UINT64_MAX;
   }
   bool go_on = true;
@@ -248,7 +262,8 @@ bool print_done(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buffer, co
       stop_all(a);
       std::rethrow_exception(error);
     }
-    if (slot.result.retry_alone || slot.result.at_its_turn) run_alone(a, slot, own_buffer, a.first);
+    if (slot.result.retry_alone || slot.result.at_its_turn || slot.result.large)
+      run_alone(a, slot, own_buffer, a.first);
     go_on = print(slot.result);
     // The result's strings are let go by the worker that fills the slot next, which made them;
     // large ones now.

@@ -78,6 +78,20 @@ inline PassResult at_its_turn() {
   return result;
 }
 
+// Whether a pass leaves its file, found to hold size bytes before its open, to be read alone: on a
+// worker a file of more than LARGE_FILE bytes whose search did not give its size is opened by no
+// worker; the pass returns read_alone(), and runs again on the main thread at its turn, with no
+// other pass reading, as a file its search found large. What the pass queried before stays with
+// it, so that its second run makes none of those calls again.
+inline bool leaves_to_read_alone(const Reader& reader, std::uint64_t size) {
+  return reader.ahead != nullptr && size > LARGE_FILE;
+}
+inline PassResult read_alone() {
+  PassResult result;
+  result.large = true;
+  return result;
+}
+
 // One file pass: opens, queries, reads and closes one match, and says what to print.
 using FilePass = std::function<PassResult(Reader&)>;
 
@@ -104,11 +118,12 @@ using PrintPass = std::function<bool(PassResult&)>;
 
 // Hands pass to the workers, then prints the results that are due, waiting only while too many wait
 // to be printed, or too many bytes: bytes is about what the pass and its result hold until it is
-// printed. A pass of a file whose search found more than LARGE_FILE bytes (size) runs on the main
-// thread, with own_buffer, once every pass before it has been printed. A pass whose open failed as
-// another pass can make it fail (retry_alone), or whose file is the program's own output
-// (at_its_turn), runs again on the main thread, with own_buffer, at its turn and once no other
-// pass holds a file. After print gave false, nothing more is read or printed.
+// printed. A pass of a file whose search found more than LARGE_FILE bytes (size; 0 where the search
+// does not give it) runs on the main thread, with own_buffer, once every pass before it has been
+// printed. A pass whose open failed as another pass can make it fail (retry_alone), whose file is
+// the program's own output (at_its_turn), or that found its file large (read_alone) runs again on
+// the main thread, with own_buffer, at its turn and once no other pass holds a file. After print
+// gave false, nothing more is read or printed.
 void read_ahead(ReadAhead& ahead, FilePass pass, std::size_t bytes, std::uint64_t size,
                 std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print);
 

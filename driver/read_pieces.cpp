@@ -37,6 +37,7 @@ struct Piece {
 
 struct Pieces {
   host::Handle file = host::NO_HANDLE;
+  std::uint64_t opened_size = 0;                         // host::opened_size
   std::vector<std::unique_ptr<std::uint8_t[]>> buffers;  // of PIECE_READ, the first the calling thread's
 
   std::mutex mutex;  // for what follows
@@ -52,13 +53,14 @@ struct Pieces {
   CrcShift full_shift{};  // crc_shift(PIECE)
 };
 
-Piece read_piece(const Pieces& pieces, std::uint64_t index, std::span<std::uint8_t, PIECE_READ> buffer) {
+Piece read_piece(const Pieces& pieces, host::Handle file, std::uint64_t index,
+                 std::span<std::uint8_t, PIECE_READ> buffer) {
   Piece piece;
   const std::uint64_t start = index * PIECE;
   while (piece.count < PIECE) {
     const std::span<std::uint8_t> part = buffer.first(std::min<std::size_t>(PIECE_READ, PIECE - piece.count));
     std::size_t count = 0;
-    piece.error = host::read_at(pieces.file, start + piece.count, part, count, true);
+    piece.error = host::read_at(file, start + piece.count, part, count, true, pieces.opened_size);
     update_crcs(part.data(), static_cast<CrcLength>(count), piece.crcs.crc16, piece.crcs.crc32);
     piece.count += count;
     if (piece.error != host::Error::none || count < part.size()) break;
@@ -89,8 +91,15 @@ void join_done(Pieces& p) {
   }
 }
 
-// One thread's share: pieces, one after the other, until none is left to take.
+// One thread's share: pieces, one after the other, until none is left to take, through a handle
+// of its own to the file.
 void take_pieces(Pieces& p) {
+  const host::Handle file = host::handle_here(p.file);
+  if (file == host::NO_HANDLE) return;
+  struct Release {
+    host::Handle file, here;
+    ~Release() { host::release_handle_here(file, here); }
+  } release{p.file, file};
   std::unique_lock lock(p.mutex);
   if (p.buffers_taken == p.buffers.size()) return;
   const std::span<std::uint8_t, PIECE_READ> buffer(p.buffers[p.buffers_taken++].get(), PIECE_READ);
@@ -99,7 +108,7 @@ void take_pieces(Pieces& p) {
     if (p.next >= p.end) return;
     const std::uint64_t index = p.next++;
     lock.unlock();
-    const Piece piece = read_piece(p, index, buffer);
+    const Piece piece = read_piece(p, file, index, buffer);
     lock.lock();
     if (index >= p.end) continue;  // past a piece that ended what counts
     p.window[index % PIECE_WINDOW] = piece;
@@ -111,10 +120,10 @@ void take_pieces(Pieces& p) {
 }
 
 // Reads from result.byte_count on, front to back, until a read falls short or fails.
-void read_rest(host::Handle file, std::span<std::uint8_t> buffer, ReadResult& result) {
+void read_rest(host::Handle file, std::uint64_t opened_size, std::span<std::uint8_t> buffer, ReadResult& result) {
   for (;;) {
     std::size_t count = 0;
-    if (host::read_at(file, result.byte_count, buffer, count, false) != host::Error::none) {
+    if (host::read_at(file, result.byte_count, buffer, count, false, opened_size) != host::Error::none) {
       result.failed = true;
       return;
     }
@@ -130,12 +139,13 @@ ReadResult read_pieces(ReadAhead& ahead, host::Handle file, std::uint64_t size, 
                        std::span<std::uint8_t, READ_CHUNK> own_buffer) {
   Pieces p;
   p.file = file;
+  p.opened_size = host::opened_size(file);
   // The pieces cover the size and one byte more: a file that has not grown ends in a piece that
   // falls short.
   p.end = size / PIECE + 1;
   std::unique_ptr<std::uint8_t[]> own = host::sys::allocate(PIECE_READ);
   if (!own) {
-    read_rest(file, own_buffer, p.result);
+    read_rest(file, p.opened_size, own_buffer, p.result);
     p.result.crcs.crc32 = ~p.result.crcs.crc32;
     return p.result;
   }
@@ -143,7 +153,7 @@ ReadResult read_pieces(ReadAhead& ahead, host::Handle file, std::uint64_t size, 
   // One byte without waiting tells whether the file's start is in the cache at all: if not (or the
   // host cannot tell), no worker is woken.
   std::size_t count = 0;
-  const host::Error first = host::read_at(file, 0, tail.first(1), count, true);
+  const host::Error first = host::read_at(file, 0, tail.first(1), count, true, p.opened_size);
   if (first == host::Error::would_block) {
     p.rest = true;
   } else if (first != host::Error::none) {
@@ -163,7 +173,7 @@ ReadResult read_pieces(ReadAhead& ahead, host::Handle file, std::uint64_t size, 
     // Every piece planned was full: the file has grown, and is read on from there.
     if (!p.result.failed && !p.ended) p.rest = true;
   }
-  if (p.rest && !p.result.failed) read_rest(file, tail, p.result);
+  if (p.rest && !p.result.failed) read_rest(file, p.opened_size, tail, p.result);
   p.result.crcs.crc32 = ~p.result.crcs.crc32;
   return p.result;
 }

@@ -34,9 +34,11 @@ struct PassResult {
   std::string text;  // the report block, or a can't-open or can't-read line
   int status = 0;    // the run's status after this pass, when it is not 0
   // The pass runs again alone on the main thread at its turn: its open failed as another pass of the
-  // run can make it fail, or (at_its_turn) its file is the program's own standard output.
+  // run can make it fail, (at_its_turn) its file is the program's own standard output, or (large) a
+  // worker found its file larger than LARGE_FILE before opening it.
   bool retry_alone = false;
   bool at_its_turn = false;
+  bool large = false;
 };
 
 // A pass that printed line instead of a block.

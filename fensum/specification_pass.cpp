@@ -1,5 +1,7 @@
 // fensum's passes: the search through the Control Program services, and for each match the open
 // with all other processes denied, the status query and the read.
+#include <utility>
+
 #include "driver/directory_prefix.h"
 #include "driver/report_block.h"
 #include "driver/run_sequence.h"
@@ -36,7 +38,18 @@ using namespace report_words;
 
 static_assert(ERROR_TOO_MANY_OPEN_FILES == OPEN_NO_HANDLE_LEFT && ERROR_SHARING_VIOLATION == OPEN_SHARING_VIOLATION);
 
-PassResult file_pass(Reader& reader, const std::string& full_path) {
+// size_queried: the pass has queried its file's size already, in a first run that left the file to be
+// read alone.
+PassResult file_pass(Reader& reader, const std::string& full_path, [[maybe_unused]] bool& size_queried) {
+#if defined(FENSUM_READS_AHEAD)
+  // The size before the open, which the search leaves to the pass where its listing has none: a
+  // large file is read alone. Queried in every mode, so that each makes the same calls in turn.
+  if (!std::exchange(size_queried, true)) {
+    FILESTATUS3 found{};
+    if (DosQueryPathInfo(full_path, FIL_STANDARD, found) == NO_ERROR && leaves_to_read_alone(reader, found.cbFile))
+      return read_alone();
+  }
+#endif
   HFILE file = 0;
   ULONG action = 0;
   bool retry_alone = false;
@@ -82,5 +95,10 @@ void specification_pass(Run& run, const std::string& specification, const std::s
       run, specification, index,
       [&] { return DosFindFirst(typed, search, FILE_HIDDEN | FILE_SYSTEM, found, count, FIL_STANDARD) == NO_ERROR; },
       [&] { return DosFindNext(search, found, count) == NO_ERROR; }, [&found] { return found.achName; },
-      [&found] { return std::uint64_t{found.cbFile}; }, [] { return file_pass; });
+      [&found] { return std::uint64_t{found.cbFile}; },
+      [] {
+        return [queried = false](Reader& reader, const std::string& full_path) mutable {
+          return file_pass(reader, full_path, queried);
+        };
+      });
 }

@@ -21,6 +21,12 @@ std::size_t spare_descriptors();
 // SIZE_MAX where the host sets no such limit, 0 where one is set but what is mapped cannot be told.
 std::size_t spare_address_space();
 
+// Gives the calling thread a table of descriptors of its own, where the host lets a thread have one
+// and still reach the directories the main thread holds open (Linux); elsewhere nothing. Called by
+// each worker as it starts: what it opens and closes then touches no other thread's table. Every
+// descriptor it opens is its own, and is closed by it.
+void own_descriptor_table();
+
 // Every thread allocates from the heap the process started with, where the host's allocator would
 // give each thread a heap of its own that reserves address space (glibc: 64 MiB each). For a limited
 // address space; called before the threads are made.

@@ -30,6 +30,14 @@ inline constexpr bool KEEPS_SHORT_NAMES = true;
 inline constexpr bool KEEPS_SHORT_NAMES = false;
 #endif
 
+// Whether a listing gives each entry's status without another call (Windows' does); elsewhere
+// entry_status queries it, one call per entry.
+#if defined(_WIN32)
+inline constexpr bool LISTS_STATUS = true;
+#else
+inline constexpr bool LISTS_STATUS = false;
+#endif
+
 // The names to try, best first, for a path component that is not spelt as an existing entry of
 // directory. Windows, which finds case variants and its 8.3 names itself, asks only where it finds
 // no directory of the name as spelt.

@@ -33,8 +33,8 @@ int flock(int fd, int operation);
 int fcntl(int fd, int command, struct flock* lock);
 
 // A point at which a test build may change the world: "find" (a search lists a directory), "match"
-// (a search hands out a match), "open" (a file is about to be opened). The programs' own does
-// nothing.
+// (a match's status is queried, by the pass that reads it, before its open), "open" (a file is about
+// to be opened). The programs' own does nothing.
 void pause(const char* point);
 char* getcwd(char* buffer, std::size_t size);
 int getrlimit_nofile(struct rlimit* limit);  // getrlimit(RLIMIT_NOFILE, limit)

@@ -77,10 +77,17 @@ struct FILESTATUS3 {
 // ERROR_NO_MORE_FILES, one whose directory does not exist ERROR_PATH_NOT_FOUND. On POSIX hosts a pattern names its
 // directory with '/', hidden files are those whose names begin with a dot, and there are no system files; on Windows
 // the pattern is matched as FindFirstFileExW matches it, and the attributes are the file's own.
+// The record's dates and sizes are those the listing gives: on Windows the file's, on POSIX hosts
+// (whose listings give none) cleared; DosQueryPathInfo queries them.
 APIRET DosFindFirst(std::string_view pattern, HDIR& hdir, ULONG attribute, FILEFINDBUF3& result, ULONG& count,
                     ULONG level);
 APIRET DosFindNext(HDIR hdir, FILEFINDBUF3& result, ULONG& count);
 APIRET DosFindClose(HDIR hdir);
+// The status of a match of the open search, named by a path that ends in its name, spelt alike (as
+// DosOpen finds it), at level FIL_STANDARD: queried now, through the search's directory; on Windows
+// what the listing gave. Any other path gives ERROR_FILE_NOT_FOUND: this host offers it for the
+// matches only.
+APIRET DosQueryPathInfo(std::string_view path, ULONG level, FILESTATUS3& info);
 
 // Opens an existing file for reading; only OPEN_ACTION_OPEN_IF_EXISTS opens anything, and nothing is
 // ever created. A path that ends in the name of a match of the open search, spelt alike, opens that

@@ -14,8 +14,9 @@ namespace {
 
 // The one search of HDIR_SYSTEM, a snapshot: the regular files that matched the pattern, listed
 // once by DosFindFirst with their directory kept open, and handed out one per DosFindNext. A match
-// is handed out whatever became of it since the listing (its open tells); one whose status cannot
-// be had comes with a cleared record.
+// is handed out whatever became of it since the listing (its open tells). Its dates and sizes are
+// those the listing gives; where it gives none (host::LISTS_STATUS is false), the record's are
+// cleared and DosQueryPathInfo queries them, so that the search itself makes no call per match.
 struct Search {
   bool open = false;
   host::Listing listing;
@@ -34,8 +35,7 @@ auto entry_name(const Search& search) {
 APIRET hand_out_next(Search& search, FILEFINDBUF3& result) {
   if (search.next == search.listing.entries.size()) return ERROR_NO_MORE_FILES;
   const host::Entry& entry = search.listing.entries[search.next++];
-  host::Status status;
-  if (host::entry_status(search.listing, entry, status) != host::Error::none) status = host::Status{};
+  const host::Status& status = entry.listed;
   result = FILEFINDBUF3{};
   result.fdateLastWrite = status.stamp.date;
   result.ftimeLastWrite = status.stamp.time;
@@ -88,6 +88,23 @@ const host::Entry* found_entry(std::string_view name, const host::Listing*& list
   if (at == host::NOT_A_MATCH) return nullptr;
   listing = &system_search.listing;
   return &system_search.listing.entries[at];
+}
+
+APIRET DosQueryPathInfo(std::string_view path, ULONG level, FILESTATUS3& info) {
+  if (level != FIL_STANDARD) return ERROR_INVALID_PARAMETER;
+  const host::Listing* listing = nullptr;
+  const host::Entry* entry = found_entry(path, listing);
+  if (entry == nullptr) return ERROR_FILE_NOT_FOUND;
+  host::Status status;
+  if (const host::Error error = host::entry_status(*listing, *entry, status); error != host::Error::none)
+    return result_of(error);
+  info = FILESTATUS3{};
+  info.fdateLastWrite = status.stamp.date;
+  info.ftimeLastWrite = status.stamp.time;
+  info.cbFile = status.size;
+  info.cbFileAlloc = status.size;
+  info.attrFile = entry->attributes & KEPT_ATTRIBUTES;
+  return NO_ERROR;
 }
 
 APIRET DosFindClose(HDIR hdir) {

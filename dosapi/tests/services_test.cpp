@@ -46,6 +46,12 @@ TEST_F(DosServices, FindRecordHoldsTheMatchAtItsOffsets) {
   dos::FindRecord record;
   record.bytes.fill(0xEE);
   ASSERT_EQ(dos::find_first(tree / "*.DAT", dos::ATTRIBUTE_HIDDEN, record), 0);
+  // The listing here gives no status: the search leaves it to find_status.
+  EXPECT_TRUE(record.status_pending);
+  EXPECT_EQ(record.size, 0u);
+  dos::find_status(record);
+  EXPECT_FALSE(record.status_pending);
+  EXPECT_FALSE(record.status_failed);
   const auto& b = record.bytes;
   EXPECT_EQ(b[21], 0);
   EXPECT_EQ(b[22] | b[23] << 8, (14 << 11) | (5 << 5) | 18);  // odd second rounds down
@@ -77,6 +83,7 @@ TEST_F(DosServices, TheSizeFieldCannotWrapFromFourGibOn) {
   ::close(fd);
   dos::FindRecord record;
   ASSERT_EQ(dos::find_first(tree / "BIG.BIN", 0, record), 0);
+  dos::find_status(record);
   EXPECT_EQ(record.bytes[26] & record.bytes[27] & record.bytes[28] & record.bytes[29], 0xFF);
   EXPECT_EQ(record.size, 5ull << 30);
 }
@@ -110,6 +117,35 @@ TEST_F(DosServices, TwoSearchesKeepTheirOwnPlace) {
   EXPECT_EQ(dos::find_name(copy), "B");
   ASSERT_EQ(dos::find_next(two), 0);
   EXPECT_EQ(dos::find_name(two), "D");
+}
+
+TEST_F(DosServices, FindStatusCompletesACopyOfARecordWhileItsSearchLasts) {
+  // Passes read ahead hold copies of records the search has gone on from: each is its own match's.
+  tree.write("a", "alpha");
+  tree.write("b", "bravo!");
+  tree.write("c", "charlie");
+  dos::FindRecord record;
+  ASSERT_EQ(dos::find_first(tree / "*", 0, record), 0);
+  dos::FindRecord a = record;
+  ASSERT_EQ(dos::find_next(record), 0);
+  dos::FindRecord b = record;
+  ASSERT_EQ(dos::find_next(record), 0);
+  const dos::FindRecord c = record;
+  ASSERT_EQ(dos::find_next(record), dos::ERROR_NO_MORE_FILES);
+  ASSERT_EQ(::unlink((tree / "b").c_str()), 0);
+  dos::find_status(b);
+  EXPECT_TRUE(b.status_failed);  // gone: cleared
+  EXPECT_EQ(b.size, 0u);
+  dos::find_status(a);
+  EXPECT_FALSE(a.status_failed);
+  EXPECT_EQ(a.size, 5u);
+  dos::find_status(a);  // complete already: nothing is queried again
+  EXPECT_EQ(a.size, 5u);
+  dos::FindRecord other;
+  ASSERT_EQ(dos::find_first(tree / "NONE", 0, other), dos::ERROR_NO_MORE_FILES);
+  dos::FindRecord late = c;
+  dos::find_status(late);  // its search has ended
+  EXPECT_TRUE(late.status_failed);
 }
 
 TEST_F(DosServices, TheNamesOfTheLatestSearchOpenItsMatchesUntilTheNextFindFirst) {

@@ -43,17 +43,19 @@ int open_below(int dirfd, const char* name, int flags) {
 // Opens one component below directory as spelt, else the first of its alternatives that is a
 // directory.
 Error open_component(const Directory& directory, const std::string& name, Directory& out, Lookup lookup) {
-  const int fd = open_below(directory.fd.get(), name.c_str(), WALK_FLAGS);
+  const int below = directory_fd(directory);
+  if (below < 0) return error_of(errno);
+  const int fd = open_below(below, name.c_str(), WALK_FLAGS);
   if (fd >= 0) {
-    out.fd.reset(fd);
+    hold_directory(out, fd);
     return Error::none;
   }
   const int error = errno;
   if ((error != ENOENT && error != ENOTDIR) || name == "." || name == "..") return error_of(error);
   for (const std::string& candidate : lookup(directory, name)) {
-    const int alt = open_below(directory.fd.get(), candidate.c_str(), WALK_FLAGS);
+    const int alt = open_below(below, candidate.c_str(), WALK_FLAGS);
     if (alt >= 0) {
-      out.fd.reset(alt);
+      hold_directory(out, alt);
       return Error::none;
     }
   }
@@ -62,7 +64,8 @@ Error open_component(const Directory& directory, const std::string& name, Direct
 }  // namespace
 
 Error open_directory(std::string_view text, Directory& out, Lookup lookup) {
-  Directory current{UniqueFd(open_below(AT_FDCWD, !text.empty() && text.front() == '/' ? "/" : ".", WALK_FLAGS))};
+  Directory current;
+  hold_directory(current, open_below(AT_FDCWD, !text.empty() && text.front() == '/' ? "/" : ".", WALK_FLAGS));
   if (!current.fd) return error_of(errno);
   std::size_t at = 0;
   while (at < text.size()) {
@@ -87,10 +90,47 @@ struct Named {
   unsigned char type;  // the listing's d_type: DT_UNKNOWN where the file system does not tell
 };
 
+// What orders names as name_before does, for the first 16 bytes: those bytes upper-cased, as two
+// big-endian numbers (a name holds no NUL, so a shorter name's padding sorts it first).
+struct SortKey {
+  std::uint64_t high = 0, low = 0;
+  std::uint32_t index = 0;
+};
+
+SortKey sort_key(std::string_view name, std::uint32_t index) {
+  SortKey key{0, 0, index};
+  for (std::size_t i = 0; i < 16; ++i) {
+    const std::uint64_t byte = i < name.size() ? static_cast<unsigned char>(ascii_upper(name[i])) : 0;
+    std::uint64_t& half = i < 8 ? key.high : key.low;
+    half = (half << 8) | byte;
+  }
+  return key;
+}
+
+// Sorts entries by name_before: by their keys, and by whole names only where the keys agree. Names
+// compared one character at a time took 6 ms of a search of 20,000 names; keys a third of that.
+void sort_by_name(std::vector<Named>& entries) {
+  std::vector<SortKey> keys;
+  keys.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    keys.push_back(sort_key(entries[i].name, static_cast<std::uint32_t>(i)));
+  std::sort(keys.begin(), keys.end(), [&entries](const SortKey& a, const SortKey& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    return name_before(entries[a.index].name, entries[b.index].name);
+  });
+  std::vector<Named> sorted;
+  sorted.reserve(entries.size());
+  for (const SortKey& key : keys) sorted.push_back(std::move(entries[key.index]));
+  entries = std::move(sorted);
+}
+
 // Every entry of the directory but "." and "..", in the order of the file system.
 Error read_entries(const Directory& directory, std::vector<Named>& entries) {
   entries.clear();
-  const int fd = open_below(directory.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int below = directory_fd(directory);
+  if (below < 0) return error_of(errno);
+  const int fd = open_below(below, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return error_of(errno);
   DIR* dir = sys::fdopendir(fd);
   if (dir == nullptr) {
@@ -116,7 +156,7 @@ Error read_entries(const Directory& directory, std::vector<Named>& entries) {
     throw_if_no_memory(error);
     return error_of(error);
   }
-  std::sort(entries.begin(), entries.end(), [](const Named& a, const Named& b) { return name_before(a.name, b.name); });
+  sort_by_name(entries);
   return Error::none;
 }
 
@@ -127,7 +167,7 @@ bool regular(const Directory& directory, const Named& entry) {
   if (entry.type == DT_REG) return true;
   if (entry.type != DT_LNK && entry.type != DT_UNKNOWN) return false;
   struct stat st;
-  if (sys::fstatat(directory.fd.get(), entry.name.c_str(), &st, 0) == 0) return S_ISREG(st.st_mode);
+  if (sys::fstatat(directory_fd(directory), entry.name.c_str(), &st, 0) == 0) return S_ISREG(st.st_mode);
   return errno != ENOENT && errno != ENOTDIR && errno != ELOOP;
 }
 
@@ -148,6 +188,7 @@ Error list_matches(std::string_view directory, std::string_view name_pattern, bo
   if (const Error error = open_directory(directory, listing.directory, lookup); error != Error::none) return error;
   std::vector<Named> entries;
   if (const Error error = read_entries(listing.directory, entries); error != Error::none) return error;
+  listing.entries.reserve(entries.size());
   for (Named& named : entries) {
     if (!wildcard_match(name_pattern, named.name)) continue;
     const bool is_regular = regular(listing.directory, named);
@@ -161,14 +202,15 @@ Error list_matches(std::string_view directory, std::string_view name_pattern, bo
 Error entry_status(const Listing& listing, const Entry& entry, Status& status) {
   sys::pause("match");
   struct stat st;
-  if (sys::fstatat(listing.directory.fd.get(), entry.name.c_str(), &st, 0) != 0) return error_of(errno);
+  const int below = directory_fd(listing.directory);
+  if (below < 0 || sys::fstatat(below, entry.name.c_str(), &st, 0) != 0) return error_of(errno);
   status = status_of(st);
   return Error::none;
 }
 
 Error directory_identity(const Directory& directory, Identity& identity) {
   struct stat st;
-  if (sys::fstat(directory.fd.get(), &st) != 0) return error_of(errno);
+  if (sys::fstat(directory_fd(directory), &st) != 0) return error_of(errno);
   const auto nanoseconds = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
   identity = Identity{st.st_dev, st.st_ino, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
   return Error::none;
@@ -186,14 +228,14 @@ EntryKind kind_of(const Directory& directory, const Named& entry) {
   struct stat st;
   bool link = entry.type == DT_LNK;
   if (!link) {
-    if (sys::fstatat(directory.fd.get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (sys::fstatat(directory_fd(directory), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
       return errno == ENOENT || errno == ENOTDIR ? EntryKind::other : EntryKind::regular;
     if (S_ISREG(st.st_mode)) return EntryKind::regular;
     if (S_ISDIR(st.st_mode)) return EntryKind::directory;
     link = S_ISLNK(st.st_mode);
     if (!link) return EntryKind::other;
   }
-  if (sys::fstatat(directory.fd.get(), entry.name.c_str(), &st, 0) != 0)
+  if (sys::fstatat(directory_fd(directory), entry.name.c_str(), &st, 0) != 0)
     return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? EntryKind::other : EntryKind::regular;
   if (S_ISREG(st.st_mode)) return EntryKind::regular;
   return S_ISDIR(st.st_mode) ? EntryKind::link_to_directory : EntryKind::other;
@@ -206,9 +248,11 @@ Error open_tree_root(std::string_view path, Directory& out) {
 }
 
 Error open_subdirectory(const Directory& parent, std::string_view name, bool through_link, Directory& out) {
-  const int fd = open_below(parent.fd.get(), std::string(name).c_str(), WALK_FLAGS | (through_link ? 0 : O_NOFOLLOW));
+  const int below = directory_fd(parent);
+  if (below < 0) return error_of(errno);
+  const int fd = open_below(below, std::string(name).c_str(), WALK_FLAGS | (through_link ? 0 : O_NOFOLLOW));
   if (fd < 0) return errno == ELOOP && !through_link ? Error::path_not_found : error_of(errno);
-  out.fd.reset(fd);
+  hold_directory(out, fd);
   return Error::none;
 }
 

@@ -21,8 +21,8 @@
 //   pause=P[@n]     at the n-th pause point P (every one without @n) the shell command in
 //                   FENSUM_PAUSE_RUN is run, with FENSUM_PAUSE_POINT and FENSUM_PAUSE_COUNT set, in
 //                   the program's current directory; P is find (a search lists its directory),
-//                   match (a search hands out a match) or open (a file is about to be opened). The
-//                   command must succeed, else the process ends with status 125.
+//                   match (a match's status is queried, before its open) or open (a file is about
+//                   to be opened). The command must succeed, else the process ends with status 125.
 // E is a name: EACCES, EAGAIN, EINTR, EIO, EMFILE, ENFILE, ENOENT, ENOMEM. A fault written E[@n]/once
 // fails one call only, the first that would fail, and lets every later one pass (a read so steered
 // fails once at n bytes, then goes on). A list that cannot be parsed ends the process with status
@@ -40,6 +40,7 @@
 // time sees.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,6 +55,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/posix/read_at_offset.h"
@@ -202,8 +204,17 @@ struct AtOffsets {
   std::uint64_t end = 0;                             // the furthest offset delivered
   std::map<std::uint64_t, std::uint64_t> delivered;  // below the change's offset: start -> end
 };
-std::map<int, AtOffsets> at_offsets;
-int changing = -1;  // the file read at offsets that the change is for
+// Files by device and inode: the threads that read one file at offsets each read it through a
+// descriptor of their own table.
+using FileKey = std::pair<dev_t, ino_t>;
+std::map<FileKey, AtOffsets> at_offsets;
+FileKey changing{0, 0};  // the file read at offsets that the change is for ({0, 0}: none yet)
+
+FileKey key_of(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return {0, 0};
+  return {st.st_dev, st.st_ino};
+}
 
 // Waits until every pass before the calling thread's has ended.
 void wait_turn(std::unique_lock<std::mutex>& lock) {
@@ -270,7 +281,7 @@ namespace {
 void make_change(int fd) {
   Change& c = faults.change;
   c.pending = false;
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const std::string self = "/proc/thread-self/fd/" + std::to_string(fd);
   if (c.resize >= 0) {
     const int w = ::open(self.c_str(), O_WRONLY | O_CLOEXEC);
     if (w < 0 || ::ftruncate(w, static_cast<off_t>(c.resize)) != 0) bad("resize");
@@ -334,13 +345,14 @@ ssize_t read(int fd, void* buffer, std::size_t size) {
 
 ssize_t pread(int fd, void* buffer, std::size_t size, std::uint64_t offset, bool without_waiting) {
   std::unique_lock lock(seam);
-  const bool change = faults.change.pending && (changing < 0 || changing == fd);
-  if (faults.read.error == 0 && !change && faults.uncached == UINT64_MAX) {
+  if (faults.read.error == 0 && !faults.change.pending && faults.uncached == UINT64_MAX) {
     lock.unlock();
     return read_at_offset(fd, buffer, size, offset, without_waiting);
   }
   wait_turn(lock);
-  auto [entry, first] = at_offsets.try_emplace(fd);
+  const FileKey key = key_of(fd);
+  const bool change = faults.change.pending && (changing == FileKey{0, 0} || changing == key);
+  auto [entry, first] = at_offsets.try_emplace(key);
   AtOffsets& file = entry->second;
   if (first) file.budget = faults.read.after;
   const auto would_block = [] {
@@ -361,7 +373,7 @@ ssize_t pread(int fd, void* buffer, std::size_t size, std::uint64_t offset, bool
   }
   std::uint64_t at = 0;
   if (change) {
-    changing = fd;
+    changing = key;
     at = change_offset();
     if (offset >= at) {
       if (without_waiting) return would_block();
@@ -389,7 +401,8 @@ ssize_t pread(int fd, void* buffer, std::size_t size, std::uint64_t offset, bool
 int close(int fd) {
   {
     const std::lock_guard lock(seam);
-    if (const auto entry = at_offsets.find(fd); entry != at_offsets.end()) {
+    if (const auto entry = at_offsets.empty() ? at_offsets.end() : at_offsets.find(key_of(fd));
+        entry != at_offsets.end()) {
       // The bytes reading one file at a time would have taken from the read fault.
       const AtOffsets& file = entry->second;
       if (file.failed) {
@@ -398,8 +411,8 @@ int close(int fd) {
       } else {
         faults.read.after -= std::min(faults.read.after, file.end);
       }
+      if (changing == entry->first) changing = FileKey{0, 0};
       at_offsets.erase(entry);
-      if (changing == fd) changing = -1;
     }
   }
   return ::close(fd);

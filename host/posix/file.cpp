@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -36,10 +35,10 @@ struct OpenFile {
   std::uint64_t delivered = 0;
 };
 
-// The files open here, by descriptor. A descriptor is one thread's at a time, but is handed from
-// one to another, and its number is taken again once it is closed: hence the lock.
-std::mutex open_files_lock;
-std::vector<OpenFile> open_files;
+// The files open here, by descriptor, for each thread: a file is opened, read and closed by one
+// thread, and a worker's descriptors may be in a table of its own (own_descriptor_table), where
+// another thread's numbers name other files.
+thread_local std::vector<OpenFile> open_files;
 
 OpenFile* open_file_of(int fd) {
   return fd >= 0 && static_cast<std::size_t>(fd) < open_files.size() && open_files[static_cast<std::size_t>(fd)].open
@@ -50,7 +49,6 @@ OpenFile* open_file_of(int fd) {
 // Keeps what the open of fd took. Where memory runs out for it, the file is queried and read as
 // though nothing were kept.
 void keep_open_file(int fd, const struct stat& st) {
-  const std::lock_guard lock(open_files_lock);
   try {
     if (static_cast<std::size_t>(fd) >= open_files.size()) open_files.resize(static_cast<std::size_t>(fd) + 1);
   } catch (const std::bad_alloc&) {
@@ -101,7 +99,9 @@ int lock(int fd, Share share) {
 // gives the size and stamp of the file as it is locked. Where a lock stands in the way, the file
 // is queried all the same, so that what is not a regular file is refused as such.
 Error open_name(const Directory& directory, const std::string& name, Share share, File& out) {
-  UniqueFd fd(sys::openat(directory.fd.get(), name.c_str(), OPEN_FLAGS));
+  const int below = directory_fd(directory);
+  if (below < 0) return error_of(errno);  // no descriptor left for a worker's copy: tried again alone
+  UniqueFd fd(sys::openat(below, name.c_str(), OPEN_FLAGS));
   if (!fd) return error_of(errno);
   const int locked = lock(fd.get(), share);
   struct stat st;
@@ -117,10 +117,7 @@ Error open_name(const Directory& directory, const std::string& name, Share share
 
 Error close_handle(Handle handle) {
   const int fd = static_cast<int>(handle);
-  {
-    const std::lock_guard lock(open_files_lock);
-    if (OpenFile* file = open_file_of(fd)) file->open = false;
-  }
+  if (OpenFile* file = open_file_of(fd)) file->open = false;
   return sys::close(fd) == 0 ? Error::none : error_of(errno);
 }
 
@@ -149,10 +146,7 @@ Error open_file(std::string_view path, Share share, File& out, Lookup lookup, bo
 Error file_status(Handle file, Status& status) {
   const int fd = static_cast<int>(file);
   std::optional<OpenFile> kept;
-  {
-    const std::lock_guard lock(open_files_lock);
-    if (const OpenFile* open = open_file_of(fd); open != nullptr && open->known) kept = *open;
-  }
+  if (const OpenFile* open = open_file_of(fd); open != nullptr && open->known) kept = *open;
   if (kept) {
     status = Status{true, kept->size, pack_local_time(kept->modified)};
     return Error::none;
@@ -160,7 +154,6 @@ Error file_status(Handle file, Status& status) {
   struct stat st;
   if (sys::fstat(fd, &st) != 0) return error_of(errno);
   status = status_of(st);
-  const std::lock_guard lock(open_files_lock);
   if (OpenFile* open = open_file_of(fd)) {
     open->known = true;
     open->size = static_cast<std::uint64_t>(st.st_size);
@@ -183,14 +176,11 @@ bool is_standard_output(Handle file) {
   }();
   if (!output.regular) return false;
   const int fd = static_cast<int>(file);
-  {
-    const std::lock_guard lock(open_files_lock);
-    if (OpenFile* open = open_file_of(fd)) {
-      if (open->device != output.device || open->inode != output.inode) return false;
-      // The run writes to it while it is open: its status is to be queried anew.
-      open->known = false;
-      return true;
-    }
+  if (OpenFile* open = open_file_of(fd)) {
+    if (open->device != output.device || open->inode != output.inode) return false;
+    // The run writes to it while it is open: its status is to be queried anew.
+    open->known = false;
+    return true;
   }
   struct stat st;
   return sys::fstat(fd, &st) == 0 && st.st_dev == output.device && st.st_ino == output.inode;
@@ -201,14 +191,12 @@ namespace {
 // The bytes of fd up to the size its status gave, where that is known (and not 0, as /proc gives
 // for files that are not empty).
 std::optional<std::uint64_t> bytes_left(int fd) {
-  const std::lock_guard lock(open_files_lock);
   const OpenFile* open = open_file_of(fd);
   if (open == nullptr || !open->known || open->size == 0) return std::nullopt;
   return open->size > open->delivered ? open->size - open->delivered : 0;
 }
 
 void count_delivered(int fd, std::size_t count) {
-  const std::lock_guard lock(open_files_lock);
   if (OpenFile* open = open_file_of(fd)) open->delivered += count;
 }
 
@@ -247,21 +235,20 @@ Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count)
   return Error::none;
 }
 
+std::uint64_t opened_size(Handle file) {
+  const OpenFile* open = open_file_of(static_cast<int>(file));
+  return open != nullptr && open->known ? open->size : 0;
+}
+
 Error read_at(Handle file, std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t& count,
-              bool without_waiting) {
+              bool without_waiting, std::uint64_t size) {
   const int fd = static_cast<int>(file);
-  // As read_full: a read that falls short at or past the size the status gave has met the end.
-  std::optional<std::uint64_t> size;
-  {
-    const std::lock_guard lock(open_files_lock);
-    if (const OpenFile* open = open_file_of(fd); open != nullptr && open->known && open->size != 0) size = open->size;
-  }
   count = 0;
   while (count < buffer.size()) {
     const ssize_t n = sys::pread(fd, buffer.data() + count, buffer.size() - count, offset + count, without_waiting);
     if (n > 0) {
       count += static_cast<std::size_t>(n);
-      if (count < buffer.size() && size && offset + count >= *size) return Error::none;
+      if (count < buffer.size() && size != 0 && offset + count >= size) return Error::none;
     } else if (n == 0) {
       return Error::none;
     } else if (errno == EINTR) {

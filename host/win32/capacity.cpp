@@ -23,4 +23,6 @@ std::size_t spare_address_space() { return SIZE_MAX; }
 
 void share_one_heap() {}
 
+void own_descriptor_table() {}
+
 }  // namespace host

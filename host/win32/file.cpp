@@ -69,7 +69,7 @@ Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count)
 // Windows cannot tell whether a read would wait for the disk: a read without waiting always gives
 // would_block, so that a large file is read front to back by one thread.
 Error read_at(Handle file, std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t& count,
-              bool without_waiting) {
+              bool without_waiting, std::uint64_t /*size*/) {
   count = 0;
   if (without_waiting) return Error::would_block;
   while (count < buffer.size()) {
@@ -89,6 +89,12 @@ Error read_at(Handle file, std::uint64_t offset, std::span<std::uint8_t> buffer,
   }
   return Error::none;
 }
+
+std::uint64_t opened_size(Handle /*file*/) { return 0; }
+
+// A handle serves every thread of the process.
+Handle handle_here(Handle file) { return file; }
+void release_handle_here(Handle /*file*/, Handle /*here*/) {}
 
 Error file_status(Handle file, Status& status) {
   BY_HANDLE_FILE_INFORMATION info;

@@ -42,6 +42,8 @@ TEST_F(Search, TheMaskLetsHiddenFilesThroughOnlyWhenItNamesThem) {
 }
 
 TEST_F(Search, TheRecordHoldsTheMatchAndItsAttributes) {
+  // The listing here gives no status: the record's stamp and size are cleared, and the path query
+  // gives them, through the search, for the matches only.
   tree.write(".h", "hidden");
   tree.set_mtime(".h", utc_time(1992, 7, 25, 14, 5, 37));
   HDIR search = HDIR_SYSTEM;
@@ -51,9 +53,17 @@ TEST_F(Search, TheRecordHoldsTheMatchAndItsAttributes) {
   EXPECT_EQ(count, 1u);
   EXPECT_EQ(record.achName, ".h");
   EXPECT_EQ(record.attrFile, FILE_HIDDEN);
-  EXPECT_EQ(record.cbFile, 6u);
-  EXPECT_EQ(record.fdateLastWrite, (12 << 9) | (7 << 5) | 25);
-  EXPECT_EQ(record.ftimeLastWrite, (14 << 11) | (5 << 5) | 18);
+  EXPECT_EQ(record.cbFile, 0u);
+  FILESTATUS3 status;
+  ASSERT_EQ(DosQueryPathInfo(tree / ".h", FIL_STANDARD, status), NO_ERROR);
+  EXPECT_EQ(status.cbFile, 6u);
+  EXPECT_EQ(status.fdateLastWrite, (12 << 9) | (7 << 5) | 25);
+  EXPECT_EQ(status.ftimeLastWrite, (14 << 11) | (5 << 5) | 18);
+  EXPECT_EQ(status.attrFile, FILE_HIDDEN);
+  EXPECT_EQ(DosQueryPathInfo(tree / ".H", FIL_STANDARD, status), ERROR_FILE_NOT_FOUND);  // not spelt alike
+  EXPECT_EQ(DosQueryPathInfo(tree / ".h", 2, status), ERROR_INVALID_PARAMETER);
+  ASSERT_EQ(::unlink((tree / ".h").c_str()), 0);
+  EXPECT_EQ(DosQueryPathInfo(tree / ".h", FIL_STANDARD, status), ERROR_FILE_NOT_FOUND);  // gone since
   EXPECT_EQ(DosFindNext(search, record, count), ERROR_NO_MORE_FILES);
   EXPECT_EQ(count, 0u);
 }

@@ -419,6 +419,27 @@ TEST_P(Faults, ASizeThatCrossesTheLargeFileBoundAfterTheSearchChangesNothing) {
   EXPECT_EQ(result.status, 0);
 }
 
+TEST_P(Faults, ALargeFileGoneBeforeItsOpenGetsTheCantOpenLineInItsPlace) {
+  // Where the search gives no size, the pass queries it before the open; a large file is then
+  // opened only at its turn, after the files before it and while those after it may have been read.
+  file("A.DAT", "alpha");
+  file("C.DAT", pattern((5 << 20) + 3));
+  file("D.DAT", "delta");
+  const struct {
+    const char* change;
+    int dos_error;
+  } cases[] = {{"rm C.DAT", 2}, {"rm C.DAT && mkdir C.DAT", 5}};
+  for (const auto& c : cases) {
+    const ProgramRun result = run("pause=open@2", {"*.dat"}, c.change);
+    EXPECT_EQ(result.out, echo("*.DAT  ") + report_block(path("A.DAT"), "alpha") +
+                              program().cant_open(c.dos_error, path("C.DAT")) + report_block(path("D.DAT"), "delta"))
+        << c.change;
+    EXPECT_EQ(result.status, 2) << c.change;
+    std::filesystem::remove_all(path("C.DAT"));
+    file("C.DAT", pattern((5 << 20) + 3));
+  }
+}
+
 TEST_P(Faults, ADirectoryReplacedBetweenTwoSpecificationsIsReadAnew) {
   tree.make_directory("SUB");
   file("SUB/A.DAT", "old");
@@ -439,8 +460,8 @@ TEST_P(Faults, AMatchGoneBeforeItsOpenIsNotReplacedByItsCaseTwin) {
 }
 
 TEST_P(Faults, AMatchThatChangesBeforeItsTurnGetsTheCantOpenLine) {
-  // B.DAT changes before the search hands it out: it is never passed over in silence, never waited
-  // on, and never another file.
+  // B.DAT changes before its turn, as its status is queried: it is never passed over in silence,
+  // never waited on, and never another file.
   file("A.DAT", "alpha");
   file("B.DAT", "bravo");
   file("C.DAT", "charlie");

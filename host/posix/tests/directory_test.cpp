@@ -4,15 +4,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "host/capacity.h"
 #include "host/directory.h"
 #include "host/file.h"
 #include "tests/support/record_lock.h"
 #include "tests/support/temp_tree.h"
+#include "text/names.h"
 
 namespace {
 
@@ -44,6 +50,34 @@ TEST_F(HostTree, ListsNamesOnceInTheCaseInsensitiveOrder) {
   std::vector<std::string> names;
   ASSERT_EQ(host::list_names(dir, names), host::Error::none);
   EXPECT_EQ(names, (std::vector<std::string>{".hidden", "A.txt", "a.TXT", "b.txt", "Sub"}));
+}
+
+TEST_F(HostTree, ListsInNameOrderWhereNamesAgreeInTheirFirstSixteenBytes) {
+  // The listing sorts on the first 16 bytes upper-cased, and on whole names where those agree: the
+  // order must be name_before's all the same.
+  const std::vector<std::string> written = {"photo_2024_07_25_b.jpg",
+                                            "PHOTO_2024_07_25_a.jpg",
+                                            "photo_2024_07_25_A.jpg",
+                                            "photo_2024_07_25",
+                                            "photo_2024_07_2",
+                                            "Photo_2024_07_25",
+                                            "photo_2024_07_25\x01",
+                                            "a",
+                                            "A",
+                                            "a_",
+                                            "\xc3\xa9t\xc3\xa9",
+                                            "0123456789abcdef0",
+                                            "0123456789ABCDEF",
+                                            "0123456789abcdeF0"};
+  for (const std::string& name : written) tree.write(name, "x");
+  host::Directory dir;
+  ASSERT_EQ(host::open_directory(tree.path(), dir, host::names_ignoring_case), host::Error::none);
+  std::vector<std::string> names;
+  ASSERT_EQ(host::list_names(dir, names), host::Error::none);
+  std::vector<std::string> expected = written;
+  std::sort(expected.begin(), expected.end(),
+            [](const std::string& a, const std::string& b) { return name_before(a, b); });
+  EXPECT_EQ(names, expected);
 }
 
 TEST_F(HostTree, FindsDirectoriesWithoutCaseAndPrefersTheExactSpelling) {
@@ -162,6 +196,57 @@ TEST_F(HostTree, ReadFullFillsTheBufferUntilTheEnd) {
     counts.push_back(count);
   }
   EXPECT_EQ(counts, (std::vector<std::size_t>{32767, 32767, 32767, 1699}));
+}
+
+TEST_F(HostTree, AThreadWithATableOfItsOwnReachesTheDirectoriesListedLater) {
+  // A worker unshares the descriptor table as it starts; the searches after that open their
+  // directories in the process's table, where a directory closed and another opened may take the
+  // same number. Each must still be reached as the one its listing holds.
+  for (const char* dir : {"one", "two"}) {
+    tree.make_directory(dir);
+    tree.write(std::string(dir) + "/x", dir);
+  }
+  const auto listing_of = [&](const char* dir) {
+    host::Listing listing;
+    EXPECT_EQ(host::list_matches(tree / dir, "x", false, host::names_ignoring_case, listing), host::Error::none);
+    return listing;
+  };
+  host::Listing listing = listing_of("one");
+  std::mutex lock;
+  std::condition_variable changed;
+  int step = 0;  // 1: the thread has its table; 2: the main thread has listed anew; 3: read
+  std::vector<std::string> read;
+  const auto wait_for = [&](int wanted) {
+    std::unique_lock held(lock);
+    changed.wait(held, [&] { return step == wanted; });
+  };
+  const auto go_to = [&](int next) {
+    const std::lock_guard held(lock);
+    step = next;
+    changed.notify_all();
+  };
+  const auto read_entry = [&] {
+    host::File file;
+    const host::Error error = host::open_entry(listing, listing.entries[0], host::Share::deny_read_write, file);
+    read.push_back(error == host::Error::none ? read_all(file.get()) : error_text(error));
+  };
+  std::thread worker([&] {
+    host::own_descriptor_table();
+    read_entry();
+    go_to(1);
+    wait_for(2);
+    read_entry();
+    go_to(3);
+  });
+  wait_for(1);
+  listing = host::Listing{};  // its number is free for the next listing's directory
+  listing = listing_of("two");
+  go_to(2);
+  wait_for(3);
+  worker.join();
+  EXPECT_EQ(read, (std::vector<std::string>{"one", "two"}));
+  read_entry();  // the main thread's own descriptors are untouched
+  EXPECT_EQ(read.back(), "two");
 }
 
 }  // namespace
