@@ -229,6 +229,10 @@ void run_alone(ReadAhead& a, Slot& slot, std::span<std::uint8_t, READ_CHUNK> own
   }
   host::sys::pass_turn(seq);
   Reader here{own_buffer, nullptr, slot.result.retry_alone};
+  if (slot.result.large) {  // read in pieces by the idle workers, as a file its search found large
+    here.pieces = &a;
+    here.place = seq;
+  }
   slot.result = slot.pass(here);
   host::sys::pass_ended(seq);
   host::sys::pass_turn(a.handed);

@@ -31,7 +31,7 @@ struct Reader {
   ReadAhead* ahead = nullptr;  // on a worker, its pool; none: the main thread
   bool again = false;          // the pass runs again alone, its open having failed once on a worker
   // A large file's pass on the main thread: the pool whose idle workers read its pieces, the size
-  // its search found and its place in the run. None: the file is read front to back.
+  // its search found (0: none) and its place in the run. None: the file is read front to back.
   ReadAhead* pieces = nullptr;
   std::uint64_t size = 0;
   std::uint64_t place = 0;

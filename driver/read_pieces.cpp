@@ -140,9 +140,9 @@ ReadResult read_pieces(ReadAhead& ahead, host::Handle file, std::uint64_t size, 
   Pieces p;
   p.file = file;
   p.opened_size = host::opened_size(file);
-  // The pieces cover the size and one byte more: a file that has not grown ends in a piece that
-  // falls short.
-  p.end = size / PIECE + 1;
+  // The pieces cover the size (the open's where it is known, else the search's) and one byte more:
+  // a file that has not grown ends in a piece that falls short.
+  p.end = (p.opened_size != 0 ? p.opened_size : size) / PIECE + 1;
   std::unique_ptr<std::uint8_t[]> own = host::sys::allocate(PIECE_READ);
   if (!own) {
     read_rest(file, p.opened_size, own_buffer, p.result);

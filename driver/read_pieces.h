@@ -20,7 +20,7 @@ inline constexpr std::size_t MOST_PIECE_READERS = 16;
 // thread runs ahead of one that is slow.
 inline constexpr std::size_t PIECE_WINDOW = 64;
 
-// Reads file, whose search found size bytes, as read_pass does on the calling thread and on the
+// Reads file, whose search found size bytes (0: not known), as read_pass does on the calling thread and on the
 // idle workers of ahead: the byte count and CRCs are those of the bytes up to the first read that
 // falls short, as reading READ_CHUNK at a time front to back gives them, and a read that fails
 // before that fails the whole. place is the pass's place in the run (host::sys::pass_turn).
