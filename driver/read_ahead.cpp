@@ -158,6 +158,19 @@ void run_pass(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer, std::uin
   }
 }
 
+// Runs the task the main thread shares (on_workers), with lock held before and after.
+void join_task(ReadAhead& a, std::unique_lock<std::mutex>& lock) {
+  --a.task_seats;
+  ++a.task_workers;
+  const std::function<void()>& task = *a.task;
+  const std::uint64_t place = a.task_place;
+  lock.unlock();
+  host::sys::pass_turn(place);
+  task();
+  lock.lock();
+  if (--a.task_workers == 0) a.main.notify_one();
+}
+
 void work(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer) {
   host::own_descriptor_table();
   std::unique_lock lock(a.mutex);
@@ -168,15 +181,7 @@ void work(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer) {
     --a.idle;
     if (a.stop.load()) return;
     if (a.task_seats > 0) {
-      --a.task_seats;
-      ++a.task_workers;
-      const std::function<void()>& task = *a.task;
-      const std::uint64_t place = a.task_place;
-      lock.unlock();
-      host::sys::pass_turn(place);
-      task();
-      lock.lock();
-      if (--a.task_workers == 0) a.main.notify_one();
+      join_task(a, lock);
       continue;
     }
     // A batch of what is published.
@@ -189,11 +194,16 @@ void work(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer) {
     lock.unlock();
     for (std::uint64_t seq = start; seq < start + count; ++seq) {
       if (a.paused.load()) {
-        // The main thread runs a pass alone: this worker waits, holding no file, until it has.
+        // The main thread runs a pass alone: this worker waits, holding no file, until it has, and
+        // meanwhile joins its task, if it shares one.
         lock.lock();
         --a.running;
         a.main.notify_one();
-        a.work.wait(lock, [&a] { return !a.paused.load() || a.stop.load(); });
+        for (;;) {
+          a.work.wait(lock, [&a] { return !a.paused.load() || a.stop.load() || a.task_seats > 0; });
+          if (a.stop.load() || a.task_seats == 0) break;
+          join_task(a, lock);
+        }
         ++a.running;
         lock.unlock();
       }
