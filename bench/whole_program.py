@@ -3,16 +3,18 @@
 
 A 1 GiB file in the page cache: fensum against `dd bs=32767` (the floor for fensum's read pattern),
 rhash --crc32, 7z h, python's zlib.crc32 in 32,767-byte reads and cksum. Then 20,000 and 40,000
-files of 1 KiB: fensum against cksum over the same files. Also the peak memory of fensum on a 1 MiB
-and on the 1 GiB file.
+files of 1 KiB: fensum against cksum over the same files. Also the peak memory of fensum on a 1 MiB,
+a 64 MiB and the 1 GiB file.
 
 Then the runs of reading ahead (--part read-ahead), each a median of paired runs (every command
 once per round, in turn): 20,000 files of 1 KiB and the 1 GiB file, each with their pages in the
 cache and dropped before each run (posix_fadvise(POSIX_FADV_DONTNEED) on every file, from here),
 and 100,000 files, each against cksum, rhash --crc32, 7z h and FENSUM_JOBS=1, the small files also
-against `ls | xargs -P $(nproc) cksum`, the large one against dd, on all processors and on two
-(taskset); FENSUM_JOBS=1 against the program before (--before); the host's calls alone on the
-small files (bench/small_files_floor.cpp, --floor), the limit; and the peak memory of both ways of
+against `ls | xargs -P $(nproc) cksum`, the large one against dd and against as many dd processes as
+fensum has threads on it, each copying a part (the limit of the copy out of the cache, with no CRC), on
+all processors and on two (taskset); FENSUM_JOBS=1 against the program before (--before); the host's
+calls alone on the small files (bench/small_files_floor.cpp, --floor), the limit; and the peak memory
+of both ways of
 reading. Each target is a ratio of two times of the same run.
 
 Needs hyperfine, rhash, 7z (p7zip-full), GNU time, coreutils, util-linux (taskset) and gnuplot; only
@@ -180,8 +182,15 @@ def read_ahead_runs(args, fensum):
     def on_two(commands):
         return [(label, ["taskset", "-c", "0,1", *argv], env) for label, argv, env in commands]
 
+    # The limit of reading the large file on every core: as many processes as fensum has threads on
+    # it (the workers and the main thread, at most 16), each copying its part out with dd, no CRC.
+    readers = min(workers + 1, 16)
+    part = -(-(BIG_SIZE >> 20) // readers)
+    parts = (f"for i in $(seq 0 {readers - 1}); do dd if=BIG.BIN of=/dev/null bs=1M skip=$((i * {part})) "
+             f"count={part} status=none & done; wait")
     dd = [("dd bs=32767", ["dd", "if=BIG.BIN", "of=/dev/null", f"bs={READ_CHUNK}", "status=none"], environment),
-          ("dd bs=1M", ["dd", "if=BIG.BIN", "of=/dev/null", "bs=1M", "status=none"], environment)]
+          ("dd bs=1M", ["dd", "if=BIG.BIN", "of=/dev/null", "bs=1M", "status=none"], environment),
+          (f"{readers} x dd bs=1M, a part each", ["sh", "-c", parts], environment)]
     xargs = [(f"xargs -P {processors} cksum",
               ["sh", "-c", f"cd SMALL20K && ls | xargs -P {processors} cksum"], environment)]
     big = os.path.join(args.data, "BIG.BIN")
@@ -316,6 +325,7 @@ def main():
     print("generating data under", args.data, file=sys.stderr)
     ensure_file(os.path.join(args.data, "BIG.BIN"), BIG_SIZE)
     ensure_file(os.path.join(args.data, "MIB.BIN"), 1 << 20)
+    ensure_file(os.path.join(args.data, "MIB64.BIN"), 64 << 20)
     ensure_small_files(os.path.join(args.data, "SMALL20K"), 20000)
     ensure_small_files(os.path.join(args.data, "SMALL40K"), 40000)
 
@@ -345,6 +355,7 @@ def main():
     results.update(hyperfine(small, args.data, args.runs, os.path.join(args.out, "small.json")))
     memory = {
         "1 MiB": peak_memory_kib([fensum, "MIB.BIN"], args.data),
+        "64 MiB": peak_memory_kib([fensum, "MIB64.BIN"], args.data),
         "1 GiB": peak_memory_kib([fensum, "BIG.BIN"], args.data),
     }
 
@@ -355,8 +366,8 @@ def main():
         relative = f"{r['mean'] / floor:.2f}" if label in dict(big) else ""
         lines.append(f"| {label} | {r['mean']:.3f} | {r['stddev']:.3f} | {relative} |")
     lines.append("")
-    lines.append(f"Peak resident memory of fensum: {memory['1 MiB']} KiB on a 1 MiB file, "
-                 f"{memory['1 GiB']} KiB on a 1 GiB file.")
+    lines.append(f"Peak resident memory of fensum: {memory['1 MiB']} KiB on a 1 MiB file, {memory['64 MiB']} KiB "
+                 f"on a 64 MiB file (large: read in pieces by every worker), {memory['1 GiB']} KiB on a 1 GiB file.")
 
     t = {label: results[label]["mean"] for label in results}
     fensum_big = t["fensum (CRC-16 + CRC-32)"]
@@ -368,8 +379,8 @@ def main():
          t["fensum, 20,000 files"] <= t["cksum, 20,000 files"]),
         (f"twice the files: {t['fensum, 40,000 files'] / t['fensum, 20,000 files']:.2f} times the time",
          t["fensum, 40,000 files"] <= 2.2 * t["fensum, 20,000 files"]),
-        (f"peak memory, 1 GiB against 1 MiB: {memory['1 GiB'] - memory['1 MiB']:+d} KiB (target within 1024)",
-         abs(memory["1 GiB"] - memory["1 MiB"]) <= 1024),
+        (f"peak memory, 1 GiB against 64 MiB: {memory['1 GiB'] - memory['64 MiB']:+d} KiB (target within 1024)",
+         abs(memory["1 GiB"] - memory["64 MiB"]) <= 1024),
     ]
     lines.append("")
     write_results(args.out, "whole_program", lines, checks, {"results": results, "peak_memory_kib": memory})

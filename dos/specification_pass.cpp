@@ -68,10 +68,11 @@ PassResult file_pass(Reader& reader, const std::string& full_path, dos::FindReco
     case OwnOutput::at_its_turn: dos::stream_close(stream); return at_its_turn();
   }
 #endif
-  const ReadResult read = read_file(reader, [&stream](std::span<std::uint8_t> buffer, std::size_t& count) {
-    count = dos::stream_read(buffer, 1, buffer.size(), stream);
-    return !stream.error;
-  });
+  const ReadResult read =
+      read_file(reader, stream.file.get(), [&stream](std::span<std::uint8_t> buffer, std::size_t& count) {
+        count = dos::stream_read(buffer, 1, buffer.size(), stream);
+        return !stream.error;
+      });
   dos::stream_close(stream);
   if (read.failed) return failure_line(failure_text(dos::ERROR_READ_FAULT, CANT_READ, full_path));
   PassResult result{{}, status_failed ? 2 : 0};

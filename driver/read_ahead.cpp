@@ -100,6 +100,10 @@ struct ReadAhead {
   std::uint64_t next_take = 0;                     // the pass the next worker takes
   std::size_t running = 0;                         // workers with passes taken
   std::size_t idle = 0;                            // workers asleep for passes
+  const std::function<void()>* task = nullptr;     // what idle workers join: a large file's pieces
+  std::size_t task_seats = 0;                      // workers that may still join it
+  std::size_t task_workers = 0;                    // workers in it
+  std::uint64_t task_place = 0;                    // its pass's place in the run
   std::atomic<bool> paused{false};                 // no pass is started while the main thread runs one alone
   std::atomic<bool> stop{false};                   // the run ends: workers leave, passes not started are given up
   std::atomic<std::uint64_t> awaited{UINT64_MAX};  // the pass the main thread sleeps for
@@ -154,14 +158,32 @@ void run_pass(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer, std::uin
   }
 }
 
+// Runs the task the main thread shares (on_workers), with lock held before and after.
+void join_task(ReadAhead& a, std::unique_lock<std::mutex>& lock) {
+  --a.task_seats;
+  ++a.task_workers;
+  const std::function<void()>& task = *a.task;
+  const std::uint64_t place = a.task_place;
+  lock.unlock();
+  host::sys::pass_turn(place);
+  task();
+  lock.lock();
+  if (--a.task_workers == 0) a.main.notify_one();
+}
+
 void work(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer) {
   host::own_descriptor_table();
   std::unique_lock lock(a.mutex);
   for (;;) {
     ++a.idle;
-    a.work.wait(lock, [&a] { return a.stop.load() || (!a.paused.load() && a.next_take < a.published); });
+    a.work.wait(lock,
+                [&a] { return a.stop.load() || a.task_seats > 0 || (!a.paused.load() && a.next_take < a.published); });
     --a.idle;
     if (a.stop.load()) return;
+    if (a.task_seats > 0) {
+      join_task(a, lock);
+      continue;
+    }
     // A batch of what is published.
     const std::uint64_t start = a.next_take;
     const std::uint64_t left = a.published - start;
@@ -172,11 +194,16 @@ void work(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer) {
     lock.unlock();
     for (std::uint64_t seq = start; seq < start + count; ++seq) {
       if (a.paused.load()) {
-        // The main thread runs a pass alone: this worker waits, holding no file, until it has.
+        // The main thread runs a pass alone: this worker waits, holding no file, until it has, and
+        // meanwhile joins its task, if it shares one.
         lock.lock();
         --a.running;
         a.main.notify_one();
-        a.work.wait(lock, [&a] { return !a.paused.load() || a.stop.load(); });
+        for (;;) {
+          a.work.wait(lock, [&a] { return !a.paused.load() || a.stop.load() || a.task_seats > 0; });
+          if (a.stop.load() || a.task_seats == 0) break;
+          join_task(a, lock);
+        }
         ++a.running;
         lock.unlock();
       }
@@ -212,6 +239,10 @@ void run_alone(ReadAhead& a, Slot& slot, std::span<std::uint8_t, READ_CHUNK> own
   }
   host::sys::pass_turn(seq);
   Reader here{own_buffer, nullptr, slot.result.retry_alone};
+  if (slot.result.large) {  // read in pieces by the idle workers, as a file its search found large
+    here.pieces = &a;
+    here.place = seq;
+  }
   slot.result = slot.pass(here);
   host::sys::pass_ended(seq);
   host::sys::pass_turn(a.handed);
@@ -263,13 +294,17 @@ bool print_done(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buffer, co
 }
 
 // Runs a pass on the main thread once every pass before it has been printed: a large file, read
-// front to back with no other pass reading meanwhile.
-void run_here(ReadAhead& a, FilePass& pass, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print) {
+// with no other pass reading meanwhile, in pieces by the idle workers (read_pieces).
+void run_here(ReadAhead& a, FilePass& pass, std::uint64_t size, std::span<std::uint8_t, READ_CHUNK> own_buffer,
+              const PrintPass& print) {
   while (a.first < a.handed)
     if (!print_done(a, own_buffer, print, true)) return;
   const std::uint64_t seq = a.handed;
   host::sys::pass_turn(seq);
   Reader here{own_buffer};
+  here.pieces = &a;
+  here.size = size;
+  here.place = seq;
   PassResult result = pass(here);
   host::sys::pass_ended(seq);
   a.first = a.handed = seq + 1;
@@ -409,7 +444,7 @@ void read_ahead(ReadAhead& a, FilePass pass, std::size_t bytes, std::uint64_t si
                 std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print) {
   if (a.stop.load()) return;
   if (size > LARGE_FILE) {
-    run_here(a, pass, own_buffer, print);
+    run_here(a, pass, size, own_buffer, print);
     return;
   }
   const std::uint64_t seq = a.handed;
@@ -431,4 +466,21 @@ void finish_read_ahead(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buf
   while (!a.stop.load() && a.first < a.handed)
     if (!print_done(a, own_buffer, print, true)) return;
   if (a.limited && !a.stop.load()) end_workers(a);
+}
+
+std::size_t read_ahead_workers(const ReadAhead& a) { return a.threads.size(); }
+
+void on_workers(ReadAhead& a, const std::function<void()>& task, std::size_t most, std::uint64_t place) {
+  {
+    const std::lock_guard lock(a.mutex);
+    a.task = &task;
+    a.task_seats = std::min(most, a.threads.size());
+    a.task_place = place;
+  }
+  if (most > 0) a.work.notify_all();
+  task();
+  std::unique_lock lock(a.mutex);
+  a.task_seats = 0;  // a worker that wakes only now has nothing to join
+  a.main.wait(lock, [&a] { return a.task_workers == 0; });
+  a.task = nullptr;
 }

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "driver/read_pass.h"
+#include "host/file.h"
 
 #if !defined(__DOS__) && !defined(__OS2__)
 #define FENSUM_READS_AHEAD 1
@@ -18,8 +19,8 @@
 #include <functional>
 #include <memory>
 
+#include "driver/read_pieces.h"
 #include "driver/report_block.h"
-#include "host/file.h"
 #endif
 
 struct ReadAhead;
@@ -29,6 +30,11 @@ struct Reader {
   std::span<std::uint8_t, READ_CHUNK> buffer;
   ReadAhead* ahead = nullptr;  // on a worker, its pool; none: the main thread
   bool again = false;          // the pass runs again alone, its open having failed once on a worker
+  // A large file's pass on the main thread: the pool whose idle workers read its pieces, the size
+  // its search found (0: none) and its place in the run. None: the file is read front to back.
+  ReadAhead* pieces = nullptr;
+  std::uint64_t size = 0;
+  std::uint64_t place = 0;
 };
 
 // Opens with open(), which gives an error (0 for none). An open that failed as another pass of the
@@ -49,7 +55,8 @@ auto open_twice(const Reader& reader, Open&& open, Passing&& passing, bool& retr
 }
 
 // Files of more than this many bytes, by the size their search found, are read alone: on the main
-// thread in the order of their passes, once every pass before them has been printed, front to back.
+// thread in the order of their passes, once every pass before them has been printed, in pieces by
+// every worker (read_pieces).
 inline constexpr std::uint64_t LARGE_FILE = 4u << 20;
 
 #if defined(FENSUM_READS_AHEAD)
@@ -127,10 +134,26 @@ void read_ahead(ReadAhead& ahead, FilePass pass, std::size_t bytes, std::uint64_
 // Prints every result still due, in order: no pass is left when it returns.
 void finish_read_ahead(ReadAhead& ahead, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print);
 
+// The workers made.
+std::size_t read_ahead_workers(const ReadAhead& ahead);
+
+// Runs task on the main thread and at once on up to most workers, all of them idle while a large
+// file's pass runs, and returns once each has left it. place: the pass's (host::sys::pass_turn).
+void on_workers(ReadAhead& ahead, const std::function<void()>& task, std::size_t most, std::uint64_t place);
+
 #endif
 
 // Reads an open file as read_pass does, with read_chunk(buffer, count).
 template <class ReadChunkFn>
 ReadResult read_file(Reader& reader, ReadChunkFn&& read_chunk) {
+  return read_pass(reader.buffer, read_chunk);
+}
+
+// The same for the file open as file: a large file's pass reads it in pieces on every worker.
+template <class ReadChunkFn>
+ReadResult read_file(Reader& reader, [[maybe_unused]] host::Handle file, ReadChunkFn&& read_chunk) {
+#if defined(FENSUM_READS_AHEAD)
+  if (reader.pieces != nullptr) return read_pieces(*reader.pieces, file, reader.size, reader.place, reader.buffer);
+#endif
   return read_pass(reader.buffer, read_chunk);
 }

@@ -70,7 +70,7 @@ PassResult file_pass(Reader& reader, const std::string& full_path, [[maybe_unuse
 #endif
   FILESTATUS3 status{};  // stays cleared when the query fails; the block shows it, and the run fails
   const bool queried = DosQueryFileInfo(file, FIL_STANDARD, status) == NO_ERROR;
-  const ReadResult read = read_file(reader, [file](std::span<std::uint8_t> buffer, std::size_t& count) {
+  const ReadResult read = read_file(reader, file, [file](std::span<std::uint8_t> buffer, std::size_t& count) {
     ULONG actual = 0;
     const APIRET result = DosRead(file, buffer, static_cast<ULONG>(buffer.size()), actual);
     count = actual;

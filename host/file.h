@@ -79,6 +79,27 @@ inline Error open_file(std::string_view path, Share share, File& out) {
 // buffer.size() bytes with Error::none means the end of the file.
 Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count);
 
+// Reads at offset, without moving the file's position, until buffer is full or the file ends,
+// retrying interrupted and partial reads; count is what was delivered. Where without_waiting is
+// set, it never waits for a disk: bytes that are not in the host's cache give Error::would_block
+// with count those delivered before them, and so does every read on a host that cannot tell
+// (Windows, a kernel or file system without RWF_NOWAIT). Fewer than buffer.size() bytes with
+// Error::none means the end of the file; so does, as for read_full, a read that falls short at or
+// past size, the size its open found (opened_size; 0: not known). Several threads may read one
+// file so at once, each through a handle of its own (handle_here).
+Error read_at(Handle file, std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t& count,
+              bool without_waiting, std::uint64_t size = 0);
+
+// The size that the open of file found, on the thread that opened it; 0 where it is not known.
+std::uint64_t opened_size(Handle file);
+
+// A handle to file, which another thread opened, for the calling thread to read it through: file
+// itself where the thread has the process's descriptors, else a copy of it in the thread's own
+// table (own_descriptor_table), or NO_HANDLE where none can be had. release_handle_here lets go
+// of it.
+Handle handle_here(Handle file);
+void release_handle_here(Handle file, Handle here);
+
 // The status of an open file.
 Error file_status(Handle file, Status& status);
 

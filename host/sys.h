@@ -20,6 +20,10 @@ namespace host::sys {
 int openat(int dirfd, const char* name, int flags);
 int close(int fd);
 ssize_t read(int fd, void* buffer, std::size_t size);
+// pread, or with without_waiting preadv2 with RWF_NOWAIT: EAGAIN where the bytes are not in the page
+// cache (and possibly a short count where only the first of them are), EOPNOTSUPP where the kernel
+// or the file system cannot tell.
+ssize_t pread(int fd, void* buffer, std::size_t size, std::uint64_t offset, bool without_waiting);
 DIR* fdopendir(int fd);
 dirent* readdir(DIR* dir);
 int closedir(DIR* dir);

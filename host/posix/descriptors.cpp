@@ -13,6 +13,7 @@
 #include <cerrno>
 
 #include "host/capacity.h"
+#include "host/file.h"
 #include "host/posix/directory_handle.h"
 
 namespace host {
@@ -99,6 +100,17 @@ int directory_fd(const Directory& d) {
   const int fd = copy_of(d.fd.get());
   if (fd >= 0) slot = Copy{d.serial, fd};
   return fd;
+}
+
+Handle handle_here(Handle file) {
+  if (own_table == 0) return file;
+  const int fd = copy_of(static_cast<int>(file));
+  return fd >= 0 ? fd : NO_HANDLE;
+}
+
+// A copy is closed here, not through the host calls a test build steers: the file stays open.
+void release_handle_here(Handle file, Handle here) {
+  if (here != file && here != NO_HANDLE) ::close(static_cast<int>(here));
 }
 
 }  // namespace host

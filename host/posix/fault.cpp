@@ -10,8 +10,13 @@
 //   fstat=E[@n]     status queries of open descriptors fail with E, after the first n
 //   fstatat=E[@n]   status queries of names fail with E, after the first n
 //   alloc           the read buffer cannot be allocated
-//   resize=s        after the first read that delivers data, the file being read is cut or extended
-//                   to s bytes
+//   resize=s[@o]    the file being read is cut or extended to s bytes: once its bytes up to offset
+//                   o have been delivered, else after the first read that delivers data (at
+//                   offsets: once its first 32,767 bytes have been)
+//   replace=F[@o]   the same, but the file's bytes become those of file F (the file is rewritten in
+//                   place, as by a program that writes it anew)
+//   uncached=o      reads without waiting (RWF_NOWAIT) find the bytes from offset o on not cached:
+//                   one that starts there gives EAGAIN, one that crosses it is cut short there
 //   fifo            the first file to be opened is replaced by a FIFO just before its open
 //   pause=P[@n]     at the n-th pause point P (every one without @n) the shell command in
 //                   FENSUM_PAUSE_RUN is run, with FENSUM_PAUSE_POINT and FENSUM_PAUSE_COUNT set, in
@@ -25,10 +30,20 @@
 //
 // Calls of several threads are counted under one lock, and a steered call waits for its turn (see
 // pass_turn), so that a run reading ahead fails the very calls that reading one file at a time does.
+// Reads at offsets, which several threads make at once in one file, are steered by offset alike:
+// a read fault counts the bytes before the file's first such read and then the file's offsets, so
+// that the read that reaches n at an offset is cut short there and the next read there fails (with
+// /once, only that one); a read without waiting that would fail with EAGAIN is answered EAGAIN and
+// leaves the fault to the read that waits. A file changed at offset o is changed once its bytes
+// before o have all been delivered; a read across o is cut short there, and reads past o wait for
+// the change (without waiting: EAGAIN), so that every read sees the bytes reading one file at a
+// time sees.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -40,8 +55,10 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "host/posix/read_at_offset.h"
 #include "host/sys.h"
 
 namespace host::sys {
@@ -59,11 +76,20 @@ struct Pause {
   std::uint64_t at = 0;  // 0: every time
 };
 
+// A change of the file being read: to resize bytes, or to the bytes of the file replace names.
+struct Change {
+  bool pending = false;
+  long long resize = -1;
+  std::string replace;
+  std::uint64_t at = 0;  // 0: after the first read that delivers data
+};
+
 struct Faults {
   Fault open, diropen, read, fdopendir, readdir, fstat, fstatat;
   bool alloc = false;
   bool fifo = false;
-  long long resize = -1;
+  Change change;
+  std::uint64_t uncached = UINT64_MAX;
   std::vector<Pause> pauses;
 };
 
@@ -109,6 +135,19 @@ Fault fault(std::string_view value, std::string_view entry) {
   return f;
 }
 
+Change change_of(std::string_view value, std::string_view entry, bool resize) {
+  const std::size_t at = value.find('@');
+  Change c;
+  c.pending = true;
+  if (resize)
+    c.resize = static_cast<long long>(number(value.substr(0, at), entry));
+  else
+    c.replace = std::string(value.substr(0, at));
+  if (c.replace.empty() && !resize) bad(entry);
+  if (at != std::string_view::npos) c.at = number(value.substr(at + 1), entry);
+  return c;
+}
+
 Pause pause_of(std::string_view value, std::string_view entry) {
   const std::size_t at = value.find('@');
   Pause p{std::string(value.substr(0, at))};
@@ -136,8 +175,10 @@ Faults parse(const char* text) {
       f.alloc = true;
     else if (entry == "fifo")
       f.fifo = true;
-    else if (key == "resize")
-      f.resize = static_cast<long long>(number(value, entry));
+    else if (key == "resize" || key == "replace")
+      f.change = change_of(value, entry, key == "resize");
+    else if (key == "uncached")
+      f.uncached = number(value, entry);
     else if (key == "pause")
       f.pauses.push_back(pause_of(value, entry));
     else
@@ -154,6 +195,26 @@ std::condition_variable turn_changed;
 std::uint64_t ended = 0;                  // passes 0 to ended-1 have ended
 std::set<std::uint64_t> ended_later;      // passes past ended that have ended
 thread_local std::uint64_t position = 0;  // the calling thread's place in the run
+std::condition_variable changed;          // the file being read has been changed
+
+// A file read at offsets, from its first such read to its close.
+struct AtOffsets {
+  std::uint64_t budget = 0;                          // the read fault's bytes left before the file's first byte
+  bool failed = false;                               // a read of it failed by the read fault
+  std::uint64_t end = 0;                             // the furthest offset delivered
+  std::map<std::uint64_t, std::uint64_t> delivered;  // below the change's offset: start -> end
+};
+// Files by device and inode: the threads that read one file at offsets each read it through a
+// descriptor of their own table.
+using FileKey = std::pair<dev_t, ino_t>;
+std::map<FileKey, AtOffsets> at_offsets;
+FileKey changing{0, 0};  // the file read at offsets that the change is for ({0, 0}: none yet)
+
+FileKey key_of(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return {0, 0};
+  return {st.st_dev, st.st_ino};
+}
 
 // Waits until every pass before the calling thread's has ended.
 void wait_turn(std::unique_lock<std::mutex>& lock) {
@@ -214,11 +275,48 @@ void pause(const char* point) {
   }
 }
 
-int close(int fd) { return ::close(fd); }
+namespace {
+
+// Changes the file open as fd, as faults.change says, and ends the change.
+void make_change(int fd) {
+  Change& c = faults.change;
+  c.pending = false;
+  const std::string self = "/proc/thread-self/fd/" + std::to_string(fd);
+  if (c.resize >= 0) {
+    const int w = ::open(self.c_str(), O_WRONLY | O_CLOEXEC);
+    if (w < 0 || ::ftruncate(w, static_cast<off_t>(c.resize)) != 0) bad("resize");
+    ::close(w);
+  } else {
+    const int from = ::open(c.replace.c_str(), O_RDONLY | O_CLOEXEC);
+    const int w = ::open(self.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (from < 0 || w < 0) bad("replace");
+    char bytes[65536];
+    for (ssize_t n; (n = ::read(from, bytes, sizeof bytes)) > 0;)
+      if (::write(w, bytes, static_cast<std::size_t>(n)) != n) bad("replace");
+    ::close(from);
+    ::close(w);
+  }
+  changed.notify_all();
+}
+
+// The offset of a change at offsets: its own, else the first read's.
+std::uint64_t change_offset() { return faults.change.at != 0 ? faults.change.at : 32767; }
+
+// Whether the bytes before offset of the file have all been delivered.
+bool delivered_before(const AtOffsets& file, std::uint64_t offset) {
+  std::uint64_t covered = 0;
+  for (const auto& [start, end] : file.delivered) {
+    if (start > covered) break;
+    covered = std::max(covered, end);
+  }
+  return covered >= offset;
+}
+
+}  // namespace
 
 ssize_t read(int fd, void* buffer, std::size_t size) {
   std::unique_lock lock(seam);
-  if (faults.read.error == 0 && faults.resize < 0) {
+  if (faults.read.error == 0 && !faults.change.pending) {
     lock.unlock();
     return ::read(fd, buffer, size);
   }
@@ -231,17 +329,93 @@ ssize_t read(int fd, void* buffer, std::size_t size) {
     }
     if (size > faults.read.after) size = static_cast<std::size_t>(faults.read.after);
   }
+  // A change at an offset: the read that crosses it is cut short there.
+  std::uint64_t offset = 0;
+  if (faults.change.pending && faults.change.at != 0) {
+    offset = static_cast<std::uint64_t>(::lseek(fd, 0, SEEK_CUR));
+    if (offset < faults.change.at && offset + size > faults.change.at)
+      size = static_cast<std::size_t>(faults.change.at - offset);
+  }
   const ssize_t n = ::read(fd, buffer, size);
   if (n <= 0) return n;
   if (faults.read.error != 0) faults.read.after -= static_cast<std::uint64_t>(n);
-  if (faults.resize >= 0) {
-    const std::string self = "/proc/thread-self/fd/" + std::to_string(fd);
-    const int w = ::open(self.c_str(), O_WRONLY | O_CLOEXEC);
-    if (w < 0 || ::ftruncate(w, static_cast<off_t>(faults.resize)) != 0) bad("resize");
-    ::close(w);
-    faults.resize = -1;
+  if (faults.change.pending && offset + static_cast<std::uint64_t>(n) >= faults.change.at) make_change(fd);
+  return n;
+}
+
+ssize_t pread(int fd, void* buffer, std::size_t size, std::uint64_t offset, bool without_waiting) {
+  std::unique_lock lock(seam);
+  if (faults.read.error == 0 && !faults.change.pending && faults.uncached == UINT64_MAX) {
+    lock.unlock();
+    return read_at_offset(fd, buffer, size, offset, without_waiting);
+  }
+  wait_turn(lock);
+  const FileKey key = key_of(fd);
+  const bool change = faults.change.pending && (changing == FileKey{0, 0} || changing == key);
+  auto [entry, first] = at_offsets.try_emplace(key);
+  AtOffsets& file = entry->second;
+  if (first) file.budget = faults.read.after;
+  const auto would_block = [] {
+    errno = EAGAIN;
+    return -1;
+  };
+  if (without_waiting && offset >= faults.uncached) return would_block();
+  if (without_waiting && offset + size > faults.uncached) size = static_cast<std::size_t>(faults.uncached - offset);
+  if (faults.read.error != 0) {
+    if (offset >= file.budget && (!faults.read.once || offset == file.budget)) {
+      if (without_waiting && faults.read.error == EAGAIN) return would_block();
+      errno = faults.read.error;
+      file.failed = true;
+      if (faults.read.once) file.budget = UINT64_MAX;  // the next read there goes on
+      return -1;
+    }
+    if (offset < file.budget && offset + size > file.budget) size = static_cast<std::size_t>(file.budget - offset);
+  }
+  std::uint64_t at = 0;
+  if (change) {
+    changing = key;
+    at = change_offset();
+    if (offset >= at) {
+      if (without_waiting) return would_block();
+      changed.wait(lock, [] { return !faults.change.pending; });
+    } else if (offset + size > at) {
+      size = static_cast<std::size_t>(at - offset);
+    }
+  }
+  const ssize_t n = read_at_offset(fd, buffer, size, offset, without_waiting);
+  if (n < 0) return n;
+  const std::uint64_t end = offset + static_cast<std::uint64_t>(n);
+  file.end = std::max(file.end, end);
+  if (change && faults.change.pending && offset < at) {
+    // The file ends before the change's offset: there is nothing past it to change.
+    if (static_cast<std::size_t>(n) < size && !without_waiting) {
+      faults.change.pending = false;
+      changed.notify_all();
+    }
+    file.delivered[offset] = std::max(file.delivered[offset], end);
+    if (delivered_before(file, at)) make_change(fd);
   }
   return n;
+}
+
+int close(int fd) {
+  {
+    const std::lock_guard lock(seam);
+    if (const auto entry = at_offsets.empty() ? at_offsets.end() : at_offsets.find(key_of(fd));
+        entry != at_offsets.end()) {
+      // The bytes reading one file at a time would have taken from the read fault.
+      const AtOffsets& file = entry->second;
+      if (file.failed) {
+        faults.read.after = 0;
+        if (faults.read.once) faults.read.error = 0;
+      } else {
+        faults.read.after -= std::min(faults.read.after, file.end);
+      }
+      if (changing == entry->first) changing = FileKey{0, 0};
+      at_offsets.erase(entry);
+    }
+  }
+  return ::close(fd);
 }
 
 DIR* fdopendir(int fd) {

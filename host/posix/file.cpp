@@ -235,4 +235,31 @@ Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count)
   return Error::none;
 }
 
+std::uint64_t opened_size(Handle file) {
+  const OpenFile* open = open_file_of(static_cast<int>(file));
+  return open != nullptr && open->known ? open->size : 0;
+}
+
+Error read_at(Handle file, std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t& count,
+              bool without_waiting, std::uint64_t size) {
+  const int fd = static_cast<int>(file);
+  count = 0;
+  while (count < buffer.size()) {
+    const ssize_t n = sys::pread(fd, buffer.data() + count, buffer.size() - count, offset + count, without_waiting);
+    if (n > 0) {
+      count += static_cast<std::size_t>(n);
+      if (count < buffer.size() && size != 0 && offset + count >= size) return Error::none;
+    } else if (n == 0) {
+      return Error::none;
+    } else if (errno == EINTR) {
+      continue;
+    } else if (errno == EAGAIN || (without_waiting && (errno == EOPNOTSUPP || errno == EINVAL))) {
+      return Error::would_block;
+    } else {
+      return error_of(errno);
+    }
+  }
+  return Error::none;
+}
+
 }  // namespace host

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include "host/posix/read_at_offset.h"
 #endif
 
 namespace host::sys {
@@ -14,6 +16,9 @@ namespace host::sys {
 int openat(int dirfd, const char* name, int flags) { return ::openat(dirfd, name, flags); }
 int close(int fd) { return ::close(fd); }
 ssize_t read(int fd, void* buffer, std::size_t size) { return ::read(fd, buffer, size); }
+ssize_t pread(int fd, void* buffer, std::size_t size, std::uint64_t offset, bool without_waiting) {
+  return read_at_offset(fd, buffer, size, offset, without_waiting);
+}
 DIR* fdopendir(int fd) { return ::fdopendir(fd); }
 dirent* readdir(DIR* dir) { return ::readdir(dir); }
 int closedir(DIR* dir) { return ::closedir(dir); }

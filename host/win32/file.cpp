@@ -66,6 +66,36 @@ Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count)
   return Error::none;
 }
 
+// Windows cannot tell whether a read would wait for the disk: a read without waiting always gives
+// would_block, so that a large file is read front to back by one thread.
+Error read_at(Handle file, std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t& count,
+              bool without_waiting, std::uint64_t /*size*/) {
+  count = 0;
+  if (without_waiting) return Error::would_block;
+  while (count < buffer.size()) {
+    const auto request = static_cast<DWORD>(std::min<std::size_t>(buffer.size() - count, 1u << 30));
+    const std::uint64_t at = offset + count;
+    OVERLAPPED position{};
+    position.Offset = static_cast<DWORD>(at);
+    position.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD delivered = 0;
+    if (!ReadFile(handle_of(file), buffer.data() + count, request, &delivered, &position)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;
+      return win32::error_of(error);
+    }
+    if (delivered == 0) break;
+    count += delivered;
+  }
+  return Error::none;
+}
+
+std::uint64_t opened_size(Handle /*file*/) { return 0; }
+
+// A handle serves every thread of the process.
+Handle handle_here(Handle file) { return file; }
+void release_handle_here(Handle /*file*/, Handle /*here*/) {}
+
 Error file_status(Handle file, Status& status) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle_of(file), &info)) return win32::error_of(GetLastError());

@@ -201,6 +201,32 @@ TEST_F(Fensum, AQuestionMarkMatchesOneCharacter) {
   EXPECT_EQ(run.status, 0);
 }
 
+TEST_F(Fensum, LargeFilesAroundThePieces) {
+  // Files above 4 MiB are read as pieces of 32 reads of 32,767 bytes by every worker and joined in
+  // order: sizes at a piece's end and either side of it, and more pieces than are read ahead of the
+  // first not yet joined (64).
+  constexpr std::size_t PIECE = 32 * 32767;
+  std::mt19937 rng(11);
+  std::string expected;
+  std::string words;
+  const std::size_t sizes[] = {(4u << 20) + 1, 5 * PIECE - 1, 5 * PIECE, 5 * PIECE + 1, 70 * PIECE + 12345};
+  for (std::size_t i = 0; i < std::size(sizes); ++i) {
+    std::string data(sizes[i], '\0');
+    for (char& c : data) c = static_cast<char>(rng());
+    const std::string name = std::string(1, 'L').append(std::to_string(i)).append(".BIN");
+    file(name, data);
+    if (i > 0) expected += '\n';
+    expected += report_block(tree / name, data);
+    words += name + "  ";
+  }
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < std::size(sizes); ++i)
+    names.push_back(std::string(1, 'l').append(std::to_string(i)).append(".bin"));
+  const ProgramRun run = fensum(names);
+  EXPECT_EQ(run.out, echo(words) + expected);
+  EXPECT_EQ(run.status, 0);
+}
+
 TEST_F(Fensum, FilesOver4GiB) {
   // Holes read fast from memory; some disk file systems take many seconds for 4 GiB of them.
   TempTree tree("/dev/shm");

@@ -285,10 +285,10 @@ TEST_P(World, AnAddressSpaceLimitStopsNoLaterSearchThatOneAtATimeCompletes) {
   // back, so that the second search, of 50,000 names, has the room one file at a time gives it.
   // Wherever one file at a time completes, from the least address space it needs (to 64 KiB) up,
   // the default workers print the same. (The stacks that the C library kept for later threads, and
-  // the workers' read buffers on the heap, took about 1.2 MiB more.)
+  // the workers' read buffers on the heap, took about 1.2 MiB more; what the workers' passes left
+  // in the heap after 2,000 matches, about 270 KiB more.)
   if (ADDRESS_SANITIZER || THREAD_SANITIZER) GTEST_SKIP() << "the sanitizers' shadow memory needs the address space";
   if (under_emulator()) GTEST_SKIP() << "the emulator needs the address space";
-  numbered_files(100);
   tree.make_directory("SUB");
   for (int i = 0; i < 50000; ++i) {
     char name[16];
@@ -297,23 +297,26 @@ TEST_P(World, AnAddressSpaceLimitStopsNoLaterSearchThatOneAtATimeCompletes) {
     ASSERT_GE(fd, 0);
     ::close(fd);
   }
-  const auto run_under = [&](long long kib, const char* jobs) {
-    return run_limited({"*.dat", GetParam().dos ? "sub/*.*" : "sub/*"}, kib, jobs);
-  };
-  const long long least = least_kib([&](long long kib) { return run_under(kib, "1").status == 0; }, 64);
-  ASSERT_GT(least, 0);
-  int compared = 0;
-  for (const long long kib : {least, least + 64, least + 256, least + 1024, least + 2048, least + 4096, 32000ll,
-                              48000ll, 64000ll, 65536ll, 100000ll, 131072ll}) {
-    const ProgramRun alone = run_under(kib, "1");
-    if (alone.status != 0) continue;
-    const ProgramRun ahead = run_under(kib, "");
-    EXPECT_EQ(ahead.status, 0) << kib << " KiB, one at a time from " << least;
-    EXPECT_EQ(ahead.out, alone.out) << kib << " KiB";
-    EXPECT_EQ(ahead.err, "") << kib << " KiB";
-    ++compared;
+  for (const int first : {100, 2000}) {
+    numbered_files(first);
+    const auto run_under = [&](long long kib, const char* jobs) {
+      return run_limited({"*.dat", GetParam().dos ? "sub/*.*" : "sub/*"}, kib, jobs);
+    };
+    const long long least = least_kib([&](long long kib) { return run_under(kib, "1").status == 0; }, 64);
+    ASSERT_GT(least, 0);
+    int compared = 0;
+    for (const long long kib : {least, least + 64, least + 256, least + 1024, least + 2048, least + 4096, 32000ll,
+                                48000ll, 64000ll, 65536ll, 100000ll, 131072ll}) {
+      const ProgramRun alone = run_under(kib, "1");
+      if (alone.status != 0) continue;
+      const ProgramRun ahead = run_under(kib, "");
+      EXPECT_EQ(ahead.status, 0) << first << " first, " << kib << " KiB, one at a time from " << least;
+      EXPECT_EQ(ahead.out, alone.out) << first << " first, " << kib << " KiB";
+      EXPECT_EQ(ahead.err, "") << first << " first, " << kib << " KiB";
+      ++compared;
+    }
+    EXPECT_GE(compared, 8) << first << " first";
   }
-  EXPECT_GE(compared, 8);
 }
 
 // Makes levels directories named component, each in the one before, below the tree: deep is the

@@ -260,6 +260,119 @@ TEST_P(Faults, AFileThatGrowsOrShrinksWhileRead) {
   }
 }
 
+// A large file is read in pieces of 32 reads by every worker while it is cached, and front to back
+// from the first piece that is not; whichever way, the report is that of reading it front to back.
+constexpr std::size_t PIECE = 32 * 32767;
+
+TEST_P(Faults, ALargeFileThatChangesBetweenTwoPieces) {
+  // Changed once its first two pieces (or its first read) have been delivered: the bytes before
+  // the change are the old ones, those after the new, and a piece past the first short read never
+  // counts. The block's size is the one before the change.
+  const std::string data = pattern(6 << 20);
+  file("BIG.DAT", data);
+  std::string other = pattern((7 << 20) + 3);
+  for (char& c : other) c = static_cast<char>(~c);
+  tree.write("NEW.BIN", other);
+  tree.write("SHORT.BIN", other.substr(0, PIECE));
+  const std::string two = std::to_string(2 * PIECE);
+  struct Case {
+    std::string fault;
+    std::string read;
+  };
+  const Case cases[] = {
+      {"resize=" + std::to_string(3 * PIECE + 123) + "@" + two, data.substr(0, 3 * PIECE + 123)},
+      {"resize=" + std::to_string(3 * PIECE) + "@" + two, data.substr(0, 3 * PIECE)},  // ends at a piece
+      {"resize=" + std::to_string(2 * PIECE) + "@" + two, data.substr(0, 2 * PIECE)},  // nothing after the change
+      {"resize=" + std::to_string(9 << 20) + "@" + two, data + std::string((9 << 20) - data.size(), '\0')},
+      {"resize=" + std::to_string((9 << 20) + 7), data + std::string((9 << 20) + 7 - data.size(), '\0')},
+      {"resize=4500000", data.substr(0, 4500000)},
+      {"replace=NEW.BIN@" + two, data.substr(0, 2 * PIECE) + other.substr(2 * PIECE)},
+      {"replace=NEW.BIN@" + std::to_string(PIECE + 1000), data.substr(0, PIECE + 1000) + other.substr(PIECE + 1000)},
+      {"replace=SHORT.BIN@" + two, data.substr(0, 2 * PIECE)},
+  };
+  for (const Case& c : cases) {
+    tree.write("BIG.DAT", data);
+    tree.set_mtime("BIG.DAT", utc_time(1992, 7, 25, 14, 5, 36));
+    const ProgramRun result = run(c.fault, {"big.dat"});
+    EXPECT_EQ(result.out, echo("BIG.DAT  ") + report_block(path("BIG.DAT"), c.read, data.size())) << c.fault;
+    EXPECT_EQ(result.status, 0) << c.fault;
+  }
+}
+
+TEST_P(Faults, APieceOfALargeFileWhoseReadFails) {
+  // The reads fail from 5 bytes (A.DAT's) plus n on: in the first byte, at a piece's start, inside
+  // a piece, in the last piece, at the end; /once fails one file alone. A failure past the end of a
+  // file cut short never counts.
+  const std::string data = pattern((5 << 20) + 77);
+  file("A.DAT", "first");
+  file("BIG.DAT", data);
+  file("C.DAT", "last");
+  const auto at = [](std::size_t n) { return std::to_string(n + 5); };
+  struct Case {
+    std::string fault;
+    bool big_read, last_read;
+  };
+  const Case cases[] = {
+      {"read=EIO@" + at(0) + "/once", false, true},
+      {"read=EIO@" + at(3 * PIECE) + "/once", false, true},
+      {"read=EIO@" + at(3 * PIECE + 4000), false, false},
+      {"read=EIO@" + at(data.size() - 1) + "/once", false, true},
+      // The read that falls short at the size once open is the last: C.DAT's first read fails.
+      {"read=EIO@" + at(data.size()) + "/once", true, false},
+      {"read=EINTR@" + at(2 * PIECE + 1) + "/once", true, true},
+      {"read=EAGAIN@" + at(4 * PIECE) + "/once", false, true},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun result = run(c.fault, {"*.dat"});
+    EXPECT_EQ(result.out,
+              echo("*.DAT  ") + report_block(path("A.DAT"), "first") +
+                  (c.big_read ? report_block(path("BIG.DAT"), data) : program().cant_read(path("BIG.DAT"))) +
+                  (c.last_read ? report_block(path("C.DAT"), "last") : program().cant_read(path("C.DAT"))))
+        << c.fault;
+    EXPECT_EQ(result.status, c.big_read && c.last_read ? 0 : 2) << c.fault;
+  }
+  const std::string cut = std::to_string(2 * PIECE + 10);
+  const ProgramRun result =
+      run("resize=" + cut + "@" + std::to_string(PIECE) + ",read=EIO@" + at(4 * PIECE), {"big.dat"});
+  EXPECT_EQ(result.out, echo("BIG.DAT  ") + report_block(path("BIG.DAT"), data.substr(0, 2 * PIECE + 10), data.size()));
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST_P(Faults, ALargeFilePartlyCached) {
+  // Reads without waiting find the bytes from o on not cached: from the piece that holds o the
+  // rest is read front to back, with the faults of that read as they are.
+  const std::string data = pattern((5 << 20) + 1);
+  file("BIG.DAT", data);
+  for (const std::size_t o :
+       {std::size_t{0}, std::size_t{1}, PIECE - 100, 3 * PIECE, 3 * PIECE + 5000, data.size(), std::size_t{1} << 30}) {
+    const ProgramRun result = run("uncached=" + std::to_string(o), {"big.dat"});
+    EXPECT_EQ(result.out, echo("BIG.DAT  ") + report_block(path("BIG.DAT"), data)) << o;
+    EXPECT_EQ(result.status, 0) << o;
+  }
+  struct Case {
+    std::string fault;
+    std::string read;  // empty: the read fails
+  };
+  const std::string two = std::to_string(2 * PIECE);
+  const Case cases[] = {
+      {"uncached=" + two + ",read=EIO@" + std::to_string(3 * PIECE + 5) + "/once", ""},
+      {"uncached=" + two + ",read=EIO@" + std::to_string(PIECE) + "/once", ""},
+      {"uncached=" + std::to_string(PIECE) + ",resize=" + std::to_string(3 * PIECE + 9) + "@" + two,
+       data.substr(0, 3 * PIECE + 9)},
+      {"uncached=" + std::to_string(3 * PIECE) + ",resize=" + std::to_string(3 * PIECE + 9) + "@" + two,
+       data.substr(0, 3 * PIECE + 9)},
+  };
+  for (const Case& c : cases) {
+    tree.write("BIG.DAT", data);
+    tree.set_mtime("BIG.DAT", utc_time(1992, 7, 25, 14, 5, 36));
+    const ProgramRun result = run(c.fault, {"big.dat"});
+    EXPECT_EQ(result.out, echo("BIG.DAT  ") + (c.read.empty() ? program().cant_read(path("BIG.DAT"))
+                                                              : report_block(path("BIG.DAT"), c.read, data.size())))
+        << c.fault;
+    EXPECT_EQ(result.status, c.read.empty() ? 2 : 0) << c.fault;
+  }
+}
+
 TEST_P(Faults, AFileReplacedByAFifoBetweenSearchAndOpen) {
   // The open does not block on the FIFO and refuses it; the next match is read.
   file("A.DAT", "alpha");

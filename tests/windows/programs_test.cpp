@@ -277,13 +277,14 @@ TEST_P(Programs, DirectoryPartsAsDosReadsThem) {
 
 // Reads end at the first piece shorter than 32767 bytes, an empty one included.
 TEST_P(Programs, ReadsInPiecesOf32767) {
-  const std::size_t sizes[] = {0, 32767, 32768, 100000};
+  // Files above 4 MiB are read at offsets, front to back (Windows cannot tell what is cached).
+  const std::size_t sizes[] = {0, 32767, 32768, 100000, 129 * 32767, (5 << 20) + 1};
   std::string blocks;
   for (const std::size_t size : sizes) {
     std::string data(size, '\0');
     for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i * 7 + i / 256);
     std::string digits = std::to_string(size);
-    digits.insert(0, 6 - digits.size(), '0');  // so that the names sort as the sizes do
+    digits.insert(0, 7 - digits.size(), '0');  // so that the names sort as the sizes do
     const std::string path = std::string("E:\\WORK\\SUB\\S").append(digits).append(".BIN");
     write_file(wide(path), data);
     blocks += report_block(path, data);
