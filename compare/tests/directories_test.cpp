@@ -92,8 +92,11 @@ TEST_F(Directories, OnOneProcessor) {
       RunOptions options;
       options.directory = tree.path();
       if (*jobs != '\0') options.env.push_back(jobs);
-      const ProgramRun run =
-          run_program("/usr/bin/taskset", {"taskset", "-c", "0", FENSUM_COMPARE_BINARY, pair[0], pair[1]}, options);
+      // taskset runs the program itself: in a cross build, through the emulator.
+      std::vector<std::string> words{"taskset", "-c", "0"};
+      for (const std::string& word : program_words(FENSUM_COMPARE_BINARY)) words.push_back(word);
+      words.insert(words.end(), {pair[0], pair[1]});
+      const ProgramRun run = run_program("/usr/bin/taskset", words, options);
       EXPECT_EQ(run.out, (pair[0] == "b" ? "f7: contents differ: size 7 -> 1, 16-bit CRC AA61 -> D641, 32-bit CRC "
                                            "A3F33DFA -> 6ABF4A82\n"
                                          : "f7: contents differ: size 1 -> 7, 16-bit CRC D641 -> AA61, 32-bit CRC "
