@@ -200,23 +200,20 @@ void count_delivered(int fd, std::size_t count) {
   if (OpenFile* open = open_file_of(fd)) open->delivered += count;
 }
 
-}  // namespace
-
-// A read of a regular file delivers fewer bytes than asked for only at the end of the file (no
-// signal handler interrupts it here), or where it fails part way, the next read then failing. So
-// a read that falls short once the size the status gave has been read has met the end, and ends
-// the loop; one that falls short before that is followed by another, which tells which it was.
-Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count) {
-  const int fd = static_cast<int>(file);
-  const std::optional<std::uint64_t> left = bytes_left(fd);
+// Fills buffer with read_once(data, size), a read or a read at an offset (bytes, 0 at the end, -1
+// with errno), retrying interrupted and partial reads, until it is full or the file ends: a read
+// that delivers nothing, or one that falls short with no more than left bytes to go (the file's
+// size, where known). A read of a regular file falls short only at the end of the file (no signal
+// handler interrupts it here), or where it fails part way, the next read then failing: so a read
+// that falls short before left is followed by another, which tells which it was. With
+// without_waiting, a host that cannot read without waiting (EOPNOTSUPP, EINVAL) answers as for
+// bytes not in its cache.
+template <class ReadOnce>
+Error fill(std::span<std::uint8_t> buffer, std::size_t& count, std::optional<std::uint64_t> left, bool without_waiting,
+           ReadOnce&& read_once) {
   count = 0;
-  struct Delivered {
-    int fd;
-    const std::size_t& count;
-    ~Delivered() { count_delivered(fd, count); }
-  } delivered{fd, count};
   while (count < buffer.size()) {
-    const ssize_t n = sys::read(fd, buffer.data() + count, buffer.size() - count);
+    const ssize_t n = read_once(buffer.data() + count, buffer.size() - count);
     if (n > 0) {
       count += static_cast<std::size_t>(n);
       if (count < buffer.size() && left && count >= *left) return Error::none;
@@ -224,7 +221,7 @@ Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count)
       return Error::none;
     } else if (errno == EINTR) {
       continue;
-    } else if (errno == EAGAIN) {
+    } else if (errno == EAGAIN || (without_waiting && (errno == EOPNOTSUPP || errno == EINVAL))) {
       // Opened non-blocking so that nothing can hang the run: a read that would wait (/proc/kmsg)
       // is a failed read, never a wait.
       return Error::would_block;
@@ -235,6 +232,16 @@ Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count)
   return Error::none;
 }
 
+}  // namespace
+
+Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count) {
+  const int fd = static_cast<int>(file);
+  const Error error = fill(buffer, count, bytes_left(fd), false,
+                           [fd](std::uint8_t* data, std::size_t size) { return sys::read(fd, data, size); });
+  count_delivered(fd, count);
+  return error;
+}
+
 std::uint64_t opened_size(Handle file) {
   const OpenFile* open = open_file_of(static_cast<int>(file));
   return open != nullptr && open->known ? open->size : 0;
@@ -243,23 +250,11 @@ std::uint64_t opened_size(Handle file) {
 Error read_at(Handle file, std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t& count,
               bool without_waiting, std::uint64_t size) {
   const int fd = static_cast<int>(file);
-  count = 0;
-  while (count < buffer.size()) {
-    const ssize_t n = sys::pread(fd, buffer.data() + count, buffer.size() - count, offset + count, without_waiting);
-    if (n > 0) {
-      count += static_cast<std::size_t>(n);
-      if (count < buffer.size() && size != 0 && offset + count >= size) return Error::none;
-    } else if (n == 0) {
-      return Error::none;
-    } else if (errno == EINTR) {
-      continue;
-    } else if (errno == EAGAIN || (without_waiting && (errno == EOPNOTSUPP || errno == EINVAL))) {
-      return Error::would_block;
-    } else {
-      return error_of(errno);
-    }
-  }
-  return Error::none;
+  std::optional<std::uint64_t> left;
+  if (size != 0) left = size > offset ? size - offset : 0;
+  return fill(buffer, count, left, without_waiting, [&](std::uint8_t* data, std::size_t wanted) {
+    return sys::pread(fd, data, wanted, offset + count, without_waiting);
+  });
 }
 
 }  // namespace host
