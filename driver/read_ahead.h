@@ -143,13 +143,8 @@ void on_workers(ReadAhead& ahead, const std::function<void()>& task, std::size_t
 
 #endif
 
-// Reads an open file as read_pass does, with read_chunk(buffer, count).
-template <class ReadChunkFn>
-ReadResult read_file(Reader& reader, ReadChunkFn&& read_chunk) {
-  return read_pass(reader.buffer, read_chunk);
-}
-
-// The same for the file open as file: a large file's pass reads it in pieces on every worker.
+// Reads the file open as file as read_pass does, with read_chunk(buffer, count); a large file's pass
+// reads it in pieces on every worker.
 template <class ReadChunkFn>
 ReadResult read_file(Reader& reader, [[maybe_unused]] host::Handle file, ReadChunkFn&& read_chunk) {
 #if defined(FENSUM_READS_AHEAD)

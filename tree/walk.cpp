@@ -60,7 +60,7 @@ PassResult file_pass(Reader& reader, const host::Listing& listing, const host::E
   host::Status status;  // stays cleared when the query fails; the block shows it, and the run fails
   const bool queried = host::file_status(file.get(), status) == host::Error::none;
   const host::Handle handle = file.get();
-  const ReadResult read = read_file(reader, [handle](std::span<std::uint8_t> buffer, std::size_t& count) {
+  const ReadResult read = read_file(reader, handle, [handle](std::span<std::uint8_t> buffer, std::size_t& count) {
     return host::read_full(handle, buffer, count) == host::Error::none;
   });
   file.reset();
