@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "host/names.h"
 #include "host/win32/errors.h"
@@ -53,17 +54,36 @@ Error open_entry(const Listing& listing, const Entry& entry, Share share, File& 
   return open_path(listing.directory.path + entry.name, share, out);
 }
 
-Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count) {
+namespace {
+
+// Reads until buffer is full or the file ends, at offset where one is given, else from the file's
+// position; count is what was delivered.
+Error fill(Handle file, std::span<std::uint8_t> buffer, std::size_t& count, std::optional<std::uint64_t> offset) {
   count = 0;
   while (count < buffer.size()) {
     const auto request = static_cast<DWORD>(std::min<std::size_t>(buffer.size() - count, 1u << 30));
+    OVERLAPPED position{};
+    if (offset) {
+      const std::uint64_t at = *offset + count;
+      position.Offset = static_cast<DWORD>(at);
+      position.OffsetHigh = static_cast<DWORD>(at >> 32);
+    }
     DWORD delivered = 0;
-    if (!ReadFile(handle_of(file), buffer.data() + count, request, &delivered, nullptr))
-      return win32::error_of(GetLastError());
+    if (!ReadFile(handle_of(file), buffer.data() + count, request, &delivered, offset ? &position : nullptr)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;  // a read at an offset past the end
+      return win32::error_of(error);
+    }
     if (delivered == 0) break;
     count += delivered;
   }
   return Error::none;
+}
+
+}  // namespace
+
+Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count) {
+  return fill(file, buffer, count, std::nullopt);
 }
 
 // Windows cannot tell whether a read would wait for the disk: a read without waiting always gives
@@ -72,22 +92,7 @@ Error read_at(Handle file, std::uint64_t offset, std::span<std::uint8_t> buffer,
               bool without_waiting, std::uint64_t /*size*/) {
   count = 0;
   if (without_waiting) return Error::would_block;
-  while (count < buffer.size()) {
-    const auto request = static_cast<DWORD>(std::min<std::size_t>(buffer.size() - count, 1u << 30));
-    const std::uint64_t at = offset + count;
-    OVERLAPPED position{};
-    position.Offset = static_cast<DWORD>(at);
-    position.OffsetHigh = static_cast<DWORD>(at >> 32);
-    DWORD delivered = 0;
-    if (!ReadFile(handle_of(file), buffer.data() + count, request, &delivered, &position)) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_HANDLE_EOF) break;
-      return win32::error_of(error);
-    }
-    if (delivered == 0) break;
-    count += delivered;
-  }
-  return Error::none;
+  return fill(file, buffer, count, offset);
 }
 
 std::uint64_t opened_size(Handle /*file*/) { return 0; }
