@@ -151,7 +151,11 @@ void run_pass(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer, std::uin
   // The main thread sets awaited before it looks at done, under the lock, and this thread sets done
   // before it looks at awaited: either it sees done or it is woken, under the lock, which a pass
   // takes only then (taken for every pass, the lock made the workers sleep on it every few passes).
+  // Each side's store is kept before its load by a full fence: qemu, which runs the ARM builds'
+  // tests, keeps a store before a later load only for a barrier instruction, not for the ordered
+  // load and store themselves (without it, the main thread slept on a pass already done).
   slot.done.store(true);  // the slot is the main thread's from here on
+  std::atomic_thread_fence(std::memory_order_seq_cst);
   if (a.awaited.load() == seq) {
     const std::lock_guard lock(a.mutex);
     a.main.notify_one();
@@ -264,6 +268,7 @@ bool print_done(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buffer, co
     std::unique_lock lock(a.mutex);
     for (const std::uint64_t seq : {last, a.first}) {
       a.awaited = seq;
+      std::atomic_thread_fence(std::memory_order_seq_cst);  // before done is looked at (run_pass)
       a.main.wait(lock, [&a, seq] { return slot_of(a, seq).done.load(); });
     }
     a.awaited = UINT64_MAX;
