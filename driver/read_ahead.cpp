@@ -133,6 +133,21 @@ void publish(ReadAhead& a) {
   if (wake) a.work.notify_one();  // the worker woken wakes another while passes are left
 }
 
+// A full fence, which keeps a store before a later load under qemu (see run_pass). The order is
+// the atomics' own, so ThreadSanitizer's builds, which take no fences, need none.
+#if defined(__SANITIZE_THREAD__)
+#define FENSUM_NO_FENCES 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define FENSUM_NO_FENCES 1
+#endif
+#endif
+inline void store_before_load() {
+#if !defined(FENSUM_NO_FENCES)
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
+}
+
 // Runs pass seq of a batch taken; a run that ends gives up the passes not yet started.
 void run_pass(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer, std::uint64_t seq) {
   Slot& slot = slot_of(a, seq);
@@ -155,7 +170,7 @@ void run_pass(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer, std::uin
   // tests, keeps a store before a later load only for a barrier instruction, not for the ordered
   // load and store themselves (without it, the main thread slept on a pass already done).
   slot.done.store(true);  // the slot is the main thread's from here on
-  std::atomic_thread_fence(std::memory_order_seq_cst);
+  store_before_load();
   if (a.awaited.load() == seq) {
     const std::lock_guard lock(a.mutex);
     a.main.notify_one();
@@ -268,7 +283,7 @@ bool print_done(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buffer, co
     std::unique_lock lock(a.mutex);
     for (const std::uint64_t seq : {last, a.first}) {
       a.awaited = seq;
-      std::atomic_thread_fence(std::memory_order_seq_cst);  // before done is looked at (run_pass)
+      store_before_load();  // before done is looked at (run_pass)
       a.main.wait(lock, [&a, seq] { return slot_of(a, seq).done.load(); });
     }
     a.awaited = UINT64_MAX;
