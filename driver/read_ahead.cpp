@@ -51,6 +51,9 @@ constexpr std::size_t KEPT_BYTES = 4096;
 // passes a worker takes at once: a lock and a wake cost more than a small cached file's pass, and
 // smaller batches wake workers more often for less.
 constexpr std::size_t BATCH = 32;
+// Passes published and not yet taken past which the main thread wakes a worker although others
+// run: those it has are not keeping up.
+constexpr std::size_t WAKE_BACKLOG = 2 * BATCH;
 // A worker's stack, besides its read buffer, which lies on it: both are given back as the worker
 // ends. Its deepest calls (a pass's open, the formatting of a block) take a few kilobytes; the
 // host's default (8 MiB) would take the room of a search's listing in a limited address space.
@@ -121,14 +124,18 @@ namespace {
 
 Slot& slot_of(ReadAhead& a, std::uint64_t seq) { return a.ring[seq % a.ring.size()]; }
 
-// Lets the workers take the passes gathered so far.
-void publish(ReadAhead& a) {
+// Lets the workers take the passes gathered so far. A worker asleep is woken only where no
+// worker runs a batch, where more than WAKE_BACKLOG passes wait to be taken, or with wake_now (the
+// main thread is about to wait for them): a worker that runs one takes the next batch as it ends,
+// and wakes another while passes are left, so the main thread, which hands in a batch every few
+// dozen microseconds, does not pay a wake (a system call that sends an interrupt) for each.
+void publish(ReadAhead& a, bool wake_now) {
   bool wake = false;
   {
     const std::lock_guard lock(a.mutex);
     if (a.published == a.handed) return;
     a.published = a.handed;
-    wake = a.idle > 0;
+    wake = a.idle > 0 && (wake_now || a.running == 0 || a.published - a.next_take > WAKE_BACKLOG);
   }
   if (wake) a.work.notify_one();  // the worker woken wakes another while passes are left
 }
@@ -276,7 +283,7 @@ void run_alone(ReadAhead& a, Slot& slot, std::span<std::uint8_t, READ_CHUNK> own
 // nothing more is to be printed.
 bool print_done(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print, bool wait) {
   if (wait && !slot_of(a, a.first).done.load()) {
-    publish(a);
+    publish(a, true);
     // The front pass, and those up to a batch past it: woken for each pass at the front, the main
     // thread would hand in and publish one pass at a time, and the workers take them so.
     const std::uint64_t last = std::min(a.first + a.batch, a.handed) - 1;
@@ -477,7 +484,7 @@ void read_ahead(ReadAhead& a, FilePass pass, std::size_t bytes, std::uint64_t si
   slot.error = nullptr;
   a.waiting_bytes += bytes;
   a.handed = seq + 1;
-  if (a.handed - a.published >= a.batch) publish(a);
+  if (a.handed - a.published >= a.batch) publish(a, a.batch == 1);
   if (slot_of(a, a.first).done.load() && !print_done(a, own_buffer, print, false)) return;
   host::sys::pass_turn(a.handed);
 }
