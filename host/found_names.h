@@ -34,8 +34,11 @@ FoundNames index_found_names(std::size_t count, NameOf name_of) {
   FoundNames index;
   index.order.resize(count);
   for (std::size_t i = 0; i < count; ++i) index.order[i] = static_cast<std::uint32_t>(i);
-  std::sort(index.order.begin(), index.order.end(),
-            [&name_of](std::uint32_t a, std::uint32_t b) { return name_of(a) < name_of(b); });
+  // A search's matches come sorted without regard to case, which is already byte order where the
+  // names agree in case (as a directory's names mostly do): one look tells, and spares the sort.
+  const auto before = [&name_of](std::uint32_t a, std::uint32_t b) { return name_of(a) < name_of(b); };
+  if (!std::is_sorted(index.order.begin(), index.order.end(), before))
+    std::sort(index.order.begin(), index.order.end(), before);
   return index;
 }
 

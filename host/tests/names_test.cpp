@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "host/found_names.h"
 #include "host/names.h"
 
 namespace {
@@ -55,6 +58,26 @@ TEST(WildcardMatch, Table) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(host::wildcard_match(c.pattern, c.name), c.matches) << c.pattern << " ~ " << c.name;
+}
+
+// Matches come sorted without regard to case: in byte order where their names agree in case (the
+// index keeps their order), else not (the index sorts them). Each is found by its exact spelling
+// at the end of a path, and no other spelling finds one.
+TEST(FoundNames, FindsEveryMatchByItsSpelling) {
+  const std::vector<std::vector<std::string_view>> listings = {
+      {"A.TXT", "B.TXT", "C.TXT"},
+      {"a.txt", "B.TXT", "c.TXT", "D"},
+      {"B", "a", "b"},  // out of byte order at both ends
+      {},
+  };
+  for (const auto& names : listings) {
+    const auto name_of = [&names](std::size_t i) { return names[i]; };
+    const host::FoundNames index = host::index_found_names(names.size(), name_of);
+    for (std::size_t i = 0; i < names.size(); ++i)
+      EXPECT_EQ(host::find_found_name(index, "dir/" + std::string(names[i]), name_of), i) << names[i];
+    EXPECT_EQ(host::find_found_name(index, "dir/A.txt", name_of), host::NOT_A_MATCH);
+    EXPECT_EQ(host::find_found_name(index, "C.TXT/", name_of), host::NOT_A_MATCH);
+  }
 }
 
 }  // namespace
