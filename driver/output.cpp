@@ -6,10 +6,20 @@
 
 namespace {
 int output_error = 0;  // errno of the first failed write to standard output
+
+// Only the main thread writes standard output; where the C library has it, the query that takes
+// no lock of the stream, which a process with threads otherwise takes for every query (twice a file).
+bool stream_failed(std::FILE* stream) {
+#if defined(__GLIBC__)
+  return ::ferror_unlocked(stream) != 0;
+#else
+  return std::ferror(stream) != 0;
+#endif
 }
+}  // namespace
 
 bool output_failed() {
-  if (output_error == 0 && std::ferror(stdout)) output_error = errno != 0 ? errno : EIO;
+  if (output_error == 0 && stream_failed(stdout)) output_error = errno != 0 ? errno : EIO;
   return output_error != 0;
 }
 
