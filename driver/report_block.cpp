@@ -92,6 +92,10 @@ void print_report_block(std::string_view full_path, std::uint64_t byte_count, co
 }
 
 void print_shown_block(std::string_view shown_path, const BlockFields& block, std::string& text) {
+  // Room for the whole block at once: the path, then at most 20 digits, a stamp of 80 and the CRCs.
+  constexpr std::size_t AFTER_PATH =
+      1 + 20 + BYTES_PROCESSED.size() + 1 + 80 + CRC16_LABEL.size() + 4 + CRC32_LABEL.size() + 8 + 2;
+  text.reserve(text.size() + shown_path.size() + AFTER_PATH);
   text += shown_path;
   char count[24];
   text += '\n';
