@@ -1,4 +1,5 @@
 // DosFindFirst, DosFindNext, DosFindClose over the host's listing.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,11 +20,21 @@ namespace {
 // cleared and DosQueryPathInfo queries them, so that the search itself makes no call per match.
 struct Search {
   bool open = false;
+  std::uint64_t serial = 0;  // the run's number for this search
   host::Listing listing;
   host::FoundNames names;  // the entries' names, for DosOpen
   std::size_t next = 0;    // the entry after the one handed out last
 };
 Search system_search;
+std::uint64_t searches = 0;  // searches made so far
+
+// The match that found_entry found last on this thread, in search serial: a pass looks its match
+// up for the status query and again for the open, and one comparison finds it again.
+struct LastFound {
+  std::uint64_t serial = 0;
+  std::size_t at = 0;
+};
+thread_local LastFound last_found;
 
 constexpr ULONG KEPT_ATTRIBUTES = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED;
 
@@ -71,6 +82,7 @@ APIRET DosFindFirst(std::string_view pattern, HDIR& hdir, ULONG attribute, FILEF
   if (first != NO_ERROR) return first;
   count = 1;
   search.open = true;
+  search.serial = ++searches;
   system_search = std::move(search);
   return NO_ERROR;
 }
@@ -84,8 +96,13 @@ APIRET DosFindNext(HDIR hdir, FILEFINDBUF3& result, ULONG& count) {
 
 const host::Entry* found_entry(std::string_view name, const host::Listing*& listing) {
   if (!system_search.open) return nullptr;
-  const std::size_t at = host::find_found_name(system_search.names, name, entry_name(system_search));
-  if (at == host::NOT_A_MATCH) return nullptr;
+  const std::vector<host::Entry>& entries = system_search.listing.entries;
+  std::size_t at = last_found.at;
+  if (last_found.serial != system_search.serial || entries[at].name != host::split_path(name).name) {
+    at = host::find_found_name(system_search.names, name, entry_name(system_search));
+    if (at == host::NOT_A_MATCH) return nullptr;
+    last_found = LastFound{system_search.serial, at};
+  }
   listing = &system_search.listing;
   return &system_search.listing.entries[at];
 }
