@@ -133,9 +133,10 @@ void publish(ReadAhead& a, bool wake_now) {
   bool wake = false;
   {
     const std::lock_guard lock(a.mutex);
-    if (a.published == a.handed) return;
+    if (a.published == a.handed && !wake_now) return;
     a.published = a.handed;
-    wake = a.idle > 0 && (wake_now || a.running == 0 || a.published - a.next_take > WAKE_BACKLOG);
+    wake = a.idle > 0 && a.next_take < a.published &&
+           (wake_now || a.running == 0 || a.published - a.next_take > WAKE_BACKLOG);
   }
   if (wake) a.work.notify_one();  // the worker woken wakes another while passes are left
 }
