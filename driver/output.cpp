@@ -7,10 +7,11 @@
 namespace {
 int output_error = 0;  // errno of the first failed write to standard output
 
-// Only the main thread writes standard output; where the C library has it, the query that takes
-// no lock of the stream, which a process with threads otherwise takes for every query (twice a file).
+// Only the main thread writes standard output; in a program with threads (not the DOS and OS/2
+// programs, whose C library has none of this), the query that takes no lock of the stream, which the
+// C library otherwise takes for every query (twice a file).
 bool stream_failed(std::FILE* stream) {
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) && !defined(__DOS__) && !defined(__OS2__)
   return ::ferror_unlocked(stream) != 0;
 #else
   return std::ferror(stream) != 0;
