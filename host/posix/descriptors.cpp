@@ -108,9 +108,11 @@ Handle handle_here(Handle file) {
   return fd >= 0 ? fd : NO_HANDLE;
 }
 
-// A copy is closed here, not through the host calls a test build steers: the file stays open.
-void release_handle_here(Handle file, Handle here) {
-  if (here != file && here != NO_HANDLE) ::close(static_cast<int>(here));
+// A copy is closed here, not through the host calls a test build steers: the file stays open. A
+// thread with a table of its own always holds a copy, whose number may well be the file's own in
+// the process's table: one left open would keep the file's locks after the file is closed.
+void release_handle_here(Handle /*file*/, Handle here) {
+  if (own_table != 0 && here != NO_HANDLE) ::close(static_cast<int>(here));
 }
 
 }  // namespace host

@@ -204,7 +204,8 @@ TEST_F(Fensum, AQuestionMarkMatchesOneCharacter) {
 TEST_F(Fensum, LargeFilesAroundThePieces) {
   // Files above 4 MiB are read as pieces of 32 reads of 32,767 bytes by every worker and joined in
   // order: sizes at a piece's end and either side of it, and more pieces than are read ahead of the
-  // first not yet joined (64).
+  // first not yet joined (64). The first is named again last: the workers let go of the file they
+  // read pieces of, so that nothing of theirs still holds it (and its lock) when it is opened again.
   constexpr std::size_t PIECE = 32 * 32767;
   std::mt19937 rng(11);
   std::string expected;
@@ -222,6 +223,9 @@ TEST_F(Fensum, LargeFilesAroundThePieces) {
   std::vector<std::string> names;
   for (std::size_t i = 0; i < std::size(sizes); ++i)
     names.push_back(std::string(1, 'l').append(std::to_string(i)).append(".bin"));
+  names.push_back(names.front());
+  words += "L0.BIN  ";
+  expected += '\n' + expected.substr(0, expected.find("\n\n") + 2);
   const ProgramRun run = fensum(names);
   EXPECT_EQ(run.out, echo(words) + expected);
   EXPECT_EQ(run.status, 0);
