@@ -58,6 +58,27 @@ int process_fd() {
 
 // A copy, in the calling thread's table, of descriptor fd of the main thread's (the process's).
 int copy_of(int fd) { return static_cast<int>(::syscall(SYS_pidfd_getfd, process_fd(), fd, 0)); }
+
+// Closes descriptors first to last of the calling thread's table, where the host can.
+void close_numbers(unsigned first, unsigned last) {
+#if defined(SYS_close_range)
+  if (first <= last) ::syscall(SYS_close_range, first, last, 0);
+#endif
+}
+
+// A table just unshared holds every descriptor the process had open at that moment: a file the
+// main thread was reading would stay open here, with the locks of its open, for as long as the
+// worker lives, and the same file could not be opened again. Kept: standard input, output and
+// error, and the process's own descriptor, through which copies are made.
+void close_inherited() {
+  const auto keep = static_cast<unsigned>(process_fd());
+  unsigned from = 3;
+  if (keep >= from) {
+    close_numbers(from, keep - 1);
+    from = keep + 1;
+  }
+  close_numbers(from, ~0u);
+}
 #else
 int copy_of(int) {
   errno = EBADF;
@@ -75,6 +96,7 @@ void own_descriptor_table() {
   if (probe < 0) return;
   ::close(probe);
   if (::unshare(CLONE_FILES) != 0) return;
+  close_inherited();
   own_table = ++last_table;
 #endif
 }
