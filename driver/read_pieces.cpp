@@ -121,6 +121,7 @@ void take_pieces(Pieces& p) {
 
 // Reads from result.byte_count on, front to back, until a read falls short or fails.
 void read_rest(host::Handle file, std::uint64_t opened_size, std::span<std::uint8_t> buffer, ReadResult& result) {
+  host::will_read_in_order(file);
   for (;;) {
     std::size_t count = 0;
     if (host::read_at(file, result.byte_count, buffer, count, false, opened_size) != host::Error::none) {
