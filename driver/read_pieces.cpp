@@ -32,7 +32,7 @@ constexpr std::size_t PIECE_READ = 8 * READ_CHUNK;
 
 // Threads that read the rest of a file, the calling one among them, and its pieces read and not yet
 // joined (1 GiB uncached, against dd bs=1M: the calling thread alone 1.06; a loop of these reads on
-// 2 threads 1.05 to 1.08, on 3 or 4 0.92 to 1.01, on 6 1.01).
+// 2 threads 1.05 to 1.08, on 3 or 4 0.92 to 1.02, on 6 1.01).
 constexpr std::size_t REST_READERS = 4;
 constexpr std::size_t REST_WINDOW = 2 * REST_READERS;
 
