@@ -3,8 +3,10 @@
 // from zero registers and leaves its registers in a window; the piece at the front of the window
 // is joined onto the file's registers (crc/crc_join) by whichever thread finishes it. The first
 // piece that falls short ends the file there, and no piece past it counts; the first that would
-// wait for the disk stops the taking of pieces, and the calling thread reads the rest front to
-// back, the workers asleep.
+// wait for the disk stops the taking of pieces. The rest is then read front to back as pieces
+// again, from where the joined ones end, by a few threads whose reads wait: each folds its own
+// piece while the others' reads wait for the disk, and the window is a few pieces wide, so that
+// the reads stay together just behind the host's read-ahead.
 #include "driver/read_pieces.h"
 
 #include <algorithm>
@@ -28,6 +30,12 @@ namespace {
 // read before).
 constexpr std::size_t PIECE_READ = 8 * READ_CHUNK;
 
+// Threads that read the rest of a file, the calling one among them, and its pieces read and not yet
+// joined (1 GiB uncached, against dd bs=1M: the calling thread alone 1.06; a loop of these reads on
+// 2 threads 1.05 to 1.08, on 3 or 4 0.92 to 1.02, on 6 1.01).
+constexpr std::size_t REST_READERS = 4;
+constexpr std::size_t REST_WINDOW = 2 * REST_READERS;
+
 struct Piece {
   CrcPair crcs{0, 0};  // folded from zero registers
   std::uint64_t count = 0;
@@ -39,6 +47,11 @@ struct Pieces {
   host::Handle file = host::NO_HANDLE;
   std::uint64_t opened_size = 0;                         // host::opened_size
   std::vector<std::unique_ptr<std::uint8_t[]>> buffers;  // of PIECE_READ, the first the calling thread's
+  // Set while no thread takes pieces: where piece 0 starts, whether the reads wait for the disk (the
+  // rest), and the pieces read and not yet joined.
+  std::uint64_t base = 0;
+  bool waiting = false;
+  std::size_t window_size = PIECE_WINDOW;
 
   std::mutex mutex;  // for what follows
   std::condition_variable joined_more;
@@ -48,7 +61,7 @@ struct Pieces {
   std::uint64_t end = 0;     // no piece from here on is taken or counts
   std::array<Piece, PIECE_WINDOW> window;
   ReadResult result;      // crc32 not yet complemented
-  bool rest = false;      // the bytes from result.byte_count on are read front to back
+  bool rest = false;      // the bytes from result.byte_count on are read with reads that wait
   bool ended = false;     // a piece fell short: the file ends at result.byte_count
   CrcShift full_shift{};  // crc_shift(PIECE)
 };
@@ -56,11 +69,11 @@ struct Pieces {
 Piece read_piece(const Pieces& pieces, host::Handle file, std::uint64_t index,
                  std::span<std::uint8_t, PIECE_READ> buffer) {
   Piece piece;
-  const std::uint64_t start = index * PIECE;
+  const std::uint64_t start = pieces.base + index * PIECE;
   while (piece.count < PIECE) {
     const std::span<std::uint8_t> part = buffer.first(std::min<std::size_t>(PIECE_READ, PIECE - piece.count));
     std::size_t count = 0;
-    piece.error = host::read_at(file, start + piece.count, part, count, true, pieces.opened_size);
+    piece.error = host::read_at(file, start + piece.count, part, count, !pieces.waiting, pieces.opened_size);
     update_crcs(part.data(), static_cast<CrcLength>(count), piece.crcs.crc16, piece.crcs.crc32);
     piece.count += count;
     if (piece.error != host::Error::none || count < part.size()) break;
@@ -74,14 +87,16 @@ void join_done(Pieces& p) {
     Piece& piece = p.window[p.joined % PIECE_WINDOW];
     piece.done = false;
     ++p.joined;
-    if (piece.error != host::Error::none && piece.error != host::Error::would_block) {
+    // A read that waits and gives would_block fails, as reading one file at a time has it.
+    const bool not_cached = piece.error == host::Error::would_block && !p.waiting;
+    if (piece.error != host::Error::none && !not_cached) {
       p.result.failed = true;
       p.end = p.joined;
       return;
     }
     join_crcs(p.result.crcs, piece.crcs, piece.count == PIECE ? p.full_shift : crc_shift(piece.count));
     p.result.byte_count += piece.count;
-    if (piece.error == host::Error::would_block) {
+    if (not_cached) {
       p.rest = true;
       p.end = p.joined;
     } else if (piece.count < PIECE) {
@@ -104,7 +119,7 @@ void take_pieces(Pieces& p) {
   if (p.buffers_taken == p.buffers.size()) return;
   const std::span<std::uint8_t, PIECE_READ> buffer(p.buffers[p.buffers_taken++].get(), PIECE_READ);
   for (;;) {
-    p.joined_more.wait(lock, [&p] { return p.next >= p.end || p.next < p.joined + PIECE_WINDOW; });
+    p.joined_more.wait(lock, [&p] { return p.next >= p.end || p.next < p.joined + p.window_size; });
     if (p.next >= p.end) return;
     const std::uint64_t index = p.next++;
     lock.unlock();
@@ -119,8 +134,10 @@ void take_pieces(Pieces& p) {
   }
 }
 
-// Reads from result.byte_count on, front to back, until a read falls short or fails.
+// Reads from result.byte_count on, front to back on the calling thread alone, until a read falls
+// short or fails.
 void read_rest(host::Handle file, std::uint64_t opened_size, std::span<std::uint8_t> buffer, ReadResult& result) {
+  host::will_read_in_order(file);
   for (;;) {
     std::size_t count = 0;
     if (host::read_at(file, result.byte_count, buffer, count, false, opened_size) != host::Error::none) {
@@ -131,6 +148,29 @@ void read_rest(host::Handle file, std::uint64_t opened_size, std::span<std::uint
     result.byte_count += count;
     if (count < buffer.size()) return;
   }
+}
+
+// Reads from p.result.byte_count on as pieces, with reads that wait, on the calling thread and a few
+// workers, until a piece falls short or fails: the file may have grown past its pieces planned.
+void read_rest_in_pieces(ReadAhead& ahead, Pieces& p, std::uint64_t place) {
+  host::will_read_in_order(p.file);
+  p.base = p.result.byte_count;
+  p.waiting = true;
+  p.window_size = REST_WINDOW;
+  p.next = 0;
+  p.joined = 0;
+  p.end = UINT64_MAX;
+  p.window.fill(Piece{});
+  p.buffers_taken = 0;
+  p.full_shift = crc_shift(PIECE);
+  const std::size_t readers = std::min(read_ahead_workers(ahead) + 1, REST_READERS);
+  while (p.buffers.size() < readers) {
+    std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(PIECE_READ);
+    if (!buffer) break;
+    p.buffers.push_back(std::move(buffer));
+  }
+  on_workers(
+      ahead, [&p] { take_pieces(p); }, std::min(readers, p.buffers.size()) - 1, place);
 }
 
 }  // namespace
@@ -149,11 +189,11 @@ ReadResult read_pieces(ReadAhead& ahead, host::Handle file, std::uint64_t size, 
     p.result.crcs.crc32 = ~p.result.crcs.crc32;
     return p.result;
   }
-  const std::span<std::uint8_t> tail(own.get(), PIECE_READ);
   // One byte without waiting tells whether the file's start is in the cache at all: if not (or the
-  // host cannot tell), no worker is woken.
+  // host cannot tell), the whole file is the rest.
   std::size_t count = 0;
-  const host::Error first = host::read_at(file, 0, tail.first(1), count, true, p.opened_size);
+  const host::Error first = host::read_at(file, 0, std::span<std::uint8_t>(own.get(), 1), count, true, p.opened_size);
+  p.buffers.push_back(std::move(own));
   if (first == host::Error::would_block) {
     p.rest = true;
   } else if (first != host::Error::none) {
@@ -161,7 +201,6 @@ ReadResult read_pieces(ReadAhead& ahead, host::Handle file, std::uint64_t size, 
     return p.result;
   } else {
     p.full_shift = crc_shift(PIECE);
-    p.buffers.push_back(std::move(own));
     const std::size_t helpers = std::min(read_ahead_workers(ahead), MOST_PIECE_READERS - 1);
     for (std::size_t i = 0; i < helpers; ++i) {
       std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(PIECE_READ);
@@ -173,7 +212,7 @@ ReadResult read_pieces(ReadAhead& ahead, host::Handle file, std::uint64_t size, 
     // Every piece planned was full: the file has grown, and is read on from there.
     if (!p.result.failed && !p.ended) p.rest = true;
   }
-  if (p.rest && !p.result.failed) read_rest(file, p.opened_size, tail, p.result);
+  if (p.rest && !p.result.failed) read_rest_in_pieces(ahead, p, place);
   p.result.crcs.crc32 = ~p.result.crcs.crc32;
   return p.result;
 }

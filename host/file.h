@@ -90,6 +90,12 @@ Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count)
 Error read_at(Handle file, std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t& count,
               bool without_waiting, std::uint64_t size = 0);
 
+// Tells the host that file is to be read front to back from here on, so that it reads further
+// ahead of the reads than it would of itself and keeps the disk busy while a read's bytes are
+// folded. A hint: the reads give the same bytes either way. On Windows the open asks for this
+// already (FILE_FLAG_SEQUENTIAL_SCAN).
+void will_read_in_order(Handle file);
+
 // The size that the open of file found, on the thread that opened it; 0 where it is not known.
 std::uint64_t opened_size(Handle file);
 

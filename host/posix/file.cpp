@@ -257,4 +257,7 @@ Error read_at(Handle file, std::uint64_t offset, std::span<std::uint8_t> buffer,
   });
 }
 
+// POSIX_FADV_SEQUENTIAL: Linux doubles the file's read-ahead window (read_ahead_kb of its disk).
+void will_read_in_order(Handle file) { ::posix_fadvise(static_cast<int>(file), 0, 0, POSIX_FADV_SEQUENTIAL); }
+
 }  // namespace host

@@ -95,6 +95,9 @@ Error read_at(Handle file, std::uint64_t offset, std::span<std::uint8_t> buffer,
   return fill(file, buffer, count, offset);
 }
 
+// The open asked for sequential reading (FILE_FLAG_SEQUENTIAL_SCAN), which makes the cache read ahead.
+void will_read_in_order(Handle /*file*/) {}
+
 std::uint64_t opened_size(Handle /*file*/) { return 0; }
 
 // A handle serves every thread of the process.

@@ -340,9 +340,13 @@ TEST_P(Faults, APieceOfALargeFileWhoseReadFails) {
 
 TEST_P(Faults, ALargeFilePartlyCached) {
   // Reads without waiting find the bytes from o on not cached: from the piece that holds o the
-  // rest is read front to back, with the faults of that read as they are.
+  // rest is read front to back (as pieces by a few threads whose reads wait), with the faults of
+  // that read as they are.
   const std::string data = pattern((5 << 20) + 1);
   file("BIG.DAT", data);
+  std::string other = pattern((7 << 20) + 3);
+  for (char& c : other) c = static_cast<char>(~c);
+  tree.write("NEW.BIN", other);
   for (const std::size_t o :
        {std::size_t{0}, std::size_t{1}, PIECE - 100, 3 * PIECE, 3 * PIECE + 5000, data.size(), std::size_t{1} << 30}) {
     const ProgramRun result = run("uncached=" + std::to_string(o), {"big.dat"});
@@ -361,6 +365,12 @@ TEST_P(Faults, ALargeFilePartlyCached) {
        data.substr(0, 3 * PIECE + 9)},
       {"uncached=" + std::to_string(3 * PIECE) + ",resize=" + std::to_string(3 * PIECE + 9) + "@" + two,
        data.substr(0, 3 * PIECE + 9)},
+      // Grown, or replaced, while the rest is read: read on until a piece falls short.
+      {"uncached=0,resize=" + std::to_string(9 << 20) + "@" + two, data + std::string((9 << 20) - data.size(), '\0')},
+      {"uncached=0,replace=NEW.BIN@" + std::to_string(PIECE + 1000),
+       data.substr(0, PIECE + 1000) + other.substr(PIECE + 1000)},
+      // A read that waits and gives EAGAIN fails, as one file at a time has it.
+      {"uncached=0,read=EAGAIN@" + std::to_string(3 * PIECE + 5) + "/once", ""},
   };
   for (const Case& c : cases) {
     tree.write("BIG.DAT", data);
