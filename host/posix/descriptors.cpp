@@ -59,10 +59,13 @@ int process_fd() {
 // A copy, in the calling thread's table, of descriptor fd of the main thread's (the process's).
 int copy_of(int fd) { return static_cast<int>(::syscall(SYS_pidfd_getfd, process_fd(), fd, 0)); }
 
-// Closes descriptors first to last of the calling thread's table, where the host can.
-void close_numbers(unsigned first, unsigned last) {
+// Closes descriptors first to last of the calling thread's table; false where the host cannot
+// (close_range came after pidfd_getfd).
+bool close_numbers(unsigned first, unsigned last) {
 #if defined(SYS_close_range)
-  if (first <= last) ::syscall(SYS_close_range, first, last, 0);
+  return first > last || ::syscall(SYS_close_range, first, last, 0) == 0;
+#else
+  return false;
 #endif
 }
 
@@ -95,7 +98,9 @@ void own_descriptor_table() {
   const int probe = copy_of(process_fd());
   if (probe < 0) return;
   ::close(probe);
-  if (::unshare(CLONE_FILES) != 0) return;
+  // A table of its own is taken only where what it inherits can be closed (a range past every
+  // descriptor closes nothing).
+  if (!close_numbers(~0u, ~0u) || ::unshare(CLONE_FILES) != 0) return;
   close_inherited();
   own_table = ++last_table;
 #endif
