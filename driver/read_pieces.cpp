@@ -60,10 +60,10 @@ struct Pieces {
   std::uint64_t joined = 0;  // pieces before it are joined onto result
   std::uint64_t end = 0;     // no piece from here on is taken or counts
   std::array<Piece, PIECE_WINDOW> window;
-  ReadResult result;      // crc32 not yet complemented
-  bool rest = false;      // the bytes from result.byte_count on are read with reads that wait
-  bool ended = false;     // a piece fell short: the file ends at result.byte_count
-  CrcShift full_shift{};  // crc_shift(PIECE)
+  ReadResult result;   // crc32 not yet complemented
+  bool rest = false;   // the bytes from result.byte_count on are read with reads that wait
+  bool ended = false;  // a piece fell short: the file ends at result.byte_count
+  CrcShift full_shift = crc_shift(PIECE);
 };
 
 Piece read_piece(const Pieces& pieces, host::Handle file, std::uint64_t index,
@@ -150,6 +150,15 @@ void read_rest(host::Handle file, std::uint64_t opened_size, std::span<std::uint
   }
 }
 
+// Gives the pieces a buffer for each of readers threads, as far as buffers can be had.
+void add_buffers(Pieces& p, std::size_t readers) {
+  while (p.buffers.size() < readers) {
+    std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(PIECE_READ);
+    if (!buffer) return;
+    p.buffers.push_back(std::move(buffer));
+  }
+}
+
 // Reads from p.result.byte_count on as pieces, with reads that wait, on the calling thread and a few
 // workers, until a piece falls short or fails: the file may have grown past its pieces planned.
 void read_rest_in_pieces(ReadAhead& ahead, Pieces& p, std::uint64_t place) {
@@ -162,13 +171,8 @@ void read_rest_in_pieces(ReadAhead& ahead, Pieces& p, std::uint64_t place) {
   p.end = UINT64_MAX;
   p.window.fill(Piece{});
   p.buffers_taken = 0;
-  p.full_shift = crc_shift(PIECE);
   const std::size_t readers = std::min(read_ahead_workers(ahead) + 1, REST_READERS);
-  while (p.buffers.size() < readers) {
-    std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(PIECE_READ);
-    if (!buffer) break;
-    p.buffers.push_back(std::move(buffer));
-  }
+  add_buffers(p, readers);
   on_workers(
       ahead, [&p] { take_pieces(p); }, std::min(readers, p.buffers.size()) - 1, place);
 }
@@ -200,13 +204,7 @@ ReadResult read_pieces(ReadAhead& ahead, host::Handle file, std::uint64_t size, 
     p.result.failed = true;
     return p.result;
   } else {
-    p.full_shift = crc_shift(PIECE);
-    const std::size_t helpers = std::min(read_ahead_workers(ahead), MOST_PIECE_READERS - 1);
-    for (std::size_t i = 0; i < helpers; ++i) {
-      std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(PIECE_READ);
-      if (!buffer) break;
-      p.buffers.push_back(std::move(buffer));
-    }
+    add_buffers(p, std::min(read_ahead_workers(ahead) + 1, MOST_PIECE_READERS));
     on_workers(
         ahead, [&p] { take_pieces(p); }, p.buffers.size() - 1, place);
     // Every piece planned was full: the file has grown, and is read on from there.

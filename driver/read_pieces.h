@@ -1,5 +1,6 @@
 // A large file on every worker: read as pieces at their offsets by all of them at once while the
-// pieces are in the host's cache, and front to back by one thread from the first that is not.
+// pieces are in the host's cache, and from the first that is not, front to back by a few threads
+// whose reads wait, each on the next piece.
 #pragma once
 
 #include <cstddef>
