@@ -6,21 +6,21 @@
 
 namespace {
 int output_error = 0;  // errno of the first failed write to standard output
-
-// Only the main thread writes standard output; in a program with threads (not the DOS and OS/2
-// programs, whose C library has none of this), the query that takes no lock of the stream, which the
-// C library otherwise takes for every query (twice a file).
-bool stream_failed(std::FILE* stream) {
-#if defined(__GLIBC__) && !defined(__DOS__) && !defined(__OS2__)
-  return ::ferror_unlocked(stream) != 0;
-#else
-  return std::ferror(stream) != 0;
-#endif
-}
 }  // namespace
 
+// Only the main thread writes standard output: in a program with threads (not the DOS and OS/2
+// programs, whose C library has none of these), the calls that take no lock of the stream, which
+// the C library otherwise takes for every write and every query (twice a file).
+#if defined(__GLIBC__) && !defined(__DOS__) && !defined(__OS2__)
+#define FENSUM_UNLOCKED(call) call##_unlocked
+#else
+#define FENSUM_UNLOCKED(call) std::call
+#endif
+
+void write_output(std::string_view text) { FENSUM_UNLOCKED(fwrite)(text.data(), 1, text.size(), stdout); }
+
 bool output_failed() {
-  if (output_error == 0 && stream_failed(stdout)) output_error = errno != 0 ? errno : EIO;
+  if (output_error == 0 && FENSUM_UNLOCKED(ferror)(stdout) != 0) output_error = errno != 0 ? errno : EIO;
   return output_error != 0;
 }
 

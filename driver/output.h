@@ -3,6 +3,9 @@
 
 #include <string_view>
 
+// Writes text to standard output, which only the main thread writes.
+void write_output(std::string_view text);
+
 // True once standard output has failed; the run then stops, since nothing it does can be seen.
 bool output_failed();
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "driver/output.h"
 #include "text/report_words.h"
 #include "text/shown.h"
 
@@ -114,11 +115,4 @@ void print_shown_block(std::string_view shown_path, const BlockFields& block, st
 
 PassResult failure_line(std::string line, int status) { return PassResult{std::move(line), status}; }
 
-// Only the main thread prints: in a program with threads, the write that takes no lock of the stream.
-void print_pass_result(const PassResult& result) {
-#if defined(__GLIBC__) && !defined(__DOS__) && !defined(__OS2__)
-  ::fwrite_unlocked(result.text.data(), 1, result.text.size(), stdout);
-#else
-  std::fwrite(result.text.data(), 1, result.text.size(), stdout);
-#endif
-}
+void print_pass_result(const PassResult& result) { write_output(result.text); }

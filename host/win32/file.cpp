@@ -87,7 +87,7 @@ Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count)
 }
 
 // Windows cannot tell whether a read would wait for the disk: a read without waiting always gives
-// would_block, so that a large file is read front to back by one thread.
+// would_block, so that a large file is read front to back, as the rest of one partly cached is.
 Error read_at(Handle file, std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t& count,
               bool without_waiting, std::uint64_t /*size*/) {
   count = 0;
