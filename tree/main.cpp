@@ -82,7 +82,7 @@ int run(const std::vector<std::string>& words) {
   if (done) return finish_output(0, PROGRAM);
 
   const std::string head = tree_report_head(words[0], args.dirs);
-  std::fwrite(head.data(), 1, head.size(), stdout);
+  write_output(head);
   output_failed();  // a failed write is noted now, while errno still says why
 
   build_crc_tables();
@@ -96,7 +96,7 @@ int run(const std::vector<std::string>& words) {
   const ReadAheadPtr ahead = start_read_ahead();
   TreeWalk walk{args.options, std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK), ahead.get(),
                 [](const PassResult& piece) {
-                  std::fwrite(piece.text.data(), 1, piece.text.size(), stdout);
+                  write_output(piece.text);
                   return !output_failed();
                 },
                 [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};
