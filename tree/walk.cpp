@@ -72,7 +72,7 @@ PassResult file_pass(Reader& reader, const host::Listing& listing, const host::E
     result.text = shown(full_path);
     result.block = block;
   } else {
-    print_report_block(full_path, block.byte_count, block.status, block.crcs, result.text);
+    print_shown_block(shown(full_path), block, result.text);
   }
   return result;
 }
