@@ -23,14 +23,14 @@
 #include "compare/pairing.h"
 #include "compare/reader.h"
 #include "compare/two_at_once.h"
+#include "console/progress.h"
 #include "crc/crc_engine.h"
 #include "host/capacity.h"
 #include "host/start_up.h"
 #include "host/sys.h"
 #include "host/tree.h"
 #include "text/shown.h"
-#include "tree/progress.h"
-#include "tree/walk.h"
+#include "walk/walk.h"
 
 namespace {
 

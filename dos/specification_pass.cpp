@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "dos/paths.h"
-#include "dosapi/dos.h"
 #include "driver/report_block.h"
 #include "driver/run_sequence.h"
+#include "int21/dos.h"
 #include "text/report_words.h"
 #include "text/shown.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "console/output.h"
 #include "crc/crc_engine.h"
 #include "driver/directory_prefix.h"
-#include "driver/output.h"
 #include "driver/run_sequence.h"
 #include "host/start_up.h"
 #include "host/sys.h"

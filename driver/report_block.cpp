@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "driver/output.h"
+#include "console/output.h"
 #include "text/report_words.h"
 #include "text/shown.h"
 

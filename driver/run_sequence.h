@@ -11,10 +11,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "driver/output.h"
-#include "driver/read_ahead.h"
-#include "driver/read_pass.h"
+#include "console/output.h"
 #include "driver/report_block.h"
+#include "engine/pass.h"
+#include "engine/read_ahead.h"
 #include "text/report_words.h"
 #include "text/shown.h"
 

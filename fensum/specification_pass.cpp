@@ -2,10 +2,10 @@
 // with all other processes denied, the status query and the read.
 #include <utility>
 
+#include "control_program/doscalls.h"
 #include "driver/directory_prefix.h"
 #include "driver/report_block.h"
 #include "driver/run_sequence.h"
-#include "os2/doscalls.h"
 #include "text/report_words.h"
 #include "text/shown.h"
 

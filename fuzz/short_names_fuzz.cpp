@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dosapi/short_names.h"
 #include "fuzz/check.h"
+#include "int21/short_names.h"
 #include "text/names.h"
 
 namespace {

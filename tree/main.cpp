@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "console/output.h"
+#include "console/progress.h"
 #include "crc/crc_engine.h"
-#include "driver/output.h"
 #include "host/start_up.h"
 #include "host/sys.h"
-#include "tree/progress.h"
-#include "tree/walk.h"
+#include "walk/walk.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The one call of the host's file interface that the DOS program makes: the close of a handle (3Eh).
 #include "host/file.h"
 
-#include "host/dos/int21.h"
+#include "host/dos/interrupt.h"
 
 namespace host {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "host/dos/int21.h"
+#include "host/dos/interrupt.h"
 #include "host/freestanding/command_tail.h"
 
 namespace host {

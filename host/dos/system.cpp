@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "host/dos/int21.h"
+#include "host/dos/interrupt.h"
 #include "host/dos/start.h"
 #include "host/freestanding/system.h"
 

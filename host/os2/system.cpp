@@ -4,7 +4,7 @@
 #include <cerrno>
 
 #include "host/freestanding/system.h"
-#include "host/os2/doscalls.h"
+#include "host/os2/imports.h"
 
 namespace freestanding {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lx/tests/lx_reader.h"
+#include "tools/lx/tests/lx_reader.h"
 
 namespace {
 

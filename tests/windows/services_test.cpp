@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dosapi/dos.h"
-#include "os2/doscalls.h"
+#include "control_program/doscalls.h"
+#include "int21/dos.h"
 #include "tests/windows/drive.h"
 
 namespace {

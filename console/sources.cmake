@@ -1,0 +1,2 @@
+# The output stream: every build.
+folder_sources(CONSOLE_SOURCES output.cpp)

@@ -1,0 +1,514 @@
+// The workers that read ahead. The main thread hands in passes in the order of the searches, in
+// batches under one lock; each worker takes a batch, runs its passes with a read buffer of its own
+// and leaves each result in the pass's slot; the main thread prints the slots front to back, each
+// once it is done. At most WAITING_PER_WORKER passes per worker, and WAITING_BYTES of them, wait to
+// be printed, so memory grows neither with the files nor with the length of their paths. Every
+// thread that waits sleeps on a condition variable.
+#include "engine/read_ahead.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "host/capacity.h"
+#include "host/sys.h"
+#include "host/thread.h"
+
+namespace {
+
+constexpr std::size_t MOST_WORKERS = 256;
+// Without FENSUM_JOBS: two workers per processor, so that one waits for the disk while the other
+// reads, but no more than one per processor once that is more than DEFAULT_WORKERS: cached files
+// come no faster past eight (the main thread's search and printing are the limit), while files
+// read from the disk come faster up to a worker per processor (20,000 uncached files of 1 KiB on
+// 15 processors: 0.23 s on 15 workers, 0.31 s on 8).
+constexpr std::size_t DEFAULT_WORKERS = 8;
+// On one processor the workers only take its time from the main thread while the files come from
+// the cache; they pay once reads wait for the disk. Without FENSUM_JOBS there are none until the
+// main thread has waited WAITS_BEFORE_WORKERS times over WAIT_CHECKS matches (a read from the disk
+// waits once; a run from the cache waits a few times in 100,000 files).
+constexpr std::uint64_t WAITS_BEFORE_WORKERS = 8;
+constexpr std::size_t WAIT_CHECKS = 64;
+// Four batches per worker: while each worker runs a batch, the front one among them, the main thread
+// hands in and prints the others' without waiting; a result is a few hundred bytes.
+constexpr std::size_t WAITING_PER_WORKER = 128;
+// What the passes not yet printed may hold in all, however long their paths (a current directory
+// hundreds of kilobytes deep): about their paths and their blocks' texts. Passes of a few hundred
+// bytes fill the ring long before this.
+constexpr std::size_t WAITING_BYTES = 1u << 20;
+// A result printed keeps its strings, for the worker that fills its slot next to let go of, only
+// up to this size; a larger one is let go of at once.
+constexpr std::size_t KEPT_BYTES = 4096;
+// Passes the main thread gathers before it hands them to the workers under the lock, and most
+// passes a worker takes at once: a lock and a wake cost more than a small cached file's pass, and
+// smaller batches wake workers more often for less.
+constexpr std::size_t BATCH = 32;
+// Passes published and not yet taken past which the main thread wakes a worker although others
+// run: those it has are not keeping up.
+constexpr std::size_t WAKE_BACKLOG = 2 * BATCH;
+// A worker's stack, besides its read buffer, which lies on it: both are given back as the worker
+// ends. Its deepest calls (a pass's open, the formatting of a block) take a few kilobytes; the
+// host's default (8 MiB) would take the room of a search's listing in a limited address space.
+constexpr std::size_t THREAD_STACK = 128u << 10;
+// What a worker's pass holds, for paths of ordinary length: its strings, its directory lookups.
+constexpr std::size_t PASS_BYTES = 64u << 10;
+// A worker holds the file it reads and, while it finds the file's directory, two more; the main
+// thread keeps its search's directory and finds directories of its own.
+constexpr std::size_t DESCRIPTORS_PER_WORKER = 3;
+constexpr std::size_t DESCRIPTORS_KEPT = 4;
+
+// A number of workers from FENSUM_JOBS: a positive decimal number; anything else is ignored.
+std::size_t jobs_asked() {
+  const char* text = std::getenv("FENSUM_JOBS");
+  if (text == nullptr) return 0;
+  const std::string_view digits(text);
+  if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+  return std::min<std::size_t>(std::strtoul(text, nullptr, 10), MOST_WORKERS);
+}
+
+}  // namespace
+
+// One pass in the ring: its slot is used again for the pass ring.size() passes later, once this
+// one has been printed.
+struct alignas(64) ReadAheadSlot {
+  FilePass pass;
+  std::size_t bytes = 0;  // what the pass holds, as read_ahead was told (the main thread's)
+  PassResult result;
+  std::exception_ptr error;       // what the pass threw, thrown again in its turn
+  std::atomic<bool> done{false};  // the pass has ended: result and error are its own, the slot the main thread's
+};
+using Slot = ReadAheadSlot;
+
+// The pool's state. Pass k is in ring[k % ring.size()]; the passes from first to handed are the
+// main thread's to print, those from next_take to published the workers' to take.
+struct ReadAhead {
+  std::vector<Slot> ring;         // its size: most passes handed in and not printed
+  std::uint64_t first = 0;        // passes before it have been printed (the main thread's)
+  std::uint64_t handed = 0;       // passes before it are in the ring (the main thread's)
+  std::size_t waiting_bytes = 0;  // bytes of the passes in the ring (the main thread's)
+  std::size_t batch = BATCH;      // passes gathered before they are published
+
+  std::mutex mutex;                                // for what follows
+  std::condition_variable work;                    // to the workers: passes to take, or the run ends
+  std::condition_variable main;                    // to the main thread: its front pass has ended, or no worker runs
+  std::uint64_t published = 0;                     // passes before it may be taken
+  std::uint64_t next_take = 0;                     // the pass the next worker takes
+  std::size_t running = 0;                         // workers with passes taken
+  std::size_t idle = 0;                            // workers asleep for passes
+  const std::function<void()>* task = nullptr;     // what idle workers join: a large file's pieces
+  std::size_t task_seats = 0;                      // workers that may still join it
+  std::size_t task_workers = 0;                    // workers in it
+  std::uint64_t task_place = 0;                    // its pass's place in the run
+  std::atomic<bool> paused{false};                 // no pass is started while the main thread runs one alone
+  std::atomic<bool> stop{false};                   // the run ends: workers leave, passes not started are given up
+  std::atomic<std::uint64_t> awaited{UINT64_MAX};  // the pass the main thread sleeps for
+
+  std::size_t wanted = 0;           // workers asked for, as descriptors allow
+  bool until_waits = false;         // one processor: no workers until the main thread has waited
+  std::uint64_t waits = 0;          // the main thread's waits when they were last looked at
+  std::size_t matches_checked = 0;  // matches since then
+  bool started = false;             // the workers have been made, or could not be
+  bool limited = false;             // the address space is limited: the workers end with each file name
+  std::vector<host::Thread> threads;
+};
+
+namespace {
+
+Slot& slot_of(ReadAhead& a, std::uint64_t seq) { return a.ring[seq % a.ring.size()]; }
+
+// Lets the workers take the passes gathered so far. A worker asleep is woken only where no
+// worker runs a batch, where more than WAKE_BACKLOG passes wait to be taken, or with wake_now (the
+// main thread is about to wait for them): a worker that runs one takes the next batch as it ends,
+// and wakes another while passes are left, so the main thread, which hands in a batch every few
+// dozen microseconds, does not pay a wake (a system call that sends an interrupt) for each.
+void publish(ReadAhead& a, bool wake_now) {
+  bool wake = false;
+  {
+    const std::lock_guard lock(a.mutex);
+    if (a.published == a.handed && !wake_now) return;
+    a.published = a.handed;
+    wake = a.idle > 0 && a.next_take < a.published &&
+           (wake_now || a.running == 0 || a.published - a.next_take > WAKE_BACKLOG);
+  }
+  if (wake) a.work.notify_one();  // the worker woken wakes another while passes are left
+}
+
+// A full fence, which keeps a store before a later load under qemu (see run_pass). The order is
+// the atomics' own, so ThreadSanitizer's builds, which take no fences, need none.
+#if defined(__SANITIZE_THREAD__)
+#define FENSUM_NO_FENCES 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define FENSUM_NO_FENCES 1
+#endif
+#endif
+inline void store_before_load() {
+#if !defined(FENSUM_NO_FENCES)
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
+}
+
+// Runs pass seq of a batch taken; a run that ends gives up the passes not yet started.
+void run_pass(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer, std::uint64_t seq) {
+  Slot& slot = slot_of(a, seq);
+  bool again = false;  // the pass runs again alone, and ends with that run
+  if (!a.stop.load()) {
+    host::sys::pass_turn(seq);
+    Reader reader{buffer, &a};
+    try {
+      slot.result = slot.pass(reader);
+      again = slot.result.retry_alone || slot.result.at_its_turn || slot.result.large;
+    } catch (...) {
+      slot.error = std::current_exception();
+    }
+  }
+  if (!again) host::sys::pass_ended(seq);
+  // The main thread sets awaited before it looks at done, under the lock, and this thread sets done
+  // before it looks at awaited: either it sees done or it is woken, under the lock, which a pass
+  // takes only then (taken for every pass, the lock made the workers sleep on it every few passes).
+  // Each side's store is kept before its load by a full fence: qemu, which runs the ARM builds'
+  // tests, keeps a store before a later load only for a barrier instruction, not for the ordered
+  // load and store themselves (without it, the main thread slept on a pass already done).
+  slot.done.store(true);  // the slot is the main thread's from here on
+  store_before_load();
+  if (a.awaited.load() == seq) {
+    const std::lock_guard lock(a.mutex);
+    a.main.notify_one();
+  }
+}
+
+// Runs the task the main thread shares (on_workers), with lock held before and after.
+void join_task(ReadAhead& a, std::unique_lock<std::mutex>& lock) {
+  --a.task_seats;
+  ++a.task_workers;
+  const std::function<void()>& task = *a.task;
+  const std::uint64_t place = a.task_place;
+  lock.unlock();
+  host::sys::pass_turn(place);
+  task();
+  lock.lock();
+  if (--a.task_workers == 0) a.main.notify_one();
+}
+
+void work(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer) {
+  host::own_descriptor_table();
+  std::unique_lock lock(a.mutex);
+  for (;;) {
+    ++a.idle;
+    a.work.wait(lock,
+                [&a] { return a.stop.load() || a.task_seats > 0 || (!a.paused.load() && a.next_take < a.published); });
+    --a.idle;
+    if (a.stop.load()) return;
+    if (a.task_seats > 0) {
+      join_task(a, lock);
+      continue;
+    }
+    // A batch of what is published.
+    const std::uint64_t start = a.next_take;
+    const std::uint64_t left = a.published - start;
+    const std::uint64_t count = std::min<std::uint64_t>(left, BATCH);
+    a.next_take += count;
+    ++a.running;
+    if (left > count && a.idle > 0) a.work.notify_one();
+    lock.unlock();
+    for (std::uint64_t seq = start; seq < start + count; ++seq) {
+      if (a.paused.load()) {
+        // The main thread runs a pass alone: this worker waits, holding no file, until it has, and
+        // meanwhile joins its task, if it shares one.
+        lock.lock();
+        --a.running;
+        a.main.notify_one();
+        for (;;) {
+          a.work.wait(lock, [&a] { return !a.paused.load() || a.stop.load() || a.task_seats > 0; });
+          if (a.stop.load() || a.task_seats == 0) break;
+          join_task(a, lock);
+        }
+        ++a.running;
+        lock.unlock();
+      }
+      run_pass(a, buffer, seq);
+    }
+    lock.lock();
+    --a.running;
+    if (a.paused.load()) a.main.notify_one();
+  }
+}
+
+void stop_all(ReadAhead& a) {
+  {
+    const std::lock_guard lock(a.mutex);
+    a.stop.store(true);
+    // Passes not taken, or not run again alone, will not run: none waits for them in a test build.
+    for (std::uint64_t seq = a.first; seq < a.handed; ++seq) host::sys::pass_ended(seq);
+    a.next_take = a.published = a.handed;
+  }
+  a.work.notify_all();
+}
+
+// Runs a pass again on the main thread, alone, with no worker holding a file meanwhile: its open's
+// second try, which the one-at-a-time program makes at once, the reading of the program's own
+// output at its turn, or of a file that a worker found large.
+void run_alone(ReadAhead& a, Slot& slot, std::span<std::uint8_t, READ_CHUNK> own_buffer, std::uint64_t seq) {
+  {
+    std::unique_lock lock(a.mutex);
+    a.paused.store(true);
+    // A test build that keeps calls in turn holds the workers' calls of later passes until this
+    // one has ended, its second run too: they may be waiting on it.
+    if (!host::sys::keeps_turns()) a.main.wait(lock, [&a] { return a.running == 0; });
+  }
+  host::sys::pass_turn(seq);
+  Reader here{own_buffer, nullptr, slot.result.retry_alone};
+  if (slot.result.large) {  // read in pieces by the idle workers, as a file its search found large
+    here.pieces = &a;
+    here.place = seq;
+  }
+  slot.result = slot.pass(here);
+  host::sys::pass_ended(seq);
+  host::sys::pass_turn(a.handed);
+  {
+    const std::lock_guard lock(a.mutex);
+    a.paused.store(false);
+  }
+  a.work.notify_all();
+}
+
+// Prints the passes at the front that are done; with wait, once the front one is. False once
+// nothing more is to be printed.
+bool print_done(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print, bool wait) {
+  if (wait && !slot_of(a, a.first).done.load()) {
+    publish(a, true);
+    // The front pass, and those up to a batch past it: woken for each pass at the front, the main
+    // thread would hand in and publish one pass at a time, and the workers take them so.
+    const std::uint64_t last = std::min(a.first + a.batch, a.handed) - 1;
+    std::unique_lock lock(a.mutex);
+    for (const std::uint64_t seq : {last, a.first}) {
+      a.awaited = seq;
+      store_before_load();  // before done is looked at (run_pass)
+      a.main.wait(lock, [&a, seq] { return slot_of(a, seq).done.load(); });
+    }
+    a.awaited = UINT64_MAX;
+  }
+  bool go_on = true;
+  while (go_on && a.first < a.handed && slot_of(a, a.first).done.load()) {
+    Slot& slot = slot_of(a, a.first);
+    if (slot.error) {
+      const std::exception_ptr error = slot.error;
+      stop_all(a);
+      std::rethrow_exception(error);
+    }
+    if (slot.result.retry_alone || slot.result.at_its_turn || slot.result.large)
+      run_alone(a, slot, own_buffer, a.first);
+    go_on = print(slot.result);
+    // The result's strings are let go by the worker that fills the slot next, which made them;
+    // large ones now.
+    if (slot.bytes > KEPT_BYTES) {
+      const PassResult released = std::move(slot.result);  // takes the strings with it
+    }
+    a.waiting_bytes -= slot.bytes;
+    slot.pass = nullptr;
+    slot.done.store(false);
+    ++a.first;
+  }
+  if (!go_on) stop_all(a);
+  return go_on;
+}
+
+// Runs a pass on the main thread once every pass before it has been printed: a large file, read
+// with no other pass reading meanwhile, in pieces by the idle workers (read_pieces).
+void run_here(ReadAhead& a, FilePass& pass, std::uint64_t size, std::span<std::uint8_t, READ_CHUNK> own_buffer,
+              const PrintPass& print) {
+  while (a.first < a.handed)
+    if (!print_done(a, own_buffer, print, true)) return;
+  const std::uint64_t seq = a.handed;
+  host::sys::pass_turn(seq);
+  Reader here{own_buffer};
+  here.pieces = &a;
+  here.size = size;
+  here.place = seq;
+  PassResult result = pass(here);
+  host::sys::pass_ended(seq);
+  a.first = a.handed = seq + 1;
+  {
+    const std::lock_guard lock(a.mutex);
+    a.next_take = a.published = a.handed;
+  }
+  host::sys::pass_turn(a.handed);
+  if (!print(result)) stop_all(a);
+}
+
+}  // namespace
+
+OwnOutput own_output(const Reader& reader, host::Handle file) {
+  if (!host::is_standard_output(file)) return OwnOutput::no;
+  if (reader.ahead != nullptr) return OwnOutput::at_its_turn;
+  std::fflush(stdout);  // every block before this one has been printed
+  return OwnOutput::written;
+}
+
+void ReadAheadEnd::operator()(ReadAhead* ahead) const {
+  const std::unique_ptr<ReadAhead> owned(ahead);
+  stop_all(*ahead);
+  ahead->threads.clear();  // joins them
+}
+
+namespace {
+
+// What reading ahead with this many workers may take besides what one file at a time takes: each
+// worker's stack, read buffer, slots of the ring and what its pass holds; and what may wait to be
+// printed.
+std::size_t pool_bytes(std::size_t workers) {
+  return workers * (THREAD_STACK + READ_CHUNK + WAITING_PER_WORKER * sizeof(Slot) + PASS_BYTES) + WAITING_BYTES;
+}
+
+// Makes the workers, as many as were asked for and fit and can be made; false when there are none.
+bool start_workers(ReadAhead& a) {
+  std::size_t workers = a.wanted;
+  // In a limited address space (ulimit -v) reading ahead takes at most a quarter of what is left
+  // once the search has listed its directory, so that what one file at a time needs stays free;
+  // with too little left, this file name's matches are read one at a time.
+  if (const std::size_t spare = host::spare_address_space(); spare != SIZE_MAX) {
+    a.limited = true;
+    host::share_one_heap();
+    while (workers > 1 && pool_bytes(workers) > spare / 4) --workers;
+  }
+  if (workers <= 1) return false;
+  try {
+    a.ring = std::vector<Slot>(workers * WAITING_PER_WORKER);
+    a.threads.reserve(workers);  // a thread made is never let go of before the pool ends it
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  // As many as can be had: a thread that cannot be made leaves the run with fewer. Each reads into
+  // a buffer on its own stack, which leaves nothing of the worker's on the heap when it ends.
+  for (std::size_t i = 0; i < workers; ++i) {
+    host::Thread thread = host::start_thread(THREAD_STACK + READ_CHUNK, [&a] {
+      std::array<std::uint8_t, READ_CHUNK> buffer;
+      work(a, buffer);
+    });
+    if (!thread) break;
+    a.threads.push_back(std::move(thread));
+  }
+  return !a.threads.empty();
+}
+
+}  // namespace
+
+ReadAheadPtr start_read_ahead() {
+  std::size_t wanted = jobs_asked();
+  const bool chosen = wanted == 0;
+  if (chosen) wanted = std::min(2 * host::processors(), std::max(host::processors(), DEFAULT_WORKERS));
+  const std::size_t spare = host::spare_descriptors();
+  if (spare != SIZE_MAX)
+    wanted = std::min(wanted, spare > DESCRIPTORS_KEPT ? (spare - DESCRIPTORS_KEPT) / DESCRIPTORS_PER_WORKER : 0);
+  if (wanted <= 1) return nullptr;
+
+  ReadAheadPtr ahead(std::make_unique<ReadAhead>().release());
+  ahead->wanted = wanted;
+  ahead->until_waits = chosen && host::processors() == 1;
+  ahead->waits = host::thread_waits();
+  // A test build that keeps calls in turn may hold the main thread until every pass handed in has
+  // ended: each pass is published at once.
+  if (host::sys::keeps_turns()) ahead->batch = 1;
+  return ahead;
+}
+
+namespace {
+
+// Ends the workers, with nothing left to read, and lets go of their stacks (with their buffers) and
+// the ring: in a limited address space the next search has their room, and the next match makes them
+// again.
+void end_workers(ReadAhead& a) {
+  {
+    const std::lock_guard lock(a.mutex);
+    a.stop.store(true);
+  }
+  a.work.notify_all();
+  a.threads.clear();  // joins them, and gives their stacks back
+  a.ring = std::vector<Slot>();
+  a.stop.store(false);
+  a.started = false;
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the main thread waits for the disk, by how often it has waited over the last WAIT_CHECKS
+// matches: from then on workers read. Looked at every WAIT_CHECKS matches, since each look is a
+// system call.
+bool main_thread_waits(ReadAhead& a) {
+  if (!a.until_waits) return true;
+  if (++a.matches_checked < WAIT_CHECKS) return false;
+  a.matches_checked = 0;
+  const std::uint64_t waits = host::thread_waits();
+  const bool waited = waits >= a.waits + WAITS_BEFORE_WORKERS;
+  a.waits = waits;
+  if (waited) a.until_waits = false;
+  return waited;
+}
+
+}  // namespace
+
+bool workers_at_hand(ReadAhead& a) {
+  if (!a.started) {
+    if (!main_thread_waits(a)) return false;
+    a.started = true;
+    start_workers(a);
+  }
+  return !a.threads.empty();
+}
+
+bool workers_reading(const ReadAhead& a) { return a.started && !a.threads.empty(); }
+
+void read_ahead(ReadAhead& a, FilePass pass, std::size_t bytes, std::uint64_t size,
+                std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print) {
+  if (a.stop.load()) return;
+  if (size > LARGE_FILE) {
+    run_here(a, pass, size, own_buffer, print);
+    return;
+  }
+  const std::uint64_t seq = a.handed;
+  // A pass is handed in once its slot is free and, unless none waits, once its bytes fit.
+  while (seq >= a.first + a.ring.size() || (seq > a.first && a.waiting_bytes + bytes > WAITING_BYTES))
+    if (!print_done(a, own_buffer, print, true)) return;
+  Slot& slot = slot_of(a, seq);
+  slot.pass = std::move(pass);
+  slot.bytes = bytes;
+  slot.error = nullptr;
+  a.waiting_bytes += bytes;
+  a.handed = seq + 1;
+  if (a.handed - a.published >= a.batch) publish(a, a.batch == 1);
+  if (slot_of(a, a.first).done.load() && !print_done(a, own_buffer, print, false)) return;
+  host::sys::pass_turn(a.handed);
+}
+
+void finish_read_ahead(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print) {
+  while (!a.stop.load() && a.first < a.handed)
+    if (!print_done(a, own_buffer, print, true)) return;
+  if (a.limited && !a.stop.load()) end_workers(a);
+}
+
+std::size_t read_ahead_workers(const ReadAhead& a) { return a.threads.size(); }
+
+void on_workers(ReadAhead& a, const std::function<void()>& task, std::size_t most, std::uint64_t place) {
+  {
+    const std::lock_guard lock(a.mutex);
+    a.task = &task;
+    a.task_seats = std::min(most, a.threads.size());
+    a.task_place = place;
+  }
+  if (most > 0) a.work.notify_all();
+  task();
+  std::unique_lock lock(a.mutex);
+  a.task_seats = 0;  // a worker that wakes only now has nothing to join
+  a.main.wait(lock, [&a] { return a.task_workers == 0; });
+  a.task = nullptr;
+}

@@ -1,0 +1,381 @@
+#include "walk/walk.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "driver/directory_prefix.h"
+#include "driver/report_block.h"
+#include "host/capacity.h"
+#include "host/current_directory.h"
+#include "host/file.h"
+#include "host/tree.h"
+#include "text/names.h"
+#include "text/report_words.h"
+#include "text/shown.h"
+
+namespace {
+
+using report_words::CANT_OPEN, report_words::CANT_READ, report_words::CANT_READ_DIRECTORY,
+    report_words::LINK_NOT_FOLLOWED, report_words::LOOP_NOT_FOLLOWED, report_words::OTHER_FILE_SYSTEM,
+    report_words::TITLE, report_words::TREE_VERSION;
+
+// The most directories open at once where descriptors are plenty: as many as results may wait to be
+// printed (each may hold its directory's listing), and a deep walk.
+constexpr std::size_t MOST_OPEN = 512;
+
+std::string item_line(std::string_view what, std::string_view path) {
+  std::string line(1, '\n');
+  line += what;
+  line += shown(path);
+  line += "\n\n";
+  return line;
+}
+
+// The file pass of fensum, over an entry of a directory's listing: the open with all others
+// denied, the status query and the read.
+PassResult file_pass(Reader& reader, const host::Listing& listing, const host::Entry& entry,
+                     const std::string& full_path, const TreeWalk& walk) {
+  host::File file;
+  bool retry_alone = false;
+  if (const host::Error opened = open_twice(
+          reader, [&] { return host::open_entry(listing, entry, host::Share::deny_read_write, file); },
+          // No descriptor left, or a lock: another pass's file may have been the cause.
+          [](host::Error error) {
+            return error == host::Error::too_many_open_files || error == host::Error::sharing_violation;
+          },
+          retry_alone);
+      opened != host::Error::none) {
+    PassResult result = failure_line("\n" + std::string(CANT_OPEN) + shown(full_path) + "\n\n");
+    result.retry_alone = retry_alone;
+    return result;
+  }
+  // A report written into the tree it checks holds everything printed before its block.
+  if (own_output(reader, file.get()) == OwnOutput::at_its_turn) return at_its_turn();
+  host::Status status;  // stays cleared when the query fails; the block shows it, and the run fails
+  const bool queried = host::file_status(file.get(), status) == host::Error::none;
+  const host::Handle handle = file.get();
+  const ReadResult read = read_file(reader, handle, [handle](std::span<std::uint8_t> buffer, std::size_t& count) {
+    return host::read_full(handle, buffer, count) == host::Error::none;
+  });
+  file.reset();
+  if (read.failed) return failure_line("\n" + std::string(CANT_READ) + shown(full_path) + "\n\n");
+  if (walk.file_done) walk.file_done(read.byte_count);
+  PassResult result{{}, queried ? 0 : 2};
+  const BlockFields block{read.byte_count, StampFields{status.stamp.date, status.stamp.time, status.size}, read.crcs};
+  if (walk.unprinted_blocks) {
+    result.text = shown(full_path);
+    result.block = block;
+  } else {
+    print_shown_block(shown(full_path), block, result.text);
+  }
+  return result;
+}
+
+// A directory being walked: its listing, whose directory stays open while its subdirectories are
+// walked, unless descriptors run short; it is then opened again from its parent, and must be the
+// same directory.
+struct Frame {
+  std::shared_ptr<host::TreeListing> listing;
+  host::Identity identity;
+  std::size_t length = 0;  // of its path in the walker's, ending in a separator
+  std::string name;        // its name in its parent; the DIR's own is not needed
+  bool open = true;
+  bool files = false;    // passes of its files were handed out
+  std::size_t next = 0;  // the entry after the last subdirectory walked
+};
+
+struct Walker {
+  TreeWalk& walk;
+  std::string_view dir;       // as typed
+  bool lead = false;          // the next item is the first of a DIR after the first
+  std::uint64_t device = 0;   // the DIR's file system
+  std::vector<Frame> frames;  // the DIR first, the directory being walked last
+  std::string path;           // the path of the last frame's directory, ending in a separator
+  std::set<std::pair<std::uint64_t, std::uint64_t>> on_path;  // the frames' devices and inodes
+  std::size_t budget = 0;                                     // directories that may be open at once
+  std::size_t open_frames = 0;                                // frames whose directory is open
+  std::size_t first_open = 0;                                 // the frames before it are closed
+  std::size_t held_by_results = 0;  // listings left since the last drain that results may still hold
+};
+
+bool print(TreeWalk& walk, PassResult& result) {
+  if (walk.stopped) return false;
+  if (result.status != 0) walk.status = result.status;
+  if (!walk.sink(result)) {
+    walk.stopped = true;
+    return false;
+  }
+  return true;
+}
+
+// Runs pass for the next item of the report, a file of size bytes as listed (0 where the listing
+// gives no size): here and now, or on a worker with its result printed in its turn.
+void hand_out(Walker& w, FilePass pass, std::uint64_t size = 0) {
+  const bool lead = std::exchange(w.lead, false);
+  auto item = [pass = std::move(pass), lead](Reader& reader) {
+    PassResult result = pass(reader);
+    if (lead && !result.at_its_turn) {
+      // The empty line comes first: an unprinted block is printed here.
+      std::string text(1, '\n');
+      if (result.block)
+        print_shown_block(result.text, *std::exchange(result.block, std::nullopt), text);
+      else
+        text += result.text;
+      result.text = std::move(text);
+    }
+    return result;
+  };
+  TreeWalk& walk = w.walk;
+  if (walk.ahead != nullptr && workers_at_hand(*walk.ahead)) {
+    // What the pass holds until its result is printed: its path, twice in the block's text, and
+    // the result and the pass's own record.
+    const std::size_t bytes = 3 * w.path.size() + sizeof(PassResult) + sizeof(item);
+    read_ahead(*walk.ahead, std::move(item), bytes, size, walk.buffer,
+               [&walk](PassResult& result) { return print(walk, result); });
+    return;
+  }
+  Reader here{walk.buffer};
+  PassResult result = item(here);
+  print(walk, result);
+}
+
+void hand_out_line(Walker& w, std::string line, int status) {
+  hand_out(w, [line = std::move(line), status](Reader&) { return failure_line(line, status); });
+}
+
+// Prints every result still due: no listing is held by one any longer.
+void drain(Walker& w) {
+  TreeWalk& walk = w.walk;
+  if (walk.ahead != nullptr)
+    finish_read_ahead(*walk.ahead, walk.buffer, [&walk](PassResult& result) { return print(walk, result); });
+  w.held_by_results = 0;
+}
+
+// Makes room for two more open directories (one listed, and the descriptor its listing reads
+// through), or more than that when forced: the results due are printed, then the directories
+// nearest the DIR are closed, all but frame keep and those below it.
+void make_room(Walker& w, std::size_t keep, bool forced) {
+  if (!forced && w.open_frames + w.held_by_results + 2 <= w.budget) return;
+  drain(w);
+  std::size_t k = w.first_open;
+  for (; k < keep && (forced || w.open_frames + 2 > w.budget); ++k) {
+    Frame& frame = w.frames[k];
+    if (!frame.open) continue;
+    frame.listing->listing.directory = host::Directory{};
+    frame.open = false;
+    --w.open_frames;
+    forced = false;
+  }
+  w.first_open = k;
+}
+
+// Opens name below frame parent, making room first, and once more after room was made by force
+// when descriptors ran out all the same.
+host::Error open_below(Walker& w, std::size_t parent, std::string_view name, host::Directory& out) {
+  make_room(w, parent, false);
+  const bool through_link = w.walk.options.follow;
+  host::Error error = host::open_subdirectory(w.frames[parent].listing->listing.directory, name, through_link, out);
+  if (error == host::Error::too_many_open_files) {
+    make_room(w, parent, true);
+    error = host::open_subdirectory(w.frames[parent].listing->listing.directory, name, through_link, out);
+  }
+  return error;
+}
+
+bool same_directory(const host::Identity& a, const host::Identity& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+// Opens frame k's directory again where it was closed, with the closed ones before it: the DIR by
+// its path, any other below its parent; each must still be the directory it was.
+bool reopen(Walker& w, std::size_t k) {
+  if (w.frames[k].open) return true;
+  std::size_t m = k;
+  while (m > 0 && !w.frames[m - 1].open) --m;
+  for (; m <= k; ++m) {
+    host::Directory directory;
+    host::Identity identity;
+    if (m == 0) {
+      make_room(w, 0, false);
+      if (host::open_tree_root(w.dir, directory) != host::Error::none) return false;
+    } else if (open_below(w, m - 1, w.frames[m].name, directory) != host::Error::none) {
+      return false;
+    }
+    if (host::directory_identity(directory, identity) != host::Error::none ||
+        !same_directory(identity, w.frames[m].identity))
+      return false;
+    w.frames[m].listing->listing.directory = std::move(directory);
+    w.frames[m].open = true;
+    ++w.open_frames;
+    w.first_open = std::min(w.first_open, m);
+  }
+  return true;
+}
+
+// Lists a directory, hands out the passes of its files, and makes it the frame whose
+// subdirectories are walked next. Its path is the walker's.
+void enter(Walker& w, host::Directory directory, const host::Identity& identity, std::string name) {
+  auto listing = std::make_shared<host::TreeListing>();
+  host::Error listed = host::list_tree_directory(directory, *listing);
+  if (listed == host::Error::too_many_open_files) {
+    make_room(w, w.frames.size(), true);
+    listed = host::list_tree_directory(directory, *listing);
+  }
+  if (listed != host::Error::none) return hand_out_line(w, item_line(CANT_READ_DIRECTORY, w.path), 2);
+  w.frames.push_back(Frame{listing, identity, w.path.size(), std::move(name), true});
+  w.on_path.emplace(identity.device, identity.inode);
+  ++w.open_frames;
+  const std::shared_ptr<const host::Listing> files(listing, &listing->listing);
+  for (std::size_t i = 0; i < files->entries.size() && !w.walk.stopped; ++i) {
+    if (listing->kinds[i] != host::EntryKind::regular) continue;
+    w.frames.back().files = true;
+    hand_out(
+        w,
+        [files, i, full_path = w.path + files->entries[i].name, &walk = std::as_const(w.walk)](Reader& reader) {
+          return file_pass(reader, *files, files->entries[i], full_path, walk);
+        },
+        files->entries[i].listed.size);
+  }
+}
+
+// Walks the subdirectory i of the frame at depth, or says why not.
+void walk_subdirectory(Walker& w, std::size_t depth, std::size_t i) {
+  const TreeOptions& options = w.walk.options;
+  const std::string& name = w.frames[depth].listing->listing.entries[i].name;
+  w.path.resize(w.frames[depth].length);
+  const std::string path = w.path + name;
+  if (w.frames[depth].listing->kinds[i] == host::EntryKind::link_to_directory && !options.follow)
+    return hand_out_line(w, item_line(LINK_NOT_FOLLOWED, path), 0);
+  std::string below = path + HOST_SYNTAX.separator;
+  host::Directory sub;
+  host::Identity identity;
+  if (!reopen(w, depth) || open_below(w, depth, name, sub) != host::Error::none ||
+      host::directory_identity(sub, identity) != host::Error::none)
+    return hand_out_line(w, item_line(CANT_READ_DIRECTORY, below), 2);
+  if (options.one_file_system && identity.device != w.device)
+    return hand_out_line(w, item_line(OTHER_FILE_SYSTEM, below), 0);
+  if (w.on_path.contains({identity.device, identity.inode}))
+    return hand_out_line(w, item_line(LOOP_NOT_FOLLOWED, path), 2);
+  w.path = std::move(below);
+  enter(w, std::move(sub), identity, std::string(name));
+}
+
+// The blocks of the DIR's files, then the walk of each of its subdirectories, in name order, depth
+// first: on a stack of frames, as deep as the tree goes.
+void walk_dir(Walker& w, host::Directory root, const host::Identity& identity) {
+  enter(w, std::move(root), identity, {});
+  while (!w.frames.empty() && !w.walk.stopped) {
+    const std::size_t depth = w.frames.size() - 1;
+    Frame& frame = w.frames.back();
+    const std::vector<host::EntryKind>& kinds = frame.listing->kinds;
+    std::size_t i = frame.next;
+    while (i < kinds.size() && kinds[i] != host::EntryKind::directory && kinds[i] != host::EntryKind::link_to_directory)
+      ++i;
+    if (i == kinds.size()) {
+      if (frame.open) --w.open_frames;
+      if (frame.files) ++w.held_by_results;
+      w.on_path.erase({frame.identity.device, frame.identity.inode});
+      w.frames.pop_back();
+      continue;
+    }
+    frame.next = i + 1;
+    walk_subdirectory(w, depth, i);
+  }
+}
+
+}  // namespace
+
+std::string tree_prefix(std::string_view dir) {
+  std::string text(dir);
+  if (text.empty() || !(is_separator(HOST_SYNTAX, text.back()) || (HOST_SYNTAX.drives && text.back() == ':')))
+    text += HOST_SYNTAX.separator;
+  unsigned drive = 0;
+  const bool has_drive = host::current_drive(drive) == host::Error::none;
+  if (HOST_SYNTAX.drives && !has_drive) {
+    // No drive to name (a current directory on a network share): the DIR stays as typed.
+    return text;
+  }
+  qualify_directory_with<HOST_SYNTAX>(
+      text, [drive] { return drive; },
+      [drive]() -> std::optional<std::string> {
+        std::string directory;
+        if (host::current_directory_of(drive, directory) != host::Error::none) return std::nullopt;
+        return directory;
+      });
+  return text;
+}
+
+std::string tree_report_head(std::string_view program_name, std::span<const std::string> dirs) {
+  std::string name(program_name);
+  ascii_upper_in_place(name);
+  std::string head(1, '\n');
+  head += shown(name);
+  head += TITLE;
+  head += TREE_VERSION;
+  head += "\nCommand line entered:\n";
+  for (const std::string& dir : dirs) head += shown(tree_prefix(dir)) + "  ";
+  head += "\n\n";
+  return head;
+}
+
+namespace {
+
+// The directory that dir names and every one above it, up to the root, which is its own parent.
+std::vector<host::Identity> directories_up(std::string_view dir) {
+  constexpr std::size_t MOST = 4096;
+  std::vector<host::Identity> up;
+  host::Directory directory;
+  if (host::open_tree_root(dir, directory) != host::Error::none) return up;
+  host::Identity identity;
+  while (up.size() < MOST && host::directory_identity(directory, identity) == host::Error::none &&
+         (up.empty() || !same_directory(up.back(), identity))) {
+    up.push_back(identity);
+    host::Directory parent;
+    if (host::open_subdirectory(directory, "..", true, parent) != host::Error::none) break;
+    directory = std::move(parent);
+  }
+  return up;
+}
+
+}  // namespace
+
+bool trees_overlap(std::string_view a, std::string_view b) {
+  const std::vector<host::Identity> up_a = directories_up(a), up_b = directories_up(b);
+  const auto holds = [](const std::vector<host::Identity>& up, const std::vector<host::Identity>& of) {
+    return !of.empty() &&
+           std::any_of(up.begin(), up.end(), [&](const host::Identity& d) { return same_directory(d, of[0]); });
+  };
+  return holds(up_a, up_b) || holds(up_b, up_a);
+}
+
+void walk_trees(TreeWalk& walk, std::span<const std::string> dirs) {
+  // A third of the descriptors left for the directories: the workers' files and the output need theirs.
+  const std::size_t spare = host::spare_descriptors();
+  const std::size_t budget = spare == SIZE_MAX ? MOST_OPEN : std::clamp<std::size_t>(spare / 3, 3, MOST_OPEN);
+  for (std::size_t k = 0; k < dirs.size() && !walk.stopped; ++k) {
+    Walker w{walk, dirs[k], k > 0, 0, {}, {}, {}, budget};
+    host::Directory root;
+    host::Identity identity;
+    if (host::open_tree_root(dirs[k], root) != host::Error::none ||
+        host::directory_identity(root, identity) != host::Error::none) {
+      walk.status = 2;
+      walk.stopped = !walk.sink(failure_line(shown(dirs[k]) + " Not found\n\n"));
+      continue;
+    }
+    w.device = identity.device;
+    try {
+      w.path = tree_prefix(dirs[k]);
+      walk_dir(w, std::move(root), identity);
+    } catch (const std::bad_alloc&) {
+      drain(w);  // what was handed out before memory ran out is printed before it is said
+      throw;
+    }
+    drain(w);
+  }
+}
