@@ -23,6 +23,7 @@
 #include "compare/pairing.h"
 #include "compare/reader.h"
 #include "compare/two_at_once.h"
+#include "compare/walked_tree.h"
 #include "console/progress.h"
 #include "crc/crc_engine.h"
 #include "host/capacity.h"
@@ -161,64 +162,41 @@ std::string failure_message(const std::string& label, const ReadFailure& failure
   return label + ":" + std::to_string(failure.line) + ": " + failure.message;
 }
 
-// Takes a piece of fensum-tree's report: its text, or a block by the values it would show.
-void take_piece(ReportReader& reader, const PassResult& piece) {
-  if (!piece.block) return feed_report(reader, piece.text);
-  const BlockFields& block = *piece.block;
-  const ShownStamp shown = shown_stamp(block.status);
-  Entry values;
-  values.bytes = block.byte_count;
-  values.size = block.status.size;
-  values.crc16 = block.crcs.crc16;
-  values.crc32 = block.crcs.crc32;
-  const auto field = [](int value) { return static_cast<std::uint8_t>(value); };
-  values.stamp = stamp_of_clock(static_cast<unsigned>(shown.year), field(shown.month), field(shown.day),
-                                field(shown.hour), field(shown.minute), field(shown.second), shown.pm);
-  if (take_block(reader, piece.text, values)) return;
-  std::string text;
-  print_shown_block(piece.text, block, text);
-  feed_report(reader, text);
-}
-
-// A directory as a report: walked and read as fensum-tree reads it, each piece of its report taken
-// as it is made, its blocks without being printed. reads_wait, where given, is called once workers
-// read its files: on one processor, once its reads wait for the disk.
-std::string load_tree(const std::string& name, Report& report, Progress& progress,
-                      const std::function<void()>& reads_wait) {
-  ReportReader reader;
-  reader.report.name = name;
-  const std::span<const std::string> dirs(&name, 1);
-  feed_report(reader, tree_report_head("fensum-tree", dirs));
+// A directory as a report: walked and read as fensum-tree reads it, each record of its walk taken
+// into the report's entries as it comes. reads_wait, where given, is called once workers read its
+// files: on one processor, once its reads wait for the disk.
+std::string read_directory_side(const std::string& name, Report& report, Progress& progress,
+                                const std::function<void()>& reads_wait) {
+  report.name = name;
+  WalkedTree tree = start_walked_tree(report, shown(tree_prefix(name)));
   const std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
   if (!buffer) throw std::bad_alloc();
   const ReadAheadPtr ahead = start_read_ahead();
+  const auto take = [&tree, &ahead, &reads_wait, waited = false](const WalkRecord& record) mutable {
+    const WalkVerdict verdict = take_record(tree, record);
+    if (reads_wait && !waited && ahead && workers_reading(*ahead)) {
+      waited = true;
+      reads_wait();
+    }
+    return verdict;
+  };
   TreeWalk walk{{},
                 std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK),
                 ahead.get(),
-                [&reader, &ahead, &reads_wait, waited = false](const PassResult& piece) mutable {
-                  take_piece(reader, piece);
-                  if (reads_wait && !waited && ahead && workers_reading(*ahead)) {
-                    waited = true;
-                    reads_wait();
-                  }
-                  return reader.state != ReaderState::done;
-                },
-                [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};
-  walk.unprinted_blocks = true;
-  walk_trees(walk, dirs);
-  finish_report(reader);
-  report = std::move(reader.report);
-  return reader.failure ? failure_message(name, *reader.failure) : std::string();
+                WalkVisitor{take, [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }}};
+  walk_trees(walk, std::span<const std::string>(&name, 1));
+  return tree.failure ? failure_message(name, *tree.failure) : std::string();
 }
 
-// Reads one report: an empty text, or the message that names the file (and the line) when it cannot.
-std::string load(const std::string& name, Report& report, Progress& progress,
-                 const std::function<void()>& reads_wait = {}) {
+// Reads one side, a report or a directory: an empty text, or the message that names the file (and
+// the line) when it cannot.
+std::string read_side(const std::string& name, Report& report, Progress& progress,
+                      const std::function<void()>& reads_wait = {}) {
   const bool from_stdin = name == "-";
   const std::string label = from_stdin ? "(standard input)" : name;
   host::Directory directory;
   if (!from_stdin && host::open_tree_root(name, directory) == host::Error::none)
-    return load_tree(name, report, progress, reads_wait);
+    return read_directory_side(name, report, progress, reads_wait);
   std::FILE* stream = stdin;
   if (!from_stdin && !(stream = std::fopen(name.c_str(), "rb"))) return label + ": " + std::strerror(errno);
   report.name = label;
@@ -234,7 +212,8 @@ bool roots_of(Report& report, const std::optional<std::string>& given) {
   return false;
 }
 
-int compare(const Arguments& args) {
+// Reads both sides, compares them and prints what differs: the exit status.
+int run_comparison(const Arguments& args) {
   Report a, b;
   // The two reports are read at once, or one after the other when no thread can be had; a
   // directory's files are read on workers of its own, with one progress line for both. On one
@@ -244,17 +223,18 @@ int compare(const Arguments& args) {
   Progress progress;
   progress.on = args.format != Format::quiet && host::is_terminal(host::StandardStream::error);
   std::string problem_a, problem_b;
-  const auto load_a = [&] { problem_a = load(args.reports[0], a, progress); };
-  const auto load_b = [&] { problem_b = load(args.reports[1], b, progress); };
+  const auto read_a = [&] { problem_a = read_side(args.reports[0], a, progress); };
+  const auto read_b = [&] { problem_b = read_side(args.reports[1], b, progress); };
   // Two walks of the same files at once would each find the other's locks on them.
   if (trees_overlap(args.reports[0], args.reports[1])) {
-    load_a();
-    load_b();
+    read_a();
+    read_b();
   } else if (host::processors() == 1) {
-    Beside beside{load_b};
-    first_and_beside([&] { problem_a = load(args.reports[0], a, progress, [&] { start_beside(beside); }); }, beside);
+    Beside beside{read_b};
+    first_and_beside([&] { problem_a = read_side(args.reports[0], a, progress, [&] { start_beside(beside); }); },
+                     beside);
   } else {
-    two_at_once(load_a, load_b);
+    two_at_once(read_a, read_b);
   }
   progress_end(progress);
   for (const std::string& problem : {problem_a, problem_b})
@@ -294,7 +274,7 @@ int main(int argc, char** argv) {
     bool done = false;
     if (const auto problem = parse_arguments(argc, argv, args, done)) return usage_error(*problem);
     if (done) return std::fflush(stdout) == 0 ? 0 : TROUBLE;
-    return compare(args);
+    return run_comparison(args);
   } catch (const std::bad_alloc&) {
     complain("out of memory");
   } catch (const std::exception& error) {

@@ -74,6 +74,14 @@ bool parse_two(std::string_view text, bool blank_first, std::uint8_t& value) {
   return true;
 }
 
+// The stamp that a stamp line shows with the hour on the 12-hour clock (1 to 12) and pm.
+Stamp stamp_of_clock(unsigned year, std::uint8_t month, std::uint8_t day, std::uint8_t hour, std::uint8_t minute,
+                     std::uint8_t second, bool pm) {
+  // 12 on the clock is hour 0 in the morning and hour 12 in the afternoon.
+  const auto hour24 = static_cast<std::uint8_t>(hour % 12 + (pm ? 12 : 0));
+  return Stamp{static_cast<std::uint16_t>(year), month, day, hour24, minute, second};
+}
+
 // "      SIZE MM-DD-YY HH:MM:SSa     16-bit CRC = XXXX   32-bit CRC = XXXXXXXX": the size
 // right-aligned in 10 columns or wider, the year two digits or three, each blank where the
 // programs put it.
@@ -403,12 +411,6 @@ bool run_answered(ReportReader& reader, std::uint64_t line) {
   return false;
 }
 
-std::size_t keep(Report& report, std::string_view text) {
-  const std::size_t offset = report.text.size();
-  report.text.append(text);
-  return offset;
-}
-
 bool below(std::string_view path, std::string_view root) { return path.size() > root.size() && path.starts_with(root); }
 
 // The root of an entry of a fensum-tree run: the DIR whose items it is among. That is the DIR of
@@ -465,7 +467,7 @@ bool take_one_line_item(ReportReader& reader) {
       Entry entry;
       entry.outcome = Outcome::cant_read;
       entry.line = reader.item_line;
-      entry.message = keep(reader.report, line);
+      entry.message = keep_text(reader.report, line);
       entry.message_length = static_cast<std::uint32_t>(line.size());
       add_entry(reader, entry, line.substr(CANT_READ_DIRECTORY.size()), true);
       return true;
@@ -488,7 +490,7 @@ bool take_one_line_item(ReportReader& reader) {
   if (!reader.run_tree && (reader.answers == 0 || reader.item_blanks >= 2)) answer_found(reader, path);
   if (reader.state == ReaderState::done) return true;
   entry.line = reader.item_line;
-  entry.message = keep(reader.report, line);
+  entry.message = keep_text(reader.report, line);
   entry.message_length = static_cast<std::uint32_t>(line.size());
   add_entry(reader, entry, path, true);
   return true;
@@ -525,9 +527,8 @@ void end_block(ReportReader& reader, std::string_view path) {
   Entry& block = reader.block;
   if (block.bytes != block.size) {
     block.outcome = Outcome::short_read;
-    const std::string note =
-        std::to_string(block.bytes) + " Bytes Processed of a size of " + std::to_string(block.size);
-    block.message = keep(reader.report, note);
+    const std::string note = short_read_note(block.bytes, block.size);
+    block.message = keep_text(reader.report, note);
     block.message_length = static_cast<std::uint32_t>(note.size());
   }
   reader.state = ReaderState::items;
@@ -559,6 +560,10 @@ void start_run(ReportReader& reader, int version) {
 }
 
 }  // namespace
+
+std::string short_read_note(std::uint64_t bytes, std::uint64_t size) {
+  return std::to_string(bytes) + " Bytes Processed of a size of " + std::to_string(size);
+}
 
 std::string folded(std::string_view text) {
   std::string out(text);
@@ -610,29 +615,6 @@ std::string normalised_path(std::string_view path, bool& drive_syntax) {
   std::string out;
   append_normalised_path(out, path, drive_syntax);
   return out;
-}
-
-Stamp stamp_of_clock(unsigned year, std::uint8_t month, std::uint8_t day, std::uint8_t hour, std::uint8_t minute,
-                     std::uint8_t second, bool pm) {
-  // 12 on the clock is hour 0 in the morning and hour 12 in the afternoon.
-  const auto hour24 = static_cast<std::uint8_t>(hour % 12 + (pm ? 12 : 0));
-  return Stamp{static_cast<std::uint16_t>(year), month, day, hour24, minute, second};
-}
-
-bool take_block(ReportReader& reader, std::string_view path, const Entry& values) {
-  if (reader.state == ReaderState::done) return true;
-  // Lines that read_line would take otherwise than as a block's path line (a shown path holds no
-  // line end).
-  if (reader.state != ReaderState::items || path.empty() || path.size() > LINE_LIMIT || path == MEMORY_ERROR)
-    return false;
-  reader.item_line = reader.line + 1;
-  reader.item_blanks = reader.blanks;
-  reader.blanks = 0;
-  reader.line += 4;  // the path, the bytes processed, the stamp line, the empty line
-  reader.block = values;
-  reader.block.line = reader.item_line;
-  end_block(reader, path);
-  return true;
 }
 
 void read_line(ReportReader& reader, std::string_view line) {

@@ -69,6 +69,16 @@ inline std::string_view entry_message(const Report& report, const Entry& entry) 
   return std::string_view(report.text).substr(entry.message, entry.message_length);
 }
 
+// Appends text to the report's text: where it begins there.
+inline std::size_t keep_text(Report& report, std::string_view text) {
+  const std::size_t offset = report.text.size();
+  report.text.append(text);
+  return offset;
+}
+
+// The message of a block whose bytes processed differ from its size.
+std::string short_read_note(std::uint64_t bytes, std::uint64_t size);
+
 // ASCII case folding, the only folding that pairing and roots use.
 inline char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 std::string folded(std::string_view text);

@@ -58,8 +58,11 @@ struct PassResult {
   bool retry_alone = false;
   bool at_its_turn = false;
   bool large = false;
-  // A block left unprinted, for a reader of its values in the same process (fensum-compare's walk).
+  // A block left unprinted, for a reader of its values in the same process (the walk's visitor).
   std::optional<BlockFields> block{};
+  // What text and block hold for such a reader, as the code that handed out the pass numbers its
+  // items (the walk's record kinds).
+  std::uint8_t kind = 0;
 };
 
 // A pass that printed line instead of a block.

@@ -12,6 +12,7 @@
 #include "crc/crc_engine.h"
 #include "host/start_up.h"
 #include "host/sys.h"
+#include "walk/report_text.h"
 #include "walk/walk.h"
 
 namespace {
@@ -94,12 +95,15 @@ int run(const std::vector<std::string>& words) {
   progress.on =
       !args.quiet && host::is_terminal(host::StandardStream::error) && !host::is_terminal(host::StandardStream::output);
   const ReadAheadPtr ahead = start_read_ahead();
+  std::string text;
+  const auto print = [&text](const WalkRecord& record) {
+    text.clear();
+    print_record(record, text);
+    write_output(text);
+    return output_failed() ? WalkVerdict::stop : WalkVerdict::go_on;
+  };
   TreeWalk walk{args.options, std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK), ahead.get(),
-                [](const PassResult& piece) {
-                  write_output(piece.text);
-                  return !output_failed();
-                },
-                [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};
+                WalkVisitor{print, [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }}};
   if (!output_failed()) walk_trees(walk, args.dirs);
   progress_end(progress);
   return finish_output(walk.status, PROGRAM);

@@ -16,25 +16,19 @@
 #include "host/file.h"
 #include "host/tree.h"
 #include "text/names.h"
-#include "text/report_words.h"
 #include "text/shown.h"
 
 namespace {
-
-using report_words::CANT_OPEN, report_words::CANT_READ, report_words::CANT_READ_DIRECTORY,
-    report_words::LINK_NOT_FOLLOWED, report_words::LOOP_NOT_FOLLOWED, report_words::OTHER_FILE_SYSTEM,
-    report_words::TITLE, report_words::TREE_VERSION;
 
 // The most directories open at once where descriptors are plenty: as many as results may wait to be
 // printed (each may hold its directory's listing), and a deep walk.
 constexpr std::size_t MOST_OPEN = 512;
 
-std::string item_line(std::string_view what, std::string_view path) {
-  std::string line(1, '\n');
-  line += what;
-  line += shown(path);
-  line += "\n\n";
-  return line;
+// A pass's result as the record of kind it carries: its path shown, and a file's fields.
+PassResult record_result(RecordKind kind, std::string_view path, int status) {
+  PassResult result{shown(path), status};
+  result.kind = static_cast<std::uint8_t>(kind);
+  return result;
 }
 
 // The file pass of fensum, over an entry of a directory's listing: the open with all others
@@ -51,7 +45,7 @@ PassResult file_pass(Reader& reader, const host::Listing& listing, const host::E
           },
           retry_alone);
       opened != host::Error::none) {
-    PassResult result = failure_line("\n" + std::string(CANT_OPEN) + shown(full_path) + "\n\n");
+    PassResult result = record_result(RecordKind::cant_open, full_path, 2);
     result.retry_alone = retry_alone;
     return result;
   }
@@ -64,16 +58,11 @@ PassResult file_pass(Reader& reader, const host::Listing& listing, const host::E
     return host::read_full(handle, buffer, count) == host::Error::none;
   });
   file.reset();
-  if (read.failed) return failure_line("\n" + std::string(CANT_READ) + shown(full_path) + "\n\n");
-  if (walk.file_done) walk.file_done(read.byte_count);
-  PassResult result{{}, queried ? 0 : 2};
-  const BlockFields block{read.byte_count, StampFields{status.stamp.date, status.stamp.time, status.size}, read.crcs};
-  if (walk.unprinted_blocks) {
-    result.text = shown(full_path);
-    result.block = block;
-  } else {
-    print_shown_block(shown(full_path), block, result.text);
-  }
+  if (read.failed) return record_result(RecordKind::cant_read, full_path, 2);
+  if (walk.visitor.file_done) walk.visitor.file_done(read.byte_count);
+  PassResult result = record_result(RecordKind::file, full_path, queried ? 0 : 2);
+  result.block =
+      BlockFields{read.byte_count, StampFields{status.stamp.date, status.stamp.time, status.size}, read.crcs};
   return result;
 }
 
@@ -93,7 +82,7 @@ struct Frame {
 struct Walker {
   TreeWalk& walk;
   std::string_view dir;       // as typed
-  bool lead = false;          // the next item is the first of a DIR after the first
+  bool lead = false;          // the next record is the first of a DIR after the first
   std::uint64_t device = 0;   // the DIR's file system
   std::vector<Frame> frames;  // the DIR first, the directory being walked last
   std::string path;           // the path of the last frame's directory, ending in a separator
@@ -104,10 +93,14 @@ struct Walker {
   std::size_t held_by_results = 0;  // listings left since the last drain that results may still hold
 };
 
-bool print(TreeWalk& walk, PassResult& result) {
+// Hands the visitor the record that a pass's result carries.
+bool visit(Walker& w, const PassResult& result) {
+  TreeWalk& walk = w.walk;
   if (walk.stopped) return false;
   if (result.status != 0) walk.status = result.status;
-  if (!walk.sink(result)) {
+  const WalkRecord record{static_cast<RecordKind>(result.kind), result.text, result.block.value_or(BlockFields{}),
+                          result.status, std::exchange(w.lead, false)};
+  if (walk.visitor.visit(record) == WalkVerdict::stop) {
     walk.stopped = true;
     return false;
   }
@@ -117,43 +110,29 @@ bool print(TreeWalk& walk, PassResult& result) {
 // Runs pass for the next item of the report, a file of size bytes as listed (0 where the listing
 // gives no size): here and now, or on a worker with its result printed in its turn.
 void hand_out(Walker& w, FilePass pass, std::uint64_t size = 0) {
-  const bool lead = std::exchange(w.lead, false);
-  auto item = [pass = std::move(pass), lead](Reader& reader) {
-    PassResult result = pass(reader);
-    if (lead && !result.at_its_turn) {
-      // The empty line comes first: an unprinted block is printed here.
-      std::string text(1, '\n');
-      if (result.block)
-        print_shown_block(result.text, *std::exchange(result.block, std::nullopt), text);
-      else
-        text += result.text;
-      result.text = std::move(text);
-    }
-    return result;
-  };
   TreeWalk& walk = w.walk;
   if (walk.ahead != nullptr && workers_at_hand(*walk.ahead)) {
-    // What the pass holds until its result is printed: its path, twice in the block's text, and
-    // the result and the pass's own record.
-    const std::size_t bytes = 3 * w.path.size() + sizeof(PassResult) + sizeof(item);
-    read_ahead(*walk.ahead, std::move(item), bytes, size, walk.buffer,
-               [&walk](PassResult& result) { return print(walk, result); });
+    // What the pass holds until its record is visited: its path, again in the result, and the
+    // result and the pass's own record.
+    const std::size_t bytes = 2 * w.path.size() + sizeof(PassResult) + sizeof(pass);
+    read_ahead(*walk.ahead, std::move(pass), bytes, size, walk.buffer,
+               [&w](PassResult& result) { return visit(w, result); });
     return;
   }
   Reader here{walk.buffer};
-  PassResult result = item(here);
-  print(walk, result);
+  visit(w, pass(here));
 }
 
-void hand_out_line(Walker& w, std::string line, int status) {
-  hand_out(w, [line = std::move(line), status](Reader&) { return failure_line(line, status); });
+// A record of the walk's own, in its turn among the files' records.
+void hand_out_record(Walker& w, RecordKind kind, std::string path, int status) {
+  hand_out(w, [kind, path = std::move(path), status](Reader&) { return record_result(kind, path, status); });
 }
 
 // Prints every result still due: no listing is held by one any longer.
 void drain(Walker& w) {
   TreeWalk& walk = w.walk;
   if (walk.ahead != nullptr)
-    finish_read_ahead(*walk.ahead, walk.buffer, [&walk](PassResult& result) { return print(walk, result); });
+    finish_read_ahead(*walk.ahead, walk.buffer, [&w](PassResult& result) { return visit(w, result); });
   w.held_by_results = 0;
 }
 
@@ -227,7 +206,7 @@ void enter(Walker& w, host::Directory directory, const host::Identity& identity,
     make_room(w, w.frames.size(), true);
     listed = host::list_tree_directory(directory, *listing);
   }
-  if (listed != host::Error::none) return hand_out_line(w, item_line(CANT_READ_DIRECTORY, w.path), 2);
+  if (listed != host::Error::none) return hand_out_record(w, RecordKind::cant_read_directory, w.path, 2);
   w.frames.push_back(Frame{listing, identity, w.path.size(), std::move(name), true});
   w.on_path.emplace(identity.device, identity.inode);
   ++w.open_frames;
@@ -251,17 +230,17 @@ void walk_subdirectory(Walker& w, std::size_t depth, std::size_t i) {
   w.path.resize(w.frames[depth].length);
   const std::string path = w.path + name;
   if (w.frames[depth].listing->kinds[i] == host::EntryKind::link_to_directory && !options.follow)
-    return hand_out_line(w, item_line(LINK_NOT_FOLLOWED, path), 0);
+    return hand_out_record(w, RecordKind::link_not_followed, path, 0);
   std::string below = path + HOST_SYNTAX.separator;
   host::Directory sub;
   host::Identity identity;
   if (!reopen(w, depth) || open_below(w, depth, name, sub) != host::Error::none ||
       host::directory_identity(sub, identity) != host::Error::none)
-    return hand_out_line(w, item_line(CANT_READ_DIRECTORY, below), 2);
+    return hand_out_record(w, RecordKind::cant_read_directory, std::move(below), 2);
   if (options.one_file_system && identity.device != w.device)
-    return hand_out_line(w, item_line(OTHER_FILE_SYSTEM, below), 0);
+    return hand_out_record(w, RecordKind::other_file_system, std::move(below), 0);
   if (w.on_path.contains({identity.device, identity.inode}))
-    return hand_out_line(w, item_line(LOOP_NOT_FOLLOWED, path), 2);
+    return hand_out_record(w, RecordKind::loop_not_followed, path, 2);
   w.path = std::move(below);
   enter(w, std::move(sub), identity, std::string(name));
 }
@@ -311,19 +290,6 @@ std::string tree_prefix(std::string_view dir) {
   return text;
 }
 
-std::string tree_report_head(std::string_view program_name, std::span<const std::string> dirs) {
-  std::string name(program_name);
-  ascii_upper_in_place(name);
-  std::string head(1, '\n');
-  head += shown(name);
-  head += TITLE;
-  head += TREE_VERSION;
-  head += "\nCommand line entered:\n";
-  for (const std::string& dir : dirs) head += shown(tree_prefix(dir)) + "  ";
-  head += "\n\n";
-  return head;
-}
-
 namespace {
 
 // The directory that dir names and every one above it, up to the root, which is its own parent.
@@ -365,7 +331,8 @@ void walk_trees(TreeWalk& walk, std::span<const std::string> dirs) {
     if (host::open_tree_root(dirs[k], root) != host::Error::none ||
         host::directory_identity(root, identity) != host::Error::none) {
       walk.status = 2;
-      walk.stopped = !walk.sink(failure_line(shown(dirs[k]) + " Not found\n\n"));
+      const std::string path = shown(dirs[k]);
+      walk.stopped = walk.visitor.visit(WalkRecord{RecordKind::not_found, path, {}, 2, k > 0}) == WalkVerdict::stop;
       continue;
     }
     w.device = identity.device;

@@ -1,6 +1,6 @@
-// The report of whole trees, as fensum-tree prints it and fensum-compare reads a directory: for
-// each DIR, every directory below it in name order, depth first, and the report blocks of its
-// regular files, read ahead as the checkers read them.
+// The walk of whole trees, for fensum-tree's report and fensum-compare's directories: for each
+// DIR, every directory below it in name order, depth first, and its regular files, read ahead as
+// the checkers read them, each handed to a visitor as a record.
 #pragma once
 
 #include <cstdint>
@@ -18,21 +18,41 @@ struct TreeOptions {
   bool one_file_system = false;  // directories on another file system than their DIR's are left out
 };
 
-// Takes the next piece of the report, in order: its text, or a block left unprinted
-// (TreeWalk::unprinted_blocks); false once it can take no more (the walk then stops).
-using ReportSink = std::function<bool(const PassResult& piece)>;
+// What the walk hands its visitor, one record per item of the report in the report's order.
+enum class RecordKind : std::uint8_t {
+  file,                 // a regular file read: its fields
+  cant_open,            // a regular file that could not be opened
+  cant_read,            // a regular file that could not be read
+  cant_read_directory,  // a directory that could not be opened or listed; its path ends in a separator
+  link_not_followed,    // a link to a directory, left out without TreeOptions::follow
+  loop_not_followed,    // a directory that is one of those it lies below, left out
+  other_file_system,    // a directory on another file system, left out; its path ends in a separator
+  not_found,            // a DIR that names no directory; its path is the DIR as typed
+};
 
-// Called for each file read, with its bytes, on the thread that read it.
-using FileDone = std::function<void(std::uint64_t bytes)>;
+struct WalkRecord {
+  RecordKind kind = RecordKind::file;
+  std::string_view path;  // shown as a report shows it; the full path from the DIR's prefix on
+  BlockFields fields{};   // a file's
+  int status = 0;         // the run's status after the record, when not 0
+  bool next_dir = false;  // the first record of a DIR after the first
+};
+
+// What the visitor tells the walk after each record.
+enum class WalkVerdict : std::uint8_t { go_on, stop };
+
+struct WalkVisitor {
+  // Takes each record on the thread that walks, in the report's order; stop ends the walk.
+  std::function<WalkVerdict(const WalkRecord& record)> visit;
+  // Called for each file read, with its bytes, on the thread that read it; may be empty.
+  std::function<void(std::uint64_t bytes)> file_done{};
+};
 
 struct TreeWalk {
   TreeOptions options;
   std::span<std::uint8_t, READ_CHUNK> buffer;  // the read buffer of the thread that walks
   ReadAhead* ahead = nullptr;                  // the workers, or none: one file at a time
-  ReportSink sink;
-  FileDone file_done;  // may be empty
-  // The files' blocks reach the sink unprinted (PassResult::block), for a reader of their values.
-  bool unprinted_blocks = false;
+  WalkVisitor visitor;
   int status = 0;  // 2 once a DIR was not found, or a file or a directory could not be read
   bool stopped = false;
 };
@@ -41,14 +61,9 @@ struct TreeWalk {
 // drive and directory as the checkers qualify a directory part, spelt as typed.
 std::string tree_prefix(std::string_view dir);
 
-// The banner, under the name the program was started as (shown upper-cased, as the checkers show
-// theirs), and the echo line: every DIR's prefix, each followed by two blanks.
-std::string tree_report_head(std::string_view program_name, std::span<const std::string> dirs);
-
 // Whether a and b name one directory, or one lies below the other: two walks of them at once would
 // take each other's locks on the files they share.
 bool trees_overlap(std::string_view a, std::string_view b);
 
-// The report of every DIR (as typed) after the head, through walk.sink. DIRs after the first have
-// one more empty line before their first item, as the checkers' file specifications have.
+// The records of every DIR (as typed), in turn, to walk.visitor.
 void walk_trees(TreeWalk& walk, std::span<const std::string> dirs);
