@@ -66,6 +66,13 @@ PassResult file_pass(Reader& reader, const host::Listing& listing, const host::E
   return result;
 }
 
+// A directory's listing and its path, ending in a separator, as the passes of its files share
+// them: each pass makes its file's path on the thread that runs it.
+struct ListedDirectory {
+  host::TreeListing tree;
+  std::string path;
+};
+
 // A directory being walked: its listing, whose directory stays open while its subdirectories are
 // walked, unless descriptors run short; it is then opened again from its parent, and must be the
 // same directory.
@@ -200,26 +207,30 @@ bool reopen(Walker& w, std::size_t k) {
 // Lists a directory, hands out the passes of its files, and makes it the frame whose
 // subdirectories are walked next. Its path is the walker's.
 void enter(Walker& w, host::Directory directory, const host::Identity& identity, std::string name) {
-  auto listing = std::make_shared<host::TreeListing>();
-  host::Error listed = host::list_tree_directory(directory, *listing);
-  if (listed == host::Error::too_many_open_files) {
+  auto listed = std::make_shared<ListedDirectory>();
+  host::TreeListing& tree = listed->tree;
+  host::Error error = host::list_tree_directory(directory, tree);
+  if (error == host::Error::too_many_open_files) {
     make_room(w, w.frames.size(), true);
-    listed = host::list_tree_directory(directory, *listing);
+    error = host::list_tree_directory(directory, tree);
   }
-  if (listed != host::Error::none) return hand_out_record(w, RecordKind::cant_read_directory, w.path, 2);
-  w.frames.push_back(Frame{listing, identity, w.path.size(), std::move(name), true});
+  if (error != host::Error::none) return hand_out_record(w, RecordKind::cant_read_directory, w.path, 2);
+  listed->path = w.path;
+  w.frames.push_back(
+      Frame{std::shared_ptr<host::TreeListing>(listed, &tree), identity, w.path.size(), std::move(name), true});
   w.on_path.emplace(identity.device, identity.inode);
   ++w.open_frames;
-  const std::shared_ptr<const host::Listing> files(listing, &listing->listing);
-  for (std::size_t i = 0; i < files->entries.size() && !w.walk.stopped; ++i) {
-    if (listing->kinds[i] != host::EntryKind::regular) continue;
+  const std::shared_ptr<const ListedDirectory> files = std::move(listed);
+  for (std::size_t i = 0; i < tree.listing.entries.size() && !w.walk.stopped; ++i) {
+    if (tree.kinds[i] != host::EntryKind::regular) continue;
     w.frames.back().files = true;
     hand_out(
         w,
-        [files, i, full_path = w.path + files->entries[i].name, &walk = std::as_const(w.walk)](Reader& reader) {
-          return file_pass(reader, *files, files->entries[i], full_path, walk);
+        [files, i, &walk = std::as_const(w.walk)](Reader& reader) {
+          const host::Entry& entry = files->tree.listing.entries[i];
+          return file_pass(reader, files->tree.listing, entry, files->path + entry.name, walk);
         },
-        files->entries[i].listed.size);
+        tree.listing.entries[i].listed.size);
   }
 }
 
