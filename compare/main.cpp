@@ -171,7 +171,10 @@ std::string read_directory_side(const std::string& name, Report& report, Progres
   WalkedTree tree = start_walked_tree(report, shown(tree_prefix(name)));
   const std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
   if (!buffer) throw std::bad_alloc();
+  // The walk outlives its workers, whose passes read its listings.
+  TreeWalk walk{{}, std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK)};
   const ReadAheadPtr ahead = start_read_ahead();
+  walk.ahead = ahead.get();
   const auto take = [&tree, &ahead, &reads_wait, waited = false](const WalkRecord& record) mutable {
     const WalkVerdict verdict = take_record(tree, record);
     if (reads_wait && !waited && ahead && workers_reading(*ahead)) {
@@ -180,10 +183,7 @@ std::string read_directory_side(const std::string& name, Report& report, Progres
     }
     return verdict;
   };
-  TreeWalk walk{{},
-                std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK),
-                ahead.get(),
-                WalkVisitor{take, [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }}};
+  walk.visitor = WalkVisitor{take, [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};
   walk_trees(walk, std::span<const std::string>(&name, 1));
   return tree.failure ? failure_message(name, *tree.failure) : std::string();
 }

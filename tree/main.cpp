@@ -94,7 +94,6 @@ int run(const std::vector<std::string>& words) {
   Progress progress;
   progress.on =
       !args.quiet && host::is_terminal(host::StandardStream::error) && !host::is_terminal(host::StandardStream::output);
-  const ReadAheadPtr ahead = start_read_ahead();
   std::string text;
   const auto print = [&text](const WalkRecord& record) {
     text.clear();
@@ -102,8 +101,11 @@ int run(const std::vector<std::string>& words) {
     write_output(text);
     return output_failed() ? WalkVerdict::stop : WalkVerdict::go_on;
   };
-  TreeWalk walk{args.options, std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK), ahead.get(),
+  // The walk outlives its workers, whose passes read its listings.
+  TreeWalk walk{args.options, std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK), nullptr,
                 WalkVisitor{print, [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }}};
+  const ReadAheadPtr ahead = start_read_ahead();
+  walk.ahead = ahead.get();
   if (!output_failed()) walk_trees(walk, args.dirs);
   progress_end(progress);
   return finish_output(walk.status, PROGRAM);

@@ -18,6 +18,14 @@
 #include "text/names.h"
 #include "text/shown.h"
 
+// A directory's listing and its path, ending in a separator, as the passes of its files share
+// them: each pass makes its file's path on the thread that runs it.
+struct ListedDirectory {
+  host::TreeListing tree;
+  std::string path;
+  const TreeWalk* walk = nullptr;
+};
+
 namespace {
 
 // The most directories open at once where descriptors are plenty: as many as results may wait to be
@@ -66,13 +74,6 @@ PassResult file_pass(Reader& reader, const host::Listing& listing, const host::E
   return result;
 }
 
-// A directory's listing and its path, ending in a separator, as the passes of its files share
-// them: each pass makes its file's path on the thread that runs it.
-struct ListedDirectory {
-  host::TreeListing tree;
-  std::string path;
-};
-
 // A directory being walked: its listing, whose directory stays open while its subdirectories are
 // walked, unless descriptors run short; it is then opened again from its parent, and must be the
 // same directory.
@@ -104,6 +105,8 @@ struct Walker {
 bool visit(Walker& w, const PassResult& result) {
   TreeWalk& walk = w.walk;
   if (walk.stopped) return false;
+  ++walk.visited;
+  while (!walk.held.empty() && walk.held.front().last <= walk.visited) walk.held.pop_front();
   if (result.status != 0) walk.status = result.status;
   const WalkRecord record{static_cast<RecordKind>(result.kind), result.text, result.block.value_or(BlockFields{}),
                           result.status, std::exchange(w.lead, false)};
@@ -118,6 +121,7 @@ bool visit(Walker& w, const PassResult& result) {
 // gives no size): here and now, or on a worker with its result printed in its turn.
 void hand_out(Walker& w, FilePass pass, std::uint64_t size = 0) {
   TreeWalk& walk = w.walk;
+  ++walk.handed;
   if (walk.ahead != nullptr && workers_at_hand(*walk.ahead)) {
     // What the pass holds until its record is visited: its path, again in the result, and the
     // result and the pass's own record.
@@ -208,6 +212,7 @@ bool reopen(Walker& w, std::size_t k) {
 // subdirectories are walked next. Its path is the walker's.
 void enter(Walker& w, host::Directory directory, const host::Identity& identity, std::string name) {
   auto listed = std::make_shared<ListedDirectory>();
+  listed->walk = &w.walk;
   host::TreeListing& tree = listed->tree;
   host::Error error = host::list_tree_directory(directory, tree);
   if (error == host::Error::too_many_open_files) {
@@ -220,15 +225,21 @@ void enter(Walker& w, host::Directory directory, const host::Identity& identity,
       Frame{std::shared_ptr<host::TreeListing>(listed, &tree), identity, w.path.size(), std::move(name), true});
   w.on_path.emplace(identity.device, identity.inode);
   ++w.open_frames;
-  const std::shared_ptr<const ListedDirectory> files = std::move(listed);
-  for (std::size_t i = 0; i < tree.listing.entries.size() && !w.walk.stopped; ++i) {
+  TreeWalk& walk = w.walk;
+  const ListedDirectory* const files = listed.get();
+  for (std::size_t i = 0; i < tree.listing.entries.size() && !walk.stopped; ++i) {
     if (tree.kinds[i] != host::EntryKind::regular) continue;
     w.frames.back().files = true;
+    // The listing is held for the pass, which is handed out as no more than a pointer and a
+    // number, kept in the pass itself, not in memory of its own.
+    if (walk.held.empty() || walk.held.back().listing != listed) walk.held.push_back(HeldListing{listed});
+    walk.held.back().last = walk.handed + 1;
+    const auto entry_number = static_cast<std::uint32_t>(i);
     hand_out(
         w,
-        [files, i, &walk = std::as_const(w.walk)](Reader& reader) {
-          const host::Entry& entry = files->tree.listing.entries[i];
-          return file_pass(reader, files->tree.listing, entry, files->path + entry.name, walk);
+        [files, entry_number](Reader& reader) {
+          const host::Entry& entry = files->tree.listing.entries[entry_number];
+          return file_pass(reader, files->tree.listing, entry, files->path + entry.name, *files->walk);
         },
         tree.listing.entries[i].listed.size);
   }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,18 +45,31 @@ enum class WalkVerdict : std::uint8_t { go_on, stop };
 
 struct WalkVisitor {
   // Takes each record on the thread that walks, in the report's order; stop ends the walk.
-  std::function<WalkVerdict(const WalkRecord& record)> visit;
+  std::function<WalkVerdict(const WalkRecord& record)> visit{};
   // Called for each file read, with its bytes, on the thread that read it; may be empty.
   std::function<void(std::uint64_t bytes)> file_done{};
 };
 
+struct ListedDirectory;  // a directory's listing, as the passes of its files read it
+
+// A listing that passes handed out read, until the record of the last of them is visited.
+struct HeldListing {
+  std::shared_ptr<const ListedDirectory> listing;
+  std::uint64_t last = 0;  // the number of that pass among those the walk handed out
+};
+
+// A walk and its state. A pass that still runs after the walk stopped reads its listing here: the
+// walk is made before its workers and let go after them.
 struct TreeWalk {
   TreeOptions options;
   std::span<std::uint8_t, READ_CHUNK> buffer;  // the read buffer of the thread that walks
   ReadAhead* ahead = nullptr;                  // the workers, or none: one file at a time
-  WalkVisitor visitor;
+  WalkVisitor visitor{};
   int status = 0;  // 2 once a DIR was not found, or a file or a directory could not be read
   bool stopped = false;
+  std::deque<HeldListing> held{};
+  std::uint64_t handed = 0;   // passes handed out
+  std::uint64_t visited = 0;  // their records visited
 };
 
 // The directory prefix of a DIR as typed: with a separator after it, qualified with the current
