@@ -132,4 +132,16 @@ TEST(TreeReport, WalkRecordsTakenAsTheirPrintedReportIsRead) {
   }
 }
 
+TEST(TreeReport, AWalkedFileNamedLikeANotFoundLineIsAnEntry) {
+  // Its report's line "Can't open the file... /p/x Not found" reads as a DIR not found, and would
+  // leave the file out: taken from its record it is the unreadable file it is.
+  Report report;
+  WalkedTree tree = start_walked_tree(report, "/p/");
+  EXPECT_EQ(take_record(tree, WalkRecord{RecordKind::cant_open, "/p/x Not found", {}, 2}), WalkVerdict::go_on);
+  ASSERT_EQ(report.entries.size(), 1u);
+  EXPECT_EQ(entry_path(report, report.entries[0]), "/p/x Not found");
+  EXPECT_EQ(report.entries[0].outcome, Outcome::cant_open);
+  EXPECT_EQ(entry_message(report, report.entries[0]), "Can't open the file... /p/x Not found");
+}
+
 }  // namespace
