@@ -50,7 +50,7 @@ constexpr Option OPTIONS[] = {
      "its paths share)"},
     {ROOT_B, 0, "root-b", "DIR", "the same for B"},
     {FORMAT, 0, "format", "FORMAT", "tsv: one line per difference, fields separated by tabs, no summary"},
-    {QUIET, 'q', "quiet", "", "no progress line on standard error"},
+    quiet_option(QUIET),
     {SILENT, 's', "silent", "", "print nothing: the exit status alone tells"},
 };
 

@@ -23,7 +23,7 @@ constexpr std::size_t WIDEST_TAG = 30;  // a tag wider than this has its help on
 const Option* find_long(const Program& program, std::string_view name) {
   for (const std::span<const Option> table : {program.options, std::span<const Option>(STANDARD)})
     for (const Option& option : table)
-      if (option.name == name) return &option;
+      if (!option.name.empty() && option.name == name) return &option;
   return nullptr;
 }
 

@@ -31,6 +31,9 @@ struct Program {
   std::string_view statuses;  // after the options, as about: what the exit statuses mean
 };
 
+// The option that leaves out the progress line: one meaning of -q in every program that draws one.
+constexpr Option quiet_option(int id) { return {id, 'q', "quiet", "", "no progress line on standard error"}; }
+
 struct GivenOption {
   int id;
   std::string_view value;  // empty when it takes none, or an optional value was left out

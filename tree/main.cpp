@@ -25,7 +25,7 @@ enum : int { FOLLOW, ONE_FILE_SYSTEM, QUIET };
 constexpr Option OPTIONS[] = {
     {FOLLOW, 0, "follow", "", "walk links to directories too (loops are left out)"},
     {ONE_FILE_SYSTEM, 0, "one-file-system", "", "stay on each DIR's file system"},
-    {QUIET, 'q', "quiet", "", "no progress line on standard error"},
+    quiet_option(QUIET),
 };
 
 constexpr Program PROGRAM_TEXT{

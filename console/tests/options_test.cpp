@@ -7,7 +7,7 @@
 
 namespace {
 
-enum : int { FOLLOW, QUIET, SILENT, ROOT, COLOR, EXCLUDE };
+enum : int { FOLLOW, QUIET, SILENT, ROOT, COLOR, EXCLUDE, LINES };
 
 constexpr Option OPTIONS[] = {
     {FOLLOW, 0, "follow", "", "walk links to directories too"},
@@ -16,6 +16,7 @@ constexpr Option OPTIONS[] = {
     {ROOT, 0, "root", "DIR", "the directory the files pair below"},
     {COLOR, 0, "color", "WHEN", "colour the output", true},
     {EXCLUDE, 'x', "exclude", "PATTERN", "leave out files whose names fit PATTERN"},
+    {LINES, 'n', "", "N", "a letter alone"},
 };
 
 constexpr Program PROGRAM{"prog", "9.9", "A B", "About it.\n", OPTIONS, "Statuses.\n"};
@@ -61,6 +62,9 @@ TEST(Options, Parse) {
       {{"-x"}, "option requires an argument -- 'x'"},
       {{"--fol"}, "unrecognized option '--fol'"},  // no abbreviations: a new option would break them
       {{"---quiet"}, "unrecognized option '---quiet'"},
+      // A letter alone has no long name that "--" with nothing after it could find.
+      {{"-n5", "-n", "6"}, "6=5 6=6 |"},
+      {{"--=5"}, "unrecognized option '--=5'"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> words{"prog"};
