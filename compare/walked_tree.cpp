@@ -1,6 +1,8 @@
 #include "compare/walked_tree.h"
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "text/report_words.h"
 
