@@ -144,4 +144,13 @@ TEST(TreeReport, AWalkedFileNamedLikeANotFoundLineIsAnEntry) {
   EXPECT_EQ(entry_message(report, report.entries[0]), "Can't open the file... /p/x Not found");
 }
 
+TEST(TreeReport, AWalkedDirWithTwoBlanksAfterASeparatorIsOneRoot) {
+  // Its echo line "/p/  q/  " reads as the two DIRs /p/ and q/; walked, its root is all of it.
+  Report report;
+  WalkedTree tree = start_walked_tree(report, "/p/  q/");
+  EXPECT_EQ(take_record(tree, WalkRecord{RecordKind::file, "/p/  q/f"}), WalkVerdict::go_on);
+  ASSERT_EQ(report.entries.size(), 1u);
+  EXPECT_EQ(entry_path(report, report.entries[0]).substr(report.entries[0].root), "f");
+}
+
 }  // namespace
