@@ -160,7 +160,8 @@ std::string read_directory_side(const std::string& name, Report& report, Progres
     }
     return verdict;
   };
-  walk.visitor = WalkVisitor{take, [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};
+  walk.visitor =
+      WalkVisitor{.visit = take, .file_done = [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};
   walk_trees(walk, std::span<const std::string>(&name, 1));
   return tree.failure ? failure_message(name, *tree.failure) : std::string();
 }

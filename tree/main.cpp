@@ -82,16 +82,26 @@ int run(const std::vector<std::string>& words) {
   Progress progress;
   progress.on =
       !args.quiet && host::is_terminal(host::StandardStream::error) && !host::is_terminal(host::StandardStream::output);
+  // Each record is printed where it was made, on the workers, and written out in its turn, after
+  // the empty line that the first of a DIR after the first has; a DIR not found is printed here.
   std::string text;
-  const auto print = [&text](const WalkRecord& record) {
-    text.clear();
-    print_record(record, text);
-    write_output(text);
+  const auto write = [&text](const WalkRecord& record) {
+    if (record.kind == RecordKind::not_found) {
+      text.clear();
+      print_record(record, text);
+      write_output(text);
+    } else {
+      if (record.next_dir) write_output("\n");
+      write_output(record.prepared);
+    }
     return output_failed() ? WalkVerdict::stop : WalkVerdict::go_on;
   };
+  const auto print = [](const WalkRecord& record, std::string& printed) { print_record(record, printed); };
   // The walk outlives its workers, whose passes read its listings.
   TreeWalk walk{args.options, std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK), nullptr,
-                WalkVisitor{print, [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }}};
+                WalkVisitor{.visit = write,
+                            .file_done = [&progress](std::uint64_t bytes) { progress_file(progress, bytes); },
+                            .prepare = print}};
   const ReadAheadPtr ahead = start_read_ahead();
   walk.ahead = ahead.get();
   if (!output_failed()) walk_trees(walk, args.dirs);

@@ -32,10 +32,18 @@ namespace {
 // printed (each may hold its directory's listing), and a deep walk.
 constexpr std::size_t MOST_OPEN = 512;
 
-// A pass's result as the record of kind it carries: its path shown, and a file's fields.
-PassResult record_result(RecordKind kind, std::string_view path, int status) {
+// A pass's result as the record of kind it carries: its path shown, and a file's fields; or what
+// the visitor prepared of it.
+PassResult record_result(const TreeWalk& walk, RecordKind kind, std::string_view path, int status,
+                         const std::optional<BlockFields>& fields = std::nullopt) {
   PassResult result{shown(path), status};
   result.kind = static_cast<std::uint8_t>(kind);
+  result.block = fields;
+  if (walk.visitor.prepare) {
+    std::string prepared;
+    walk.visitor.prepare(WalkRecord{kind, result.text, fields.value_or(BlockFields{}), status}, prepared);
+    result.text = std::move(prepared);
+  }
   return result;
 }
 
@@ -53,7 +61,7 @@ PassResult file_pass(Reader& reader, const host::Listing& listing, const host::E
           },
           retry_alone);
       opened != host::Error::none) {
-    PassResult result = record_result(RecordKind::cant_open, full_path, 2);
+    PassResult result = record_result(walk, RecordKind::cant_open, full_path, 2);
     result.retry_alone = retry_alone;
     return result;
   }
@@ -66,12 +74,11 @@ PassResult file_pass(Reader& reader, const host::Listing& listing, const host::E
     return host::read_full(handle, buffer, count) == host::Error::none;
   });
   file.reset();
-  if (read.failed) return record_result(RecordKind::cant_read, full_path, 2);
+  if (read.failed) return record_result(walk, RecordKind::cant_read, full_path, 2);
   if (walk.visitor.file_done) walk.visitor.file_done(read.byte_count);
-  PassResult result = record_result(RecordKind::file, full_path, queried ? 0 : 2);
-  result.block =
-      BlockFields{read.byte_count, StampFields{status.stamp.date, status.stamp.time, status.size}, read.crcs};
-  return result;
+  return record_result(
+      walk, RecordKind::file, full_path, queried ? 0 : 2,
+      BlockFields{read.byte_count, StampFields{status.stamp.date, status.stamp.time, status.size}, read.crcs});
 }
 
 // A directory being walked: its listing, whose directory stays open while its subdirectories are
@@ -108,8 +115,10 @@ bool visit(Walker& w, const PassResult& result) {
   ++walk.visited;
   while (!walk.held.empty() && walk.held.front().last <= walk.visited) walk.held.pop_front();
   if (result.status != 0) walk.status = result.status;
-  const WalkRecord record{static_cast<RecordKind>(result.kind), result.text, result.block.value_or(BlockFields{}),
-                          result.status, std::exchange(w.lead, false)};
+  const bool prepared = static_cast<bool>(walk.visitor.prepare);
+  const WalkRecord record{static_cast<RecordKind>(result.kind), prepared ? std::string_view() : result.text,
+                          result.block.value_or(BlockFields{}), result.status,
+                          std::exchange(w.lead, false),         prepared ? result.text : std::string_view()};
   if (walk.visitor.visit(record) == WalkVerdict::stop) {
     walk.stopped = true;
     return false;
@@ -136,7 +145,9 @@ void hand_out(Walker& w, FilePass pass, std::uint64_t size = 0) {
 
 // A record of the walk's own, in its turn among the files' records.
 void hand_out_record(Walker& w, RecordKind kind, std::string path, int status) {
-  hand_out(w, [kind, path = std::move(path), status](Reader&) { return record_result(kind, path, status); });
+  hand_out(w, [&walk = std::as_const(w.walk), kind, path = std::move(path), status](Reader&) {
+    return record_result(walk, kind, path, status);
+  });
 }
 
 // Prints every result still due: no listing is held by one any longer.

@@ -38,6 +38,8 @@ struct WalkRecord {
   BlockFields fields{};   // a file's
   int status = 0;         // the run's status after the record, when not 0
   bool next_dir = false;  // the first record of a DIR after the first
+  // What WalkVisitor::prepare made of the record, where it is given; the path is then empty.
+  std::string_view prepared{};
 };
 
 // What the visitor tells the walk after each record.
@@ -48,6 +50,11 @@ struct WalkVisitor {
   std::function<WalkVerdict(const WalkRecord& record)> visit{};
   // Called for each file read, with its bytes, on the thread that read it; may be empty.
   std::function<void(std::uint64_t bytes)> file_done{};
+  // Where given, called with each record but a DIR not found on the thread that made it, which may
+  // be a worker, before visit takes it (next_dir is not known yet): what it appends to text reaches
+  // visit as the record's prepared text, in place of its path. Work on each record that need not
+  // be done on the thread that walks goes here.
+  std::function<void(const WalkRecord& record, std::string& text)> prepare{};
 };
 
 struct ListedDirectory;  // a directory's listing, as the passes of its files read it
