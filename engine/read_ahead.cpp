@@ -165,7 +165,7 @@ void run_pass(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer, std::uin
     Reader reader{buffer, &a};
     try {
       slot.result = slot.pass(reader);
-      again = slot.result.retry_alone || slot.result.at_its_turn || slot.result.large;
+      again = slot.result.again != Again::no;
     } catch (...) {
       slot.error = std::current_exception();
     }
@@ -265,8 +265,8 @@ void run_alone(ReadAhead& a, Slot& slot, std::span<std::uint8_t, READ_CHUNK> own
     if (!host::sys::keeps_turns()) a.main.wait(lock, [&a] { return a.running == 0; });
   }
   host::sys::pass_turn(seq);
-  Reader here{own_buffer, nullptr, slot.result.retry_alone};
-  if (slot.result.large) {  // read in pieces by the idle workers, as a file its search found large
+  Reader here{own_buffer, nullptr, slot.result.again};
+  if (slot.result.again == Again::large) {  // read in pieces by the idle workers, as a file its search found large
     here.pieces = &a;
     here.place = seq;
   }
@@ -304,8 +304,7 @@ bool print_done(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buffer, co
       stop_all(a);
       std::rethrow_exception(error);
     }
-    if (slot.result.retry_alone || slot.result.at_its_turn || slot.result.large)
-      run_alone(a, slot, own_buffer, a.first);
+    if (slot.result.again != Again::no) run_alone(a, slot, own_buffer, a.first);
     go_on = print(slot.result);
     // The result's strings are let go by the worker that fills the slot next, which made them;
     // large ones now.

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "engine/pass.h"
+#include "engine/pass_result.h"
 #include "host/file.h"
 
 #if !defined(__DOS__) && !defined(__OS2__)
@@ -19,7 +20,6 @@
 #include <functional>
 #include <memory>
 
-#include "driver/report_block.h"
 #include "engine/pieces.h"
 #endif
 
@@ -29,30 +29,13 @@ struct ReadAhead;
 struct Reader {
   std::span<std::uint8_t, READ_CHUNK> buffer;
   ReadAhead* ahead = nullptr;  // on a worker, its pool; none: the main thread
-  bool again = false;          // the pass runs again alone, its open having failed once on a worker
+  Again again = Again::no;     // why the pass runs again alone on the main thread, if it does
   // A large file's pass on the main thread: the pool whose idle workers read its pieces, the size
   // its search found (0: none) and its place in the run. None: the file is read front to back.
   ReadAhead* pieces = nullptr;
   std::uint64_t size = 0;
   std::uint64_t place = 0;
 };
-
-// Opens with open(), which gives an error (0 for none). An open that failed as another pass of the
-// run can make it fail (passing(error): no descriptor left, a lock on the same file) is tried twice
-// in every mode, so that a failure that passes meanwhile ends alike whether the run reads one file
-// at a time or ahead: on the main thread the second try follows at once; on a worker retry_alone
-// is set, and the pass runs again alone on the main thread at its turn, no other pass holding a
-// file (PassResult::retry_alone).
-template <class Open, class Passing>
-auto open_twice(const Reader& reader, Open&& open, Passing&& passing, bool& retry_alone) {
-  const auto error = open();
-  if (!passing(error)) return error;
-  if (reader.ahead != nullptr) {
-    retry_alone = true;
-    return error;
-  }
-  return reader.again ? error : open();
-}
 
 // Files of more than this many bytes, by the size their search found, are read alone: on the main
 // thread in the order of their passes, once every pass before them has been printed, in pieces by
@@ -67,29 +50,17 @@ inline constexpr std::uint64_t LARGE_FILE = 4u << 20;
 enum class OwnOutput {
   no,           // another file: read it
   written,      // the output so far has been written out (the pass runs on the main thread): read it
-  at_its_turn,  // on a worker: close it and return at_its_turn(), to run again on the main thread
+  at_its_turn,  // on a worker: close it and return run_again(Again::own_output), to run again on the main thread
 };
 OwnOutput own_output(const Reader& reader, host::Handle file);
 
-// The result of a pass that runs again alone on the main thread at its turn.
-inline PassResult at_its_turn() {
-  PassResult result;
-  result.at_its_turn = true;
-  return result;
-}
-
 // Whether a pass leaves its file, found to hold size bytes before its open, to be read alone: on a
 // worker a file of more than LARGE_FILE bytes whose search did not give its size is opened by no
-// worker; the pass returns read_alone(), and runs again on the main thread at its turn, with no
-// other pass reading, as a file its search found large. What the pass queried before stays with
-// it, so that its second run makes none of those calls again.
+// worker; the pass returns run_again(Again::large), and runs again on the main thread at its turn,
+// with no other pass reading, as a file its search found large. What the pass queried before stays
+// with it, so that its second run makes none of those calls again.
 inline bool leaves_to_read_alone(const Reader& reader, std::uint64_t size) {
   return reader.ahead != nullptr && size > LARGE_FILE;
-}
-inline PassResult read_alone() {
-  PassResult result;
-  result.large = true;
-  return result;
 }
 
 // One file pass: opens, queries, reads and closes one match, and says what to print.
@@ -124,10 +95,9 @@ using PrintPass = std::function<bool(PassResult&)>;
 // to be printed, or too many bytes: bytes is about what the pass and its result hold until it is
 // printed. A pass of a file whose search found more than LARGE_FILE bytes (size; 0 where the search
 // does not give it) runs on the main thread, with own_buffer, once every pass before it has been
-// printed. A pass whose open failed as another pass can make it fail (retry_alone), whose file is
-// the program's own output (at_its_turn), or that found its file large (read_alone) runs again on
-// the main thread, with own_buffer, at its turn and once no other pass holds a file. After print
-// gave false, nothing more is read or printed.
+// printed. A pass whose result says it runs again (PassResult::again) runs again on the main
+// thread, with own_buffer, at its turn and once no other pass holds a file. After print gave false,
+// nothing more is read or printed.
 void read_ahead(ReadAhead& ahead, FilePass pass, std::size_t bytes, std::uint64_t size,
                 std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print);
 
