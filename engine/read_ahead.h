@@ -24,17 +24,17 @@
 #endif
 
 struct ReadAhead;
+struct PieceReaders;
 
 // Where a pass runs: its read buffer, and whether on a worker.
 struct Reader {
   std::span<std::uint8_t, READ_CHUNK> buffer;
   ReadAhead* ahead = nullptr;  // on a worker, its pool; none: the main thread
   Again again = Again::no;     // why the pass runs again alone on the main thread, if it does
-  // A large file's pass on the main thread: the pool whose idle workers read its pieces, the size
-  // its search found (0: none) and its place in the run. None: the file is read front to back.
-  ReadAhead* pieces = nullptr;
+  // A large file's pass on the main thread: the threads that read its pieces (the pool's idle
+  // workers) and the size its search found (0: none). None: the file is read front to back.
+  const PieceReaders* pieces = nullptr;
   std::uint64_t size = 0;
-  std::uint64_t place = 0;
 };
 
 // Files of more than this many bytes, by the size their search found, are read alone: on the main
@@ -71,10 +71,9 @@ struct ReadAheadEnd {
 };
 using ReadAheadPtr = std::unique_ptr<ReadAhead, ReadAheadEnd>;
 
-// Readies as many workers as FENSUM_JOBS asks for (by default two per processor, at most eight or
-// one per processor, whichever is more) and the descriptors left allow; none when that is one or
-// fewer. Without FENSUM_JOBS on one processor they are made only once the main thread has waited
-// for the disk.
+// Readies as many workers as plan_workers gives for FENSUM_JOBS, the processors and the descriptors
+// left; none when that is one or fewer. Without FENSUM_JOBS on one processor they are made only
+// once the main thread has waited for the disk. The pool keeps the observer set by observe_passes.
 ReadAheadPtr start_read_ahead();
 
 // Whether workers read the matches: they are made at the first match of the run, once its search
@@ -104,13 +103,6 @@ void read_ahead(ReadAhead& ahead, FilePass pass, std::size_t bytes, std::uint64_
 // Prints every result still due, in order: no pass is left when it returns.
 void finish_read_ahead(ReadAhead& ahead, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print);
 
-// The workers made.
-std::size_t read_ahead_workers(const ReadAhead& ahead);
-
-// Runs task on the main thread and at once on up to most workers, all of them idle while a large
-// file's pass runs, and returns once each has left it. place: the pass's (host::sys::pass_turn).
-void on_workers(ReadAhead& ahead, const std::function<void()>& task, std::size_t most, std::uint64_t place);
-
 #endif
 
 // Reads the file open as file as read_pass does, with read_chunk(buffer, count); a large file's pass
@@ -118,7 +110,7 @@ void on_workers(ReadAhead& ahead, const std::function<void()>& task, std::size_t
 template <class ReadChunkFn>
 ReadResult read_file(Reader& reader, [[maybe_unused]] host::Handle file, ReadChunkFn&& read_chunk) {
 #if defined(FENSUM_READS_AHEAD)
-  if (reader.pieces != nullptr) return read_pieces(*reader.pieces, file, reader.size, reader.place, reader.buffer);
+  if (reader.pieces != nullptr) return read_pieces(*reader.pieces, file, reader.size, reader.buffer);
 #endif
   return read_pass(reader.buffer, read_chunk);
 }
