@@ -53,7 +53,9 @@ struct DosFile {
   }
 #endif
   Error open() { return dos::stream_open(full_path, "rb", stream); }
-  host::Handle handle() const { return stream.file.get(); }
+#if defined(FENSUM_READS_AHEAD)
+  host::File& host_file() { return stream.file; }
+#endif
   // A failed query shows the cleared stamp and fails the run. The program's own output, written
   // out just now, was found by the search before the blocks before this one were written to it:
   // its stamp and size are taken now, as it is read.

@@ -22,7 +22,7 @@
 //                               left, a lock that another pass's file may hold)
 //   READ_FAULT                  the error a failed read is reported with
 //   Error open()
-//   host::Handle handle()       the open file, as the host knows it
+//   host::File& host_file()     the open file, as the host knows it (where the program reads ahead)
 //   bool status(StampFields&, bool written)
 //                               its size and stamp, false where they cannot be had (they stay
 //                               cleared); written: the file is the program's own output, written
@@ -42,7 +42,9 @@ template <class F>
 concept FileInterface = requires(F file, std::span<std::uint8_t> buffer, std::size_t& count, StampFields& stamp,
                                  const typename F::Error error, const std::string& path) {
   { file.open() } -> std::same_as<typename F::Error>;
-  { file.handle() } -> std::convertible_to<host::Handle>;
+#if defined(FENSUM_READS_AHEAD)
+  { file.host_file() } -> std::same_as<host::File&>;
+#endif
   { file.status(stamp, true) } -> std::same_as<bool>;
   { file.read(buffer, count) } -> std::same_as<bool>;
   file.close();
@@ -78,7 +80,7 @@ PassResult file_pass(Reader& reader, F& file, const std::string& full_path) {
   if (error != Error{}) return failure_line(file.failure(report_words::CANT_OPEN, error, full_path));
   bool written = false;
 #if defined(FENSUM_READS_AHEAD)
-  switch (own_output(reader, file.handle())) {
+  switch (own_output(reader, file.host_file())) {
     case OwnOutput::no: break;
     case OwnOutput::written: written = true; break;
     case OwnOutput::at_its_turn: file.close(); return run_again(Again::own_output);
@@ -86,9 +88,14 @@ PassResult file_pass(Reader& reader, F& file, const std::string& full_path) {
 #endif
   StampFields stamp;
   const bool queried = file.status(stamp, written);
-  const ReadResult read = read_file(reader, file.handle(), [&file](std::span<std::uint8_t> buffer, std::size_t& count) {
+  const auto read_chunk = [&file](std::span<std::uint8_t> buffer, std::size_t& count) {
     return file.read(buffer, count);
-  });
+  };
+#if defined(FENSUM_READS_AHEAD)
+  const ReadResult read = read_file(reader, file.host_file(), read_chunk);
+#else
+  const ReadResult read = read_pass(reader.buffer, read_chunk);
+#endif
   file.close();
   if (read.failed) return failure_line(file.failure(report_words::CANT_READ, F::READ_FAULT, full_path));
   PassResult result{{}, queried ? 0 : 2};

@@ -175,11 +175,12 @@ void read_rest_in_pieces(const PieceReaders& readers, Pieces& p) {
 
 }  // namespace
 
-ReadResult read_pieces(const PieceReaders& readers, host::Handle file, std::uint64_t size,
+ReadResult read_pieces(const PieceReaders& readers, const host::File& opened, std::uint64_t size,
                        std::span<std::uint8_t, READ_CHUNK> own_buffer) {
+  const host::Handle file = opened.get();
   Pieces p;
   p.file = file;
-  p.opened_size = host::opened_size(file);
+  p.opened_size = host::opened_size(opened);
   // The pieces cover the size (the open's where it is known, else the search's) and one byte more:
   // a file that has not grown ends in a piece that falls short.
   p.end = (p.opened_size != 0 ? p.opened_size : size) / PIECE + 1;

@@ -32,5 +32,5 @@ struct PieceReaders {
 // byte count and CRCs are those of the bytes up to the first read that falls short, as reading
 // READ_CHUNK at a time front to back gives them, and a read that fails before that fails the
 // whole. own_buffer is read with, front to back, where no buffer of the pieces can be had.
-ReadResult read_pieces(const PieceReaders& readers, host::Handle file, std::uint64_t size,
+ReadResult read_pieces(const PieceReaders& readers, const host::File& file, std::uint64_t size,
                        std::span<std::uint8_t, READ_CHUNK> own_buffer);

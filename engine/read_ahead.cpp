@@ -167,10 +167,10 @@ void run_pass(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer, std::uin
   if (!again) tell_ended(a, seq);
   // The main thread sets awaited before it looks at done, under the lock, and this thread sets done
   // before it looks at awaited: either it sees done or it is woken, under the lock, which a pass
-  // takes only then (taken for every pass, the lock made the workers sleep on it every few passes).
+  // takes only then: taken for every pass, the lock would make the workers sleep on it.
   // Each side's store is kept before its load by a full fence: qemu, which runs the ARM builds'
   // tests, keeps a store before a later load only for a barrier instruction, not for the ordered
-  // load and store themselves (without it, the main thread slept on a pass already done).
+  // load and store themselves: without the fence the main thread could sleep on a pass already done.
   slot.done.store(true);  // the slot is the main thread's from here on
   store_before_load();
   if (a.awaited.load() == seq) {
@@ -362,10 +362,11 @@ void run_here(ReadAhead& a, FilePass& pass, std::uint64_t size, std::span<std::u
 
 }  // namespace
 
-OwnOutput own_output(const Reader& reader, host::Handle file) {
+OwnOutput own_output(const Reader& reader, host::File& file) {
   if (!host::is_standard_output(file)) return OwnOutput::no;
   if (reader.ahead != nullptr) return OwnOutput::at_its_turn;
-  std::fflush(stdout);  // every block before this one has been printed
+  std::fflush(stdout);        // every block before this one has been printed
+  host::forget_opened(file);  // the file has grown by them since its open
   return OwnOutput::written;
 }
 

@@ -52,7 +52,7 @@ enum class OwnOutput {
   written,      // the output so far has been written out (the pass runs on the main thread): read it
   at_its_turn,  // on a worker: close it and return run_again(Again::own_output), to run again on the main thread
 };
-OwnOutput own_output(const Reader& reader, host::Handle file);
+OwnOutput own_output(const Reader& reader, host::File& file);
 
 // Whether a pass leaves its file, found to hold size bytes before its open, to be read alone: on a
 // worker a file of more than LARGE_FILE bytes whose search did not give its size is opened by no
@@ -105,12 +105,12 @@ void finish_read_ahead(ReadAhead& ahead, std::span<std::uint8_t, READ_CHUNK> own
 
 #endif
 
-// Reads the file open as file as read_pass does, with read_chunk(buffer, count); a large file's pass
-// reads it in pieces on every worker.
-template <class ReadChunkFn>
-ReadResult read_file(Reader& reader, [[maybe_unused]] host::Handle file, ReadChunkFn&& read_chunk) {
 #if defined(FENSUM_READS_AHEAD)
+// Reads file as read_pass does, with read_chunk(buffer, count); a large file's pass reads it in
+// pieces on every worker.
+template <class ReadChunkFn>
+ReadResult read_file(Reader& reader, const host::File& file, ReadChunkFn&& read_chunk) {
   if (reader.pieces != nullptr) return read_pieces(*reader.pieces, file, reader.size, reader.buffer);
-#endif
   return read_pass(reader.buffer, read_chunk);
 }
+#endif

@@ -62,7 +62,9 @@ struct ControlProgramFile {
     return DosOpen(full_path, file, action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
                    OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READONLY, nullptr);
   }
-  host::Handle handle() const { return file; }
+#if defined(FENSUM_READS_AHEAD)
+  host::File& host_file() const { return ::host_file(file); }
+#endif
   bool status(StampFields& stamp, bool /*written: the query is made after it*/) {
     FILESTATUS3 status{};
     if (DosQueryFileInfo(file, FIL_STANDARD, status) != NO_ERROR) return false;

@@ -52,15 +52,15 @@ struct ListedFile {
   host::File file{};
 
   Error open() { return host::open_entry(listing, entry, host::Share::deny_read_write, file); }
-  host::Handle handle() const { return file.get(); }
+  host::File& host_file() { return file; }
   bool status(StampFields& stamp, bool /*written: the query is made after it*/) {
     host::Status status;
-    if (host::file_status(file.get(), status) != Error::none) return false;
+    if (host::file_status(file, status) != Error::none) return false;
     stamp = StampFields{status.stamp.date, status.stamp.time, status.size};
     return true;
   }
   bool read(std::span<std::uint8_t> buffer, std::size_t& count) {
-    return host::read_full(file.get(), buffer, count) == Error::none;
+    return host::read_full(file, buffer, count) == Error::none;
   }
   void close() { file.reset(); }
   static std::string failure(std::string_view words, Error /*error*/, const std::string& path) {

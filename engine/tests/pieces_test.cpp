@@ -18,8 +18,8 @@
 
 namespace {
 
-ReadResult front_to_back(host::Handle file, std::span<std::uint8_t, READ_CHUNK> buffer) {
-  return read_pass(buffer, [file](std::span<std::uint8_t> part, std::size_t& count) {
+ReadResult front_to_back(host::File& file, std::span<std::uint8_t, READ_CHUNK> buffer) {
+  return read_pass(buffer, [&file](std::span<std::uint8_t> part, std::size_t& count) {
     return host::read_full(file, part, count) == host::Error::none;
   });
 }
@@ -64,8 +64,8 @@ TEST(ReadPieces, TheSameAsFrontToBack) {
     host::File pieces, whole;
     ASSERT_EQ(host::open_file(path.string(), host::Share::compatibility, pieces), host::Error::none);
     ASSERT_EQ(host::open_file(path.string(), host::Share::compatibility, whole), host::Error::none);
-    const ReadResult read = read_pieces(readers, pieces.get(), c.found, buffer);
-    const ReadResult expected = front_to_back(whole.get(), buffer);
+    const ReadResult read = read_pieces(readers, pieces, c.found, buffer);
+    const ReadResult expected = front_to_back(whole, buffer);
     EXPECT_FALSE(read.failed) << c.size;
     EXPECT_EQ(read.byte_count, c.size) << c.size << " found " << c.found;
     EXPECT_EQ(read.crcs.crc16, expected.crcs.crc16) << c.size << " found " << c.found;
