@@ -36,9 +36,8 @@ constexpr std::uint8_t SEARCH_ATTRIBUTE = dos::ATTRIBUTE_HIDDEN | dos::ATTRIBUTE
 // A match, as a stream opened in compatibility mode; its size and stamp are the find record's.
 struct DosFile {
   using Error = dos::Error;
-  static constexpr Error NO_HANDLE_LEFT = dos::ERROR_TOO_MANY_OPEN_FILES;
-  static constexpr Error SHARING_VIOLATION = dos::ERROR_SHARING_VIOLATION;
-  static constexpr Error READ_FAULT = dos::ERROR_READ_FAULT;
+  static constexpr FileErrors<Error> ERRORS{dos::ERROR_TOO_MANY_OPEN_FILES, dos::ERROR_SHARING_VIOLATION,
+                                            dos::ERROR_READ_FAULT};
 
   const std::string& full_path;
   dos::FindRecord& found;

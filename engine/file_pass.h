@@ -5,6 +5,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,14 +14,22 @@
 #include "engine/pass.h"
 #include "engine/pass_result.h"
 #include "engine/read_ahead.h"
+#include "host/file.h"
 #include "text/report_words.h"
+
+// The errors of a file interface's services that file_pass tells apart.
+template <class Error>
+struct FileErrors {
+  // The open errors that another pass of the run can cause: no handle left, and a lock that
+  // another pass's file may hold.
+  Error no_handle_left;
+  Error sharing_violation;
+  Error read_fault;  // what a failed read is reported with
+};
 
 // What file_pass needs of one match (a record of the program's, made for each match):
 //   Error                       its services' error; Error{} is none
-//   NO_HANDLE_LEFT, SHARING_VIOLATION
-//                               the open errors that another pass of the run can cause (no handle
-//                               left, a lock that another pass's file may hold)
-//   READ_FAULT                  the error a failed read is reported with
+//   ERRORS                      those of them that file_pass tells apart (FileErrors)
 //   Error open()
 //   host::File& host_file()     the open file, as the host knows it (where the program reads ahead)
 //   bool status(StampFields&, bool written)
@@ -49,15 +58,32 @@ concept FileInterface = requires(F file, std::span<std::uint8_t> buffer, std::si
   { file.read(buffer, count) } -> std::same_as<bool>;
   file.close();
   { file.failure(std::string_view{}, error, path) } -> std::same_as<std::string>;
-  F::NO_HANDLE_LEFT;
-  F::SHARING_VIOLATION;
-  F::READ_FAULT;
+  { F::ERRORS } -> std::convertible_to<FileErrors<typename F::Error>>;
 };
+
+#if defined(FENSUM_READS_AHEAD)
+// What a pass does with the file it has just opened when that is the program's own standard output,
+// which must hold everything printed before the pass's block, and nothing after, while it is read:
+// so its block is the same one file at a time as on many workers, and in every run.
+enum class OwnOutput {
+  no,           // another file: read it
+  written,      // the output so far has been written out (the pass runs on the main thread): read it
+  at_its_turn,  // on a worker: close it and return run_again(Again::own_output), to run again on the main thread
+};
+inline OwnOutput own_output(const Reader& reader, host::File& file) {
+  if (!host::is_standard_output(file)) return OwnOutput::no;
+  if (reader.ahead != nullptr) return OwnOutput::at_its_turn;
+  std::fflush(stdout);        // every block before this one has been printed
+  host::forget_opened(file);  // the file has grown by them since its open
+  return OwnOutput::written;
+}
+
+#endif
 
 // Whether an open failed as another pass of the run can make it fail.
 template <FileInterface F>
 bool another_pass_can_cause(typename F::Error error) {
-  return error == F::NO_HANDLE_LEFT || error == F::SHARING_VIOLATION;
+  return error == F::ERRORS.no_handle_left || error == F::ERRORS.sharing_violation;
 }
 
 // Opens, queries, reads and closes file, the match at full_path. An open that failed as another
@@ -97,7 +123,7 @@ PassResult file_pass(Reader& reader, F& file, const std::string& full_path) {
   const ReadResult read = read_pass(reader.buffer, read_chunk);
 #endif
   file.close();
-  if (read.failed) return failure_line(file.failure(report_words::CANT_READ, F::READ_FAULT, full_path));
+  if (read.failed) return failure_line(file.failure(report_words::CANT_READ, F::ERRORS.read_fault, full_path));
   PassResult result{{}, queried ? 0 : 2};
   const BlockFields block{read.byte_count, stamp, read.crcs};
   if constexpr (requires { file.report(result, full_path, block); })

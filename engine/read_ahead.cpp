@@ -10,7 +10,6 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -361,14 +360,6 @@ void run_here(ReadAhead& a, FilePass& pass, std::uint64_t size, std::span<std::u
 }
 
 }  // namespace
-
-OwnOutput own_output(const Reader& reader, host::File& file) {
-  if (!host::is_standard_output(file)) return OwnOutput::no;
-  if (reader.ahead != nullptr) return OwnOutput::at_its_turn;
-  std::fflush(stdout);        // every block before this one has been printed
-  host::forget_opened(file);  // the file has grown by them since its open
-  return OwnOutput::written;
-}
 
 void ReadAheadEnd::operator()(ReadAhead* ahead) const {
   const std::unique_ptr<ReadAhead> owned(ahead);

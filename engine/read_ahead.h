@@ -44,16 +44,6 @@ inline constexpr std::uint64_t LARGE_FILE = 4u << 20;
 
 #if defined(FENSUM_READS_AHEAD)
 
-// What a pass does with the file it has just opened when that is the program's own standard output,
-// which must hold everything printed before the pass's block, and nothing after, while it is read:
-// so its block is the same one file at a time as on many workers, and in every run.
-enum class OwnOutput {
-  no,           // another file: read it
-  written,      // the output so far has been written out (the pass runs on the main thread): read it
-  at_its_turn,  // on a worker: close it and return run_again(Again::own_output), to run again on the main thread
-};
-OwnOutput own_output(const Reader& reader, host::File& file);
-
 // Whether a pass leaves its file, found to hold size bytes before its open, to be read alone: on a
 // worker a file of more than LARGE_FILE bytes whose search did not give its size is opened by no
 // worker; the pass returns run_again(Again::large), and runs again on the main thread at its turn,

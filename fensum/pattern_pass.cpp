@@ -40,9 +40,7 @@ using namespace report_words;
 // A match, opened with all other processes denied, through the Control Program services.
 struct ControlProgramFile {
   using Error = APIRET;
-  static constexpr Error NO_HANDLE_LEFT = ERROR_TOO_MANY_OPEN_FILES;
-  static constexpr Error SHARING_VIOLATION = ERROR_SHARING_VIOLATION;
-  static constexpr Error READ_FAULT = ERROR_READ_FAULT;
+  static constexpr FileErrors<Error> ERRORS{ERROR_TOO_MANY_OPEN_FILES, ERROR_SHARING_VIOLATION, ERROR_READ_FAULT};
 
   const std::string& full_path;
   [[maybe_unused]] bool& size_queried;  // in a first run that left the file to be read alone

@@ -42,9 +42,7 @@ std::string item_line(std::string_view what, std::string_view path) {
 // An entry of a directory's listing, opened as fensum opens a match: with all others denied.
 struct ListedFile {
   using Error = host::Error;
-  static constexpr Error NO_HANDLE_LEFT = Error::too_many_open_files;
-  static constexpr Error SHARING_VIOLATION = Error::sharing_violation;
-  static constexpr Error READ_FAULT = Error::read_fault;
+  static constexpr FileErrors<Error> ERRORS{Error::too_many_open_files, Error::sharing_violation, Error::read_fault};
 
   const host::Listing& listing;
   const host::Entry& entry;
