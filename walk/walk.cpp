@@ -118,7 +118,7 @@ void hand_out(Walker& w, FilePass pass, std::uint64_t size = 0) {
   const bool lead = std::exchange(w.lead, false);
   auto item = [pass = std::move(pass), lead](Reader& reader) {
     PassResult result = pass(reader);
-    if (lead && result.again != Again::own_output) {
+    if (lead && result.again == Again::no) {
       // The empty line comes first: an unprinted block is printed here.
       std::string text(1, '\n');
       if (result.block)
