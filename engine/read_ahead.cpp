@@ -19,6 +19,7 @@
 
 #include "engine/pass_observer.h"
 #include "engine/pieces.h"
+#include "engine/store_before_load.h"
 #include "engine/worker_count.h"
 #include "host/capacity.h"
 #include "host/thread.h"
@@ -134,21 +135,6 @@ void publish(ReadAhead& a, bool wake_now) {
   if (wake) a.work.notify_one();  // the worker woken wakes another while passes are left
 }
 
-// A full fence, which keeps a store before a later load under qemu (see run_pass). The order is
-// the atomics' own, so ThreadSanitizer's builds, which take no fences, need none.
-#if defined(__SANITIZE_THREAD__)
-#define FENSUM_NO_FENCES 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define FENSUM_NO_FENCES 1
-#endif
-#endif
-inline void store_before_load() {
-#if !defined(FENSUM_NO_FENCES)
-  std::atomic_thread_fence(std::memory_order_seq_cst);
-#endif
-}
-
 // Runs pass seq of a batch taken; a run that ends gives up the passes not yet started.
 void run_pass(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer, std::uint64_t seq) {
   Slot& slot = slot_of(a, seq);
@@ -166,10 +152,8 @@ void run_pass(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer, std::uin
   if (!again) tell_ended(a, seq);
   // The main thread sets awaited before it looks at done, under the lock, and this thread sets done
   // before it looks at awaited: either it sees done or it is woken, under the lock, which a pass
-  // takes only then: taken for every pass, the lock would make the workers sleep on it.
-  // Each side's store is kept before its load by a full fence: qemu, which runs the ARM builds'
-  // tests, keeps a store before a later load only for a barrier instruction, not for the ordered
-  // load and store themselves: without the fence the main thread could sleep on a pass already done.
+  // takes only then: taken for every pass, the lock would make the workers sleep on it. Each
+  // side's store is kept before its load (store_before_load).
   slot.done.store(true);  // the slot is the main thread's from here on
   store_before_load();
   if (a.awaited.load() == seq) {

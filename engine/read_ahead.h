@@ -1,8 +1,8 @@
-// Reading ahead: the matches of each file name on the command line are read on worker threads
-// while the main thread prints their results in the order, and with the bytes and status, of
-// reading one file at a time.
+// Reading ahead: the pool. The passes of a run (the matches of each pattern, the files of a tree)
+// are read on worker threads while the main thread prints their results in the order, and with the
+// bytes and status, of reading one file at a time.
 // A build without threads (the DOS and OS/2 programs, __DOS__ and __OS2__) reads one file at a time
-// and compiles none of this but Reader and read_file.
+// and compiles none of this but Reader and LARGE_FILE.
 #pragma once
 
 #include <cstdint>
