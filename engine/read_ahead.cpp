@@ -223,7 +223,7 @@ void stop_all(ReadAhead& a) {
   {
     const std::lock_guard lock(a.mutex);
     a.stop.store(true);
-    // Passes not taken, or not run again alone, will not run: none waits for them in a test build.
+    // Passes not taken, or not run again alone, will not run: an observer waits for none of them.
     for (std::uint64_t seq = a.first; seq < a.handed; ++seq) tell_ended(a, seq);
     a.next_take = a.published = a.handed;
   }
