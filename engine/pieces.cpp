@@ -28,8 +28,8 @@ namespace {
 constexpr std::size_t PIECE_READ = 8 * READ_CHUNK;
 
 // Threads that read the rest of a file, the calling one among them, and its pieces read and not yet
-// joined: with three or four, each folds its piece while the others' reads wait for the disk; one
-// or two leave the disk idle while they fold, and more scatter the reads.
+// joined: three or four keep the disk busiest, each folding its piece while the others' reads wait
+// for the disk; fewer or more are slower.
 constexpr std::size_t REST_READERS = 4;
 constexpr std::size_t REST_WINDOW = 2 * REST_READERS;
 
