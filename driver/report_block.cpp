@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "console/output.h"
 #include "text/report_words.h"
 #include "text/shown.h"
 
@@ -123,7 +122,3 @@ void print_shown_block(std::string_view shown_path, const BlockFields& block, st
   text += shown_path;
   text.append(after, at);
 }
-
-PassResult failure_line(std::string line, int status) { return PassResult{std::move(line), status}; }
-
-void print_pass_result(const PassResult& result) { write_output(result.text); }

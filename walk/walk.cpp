@@ -11,11 +11,14 @@
 
 #include "driver/directory_prefix.h"
 #include "driver/report_block.h"
+#include "engine/file_pass.h"
+#include "engine/hand_out.h"
 #include "host/capacity.h"
 #include "host/current_directory.h"
 #include "host/file.h"
 #include "host/tree.h"
 #include "text/names.h"
+#include "text/report_words.h"
 #include "text/shown.h"
 
 // A directory's listing and its path, ending in a separator, as the passes of its files share
@@ -47,39 +50,39 @@ PassResult record_result(const TreeWalk& walk, RecordKind kind, std::string_view
   return result;
 }
 
-// The file pass of fensum, over an entry of a directory's listing: the open with all others
-// denied, the status query and the read.
-PassResult file_pass(Reader& reader, const host::Listing& listing, const host::Entry& entry,
-                     const std::string& full_path, const TreeWalk& walk) {
-  host::File file;
-  bool retry_alone = false;
-  if (const host::Error opened = open_twice(
-          reader, [&] { return host::open_entry(listing, entry, host::Share::deny_read_write, file); },
-          // No descriptor left, or a lock: another pass's file may have been the cause.
-          [](host::Error error) {
-            return error == host::Error::too_many_open_files || error == host::Error::sharing_violation;
-          },
-          retry_alone);
-      opened != host::Error::none) {
-    PassResult result = record_result(walk, RecordKind::cant_open, full_path, 2);
-    result.retry_alone = retry_alone;
-    return result;
+// An entry of a directory's listing, opened as fensum opens a match: with all others denied. Its
+// record is made on the thread that runs its pass.
+struct ListedFile {
+  using Error = host::Error;
+  static constexpr FileErrors<Error> ERRORS{Error::too_many_open_files, Error::sharing_violation, Error::read_fault};
+
+  const host::Listing& listing;
+  const host::Entry& entry;
+  const TreeWalk& walk;
+  host::File file{};
+  RecordKind failed = RecordKind::file;  // the kind of its failure's record, once it has one
+
+  Error open() { return host::open_entry(listing, entry, host::Share::deny_read_write, file); }
+  host::File& host_file() { return file; }
+  bool status(StampFields& stamp, bool /*written: the query is made after it*/) {
+    host::Status status;
+    if (host::file_status(file, status) != Error::none) return false;
+    stamp = StampFields{status.stamp.date, status.stamp.time, status.size};
+    return true;
   }
-  // A report written into the tree it checks holds everything printed before its block.
-  if (own_output(reader, file.get()) == OwnOutput::at_its_turn) return at_its_turn();
-  host::Status status;  // stays cleared when the query fails; the block shows it, and the run fails
-  const bool queried = host::file_status(file.get(), status) == host::Error::none;
-  const host::Handle handle = file.get();
-  const ReadResult read = read_file(reader, handle, [handle](std::span<std::uint8_t> buffer, std::size_t& count) {
-    return host::read_full(handle, buffer, count) == host::Error::none;
-  });
-  file.reset();
-  if (read.failed) return record_result(walk, RecordKind::cant_read, full_path, 2);
-  if (walk.visitor.file_done) walk.visitor.file_done(read.byte_count);
-  return record_result(
-      walk, RecordKind::file, full_path, queried ? 0 : 2,
-      BlockFields{read.byte_count, StampFields{status.stamp.date, status.stamp.time, status.size}, read.crcs});
-}
+  bool read(std::span<std::uint8_t> buffer, std::size_t& count) {
+    return host::read_full(file, buffer, count) == Error::none;
+  }
+  void close() { file.reset(); }
+  std::string failure(std::string_view words, Error /*error*/, const std::string& path) {
+    failed = words == report_words::CANT_OPEN ? RecordKind::cant_open : RecordKind::cant_read;
+    return record_result(walk, failed, path, 2).text;
+  }
+  void report(PassResult& result, const std::string& full_path, const BlockFields& block) const {
+    if (walk.visitor.file_done) walk.visitor.file_done(block.byte_count);
+    result = record_result(walk, RecordKind::file, full_path, result.status, block);
+  }
+};
 
 // A directory being walked: its listing, whose directory stays open while its subdirectories are
 // walked, unless descriptors run short; it is then opened again from its parent, and must be the
@@ -131,16 +134,8 @@ bool visit(Walker& w, const PassResult& result) {
 void hand_out(Walker& w, FilePass pass, std::uint64_t size = 0) {
   TreeWalk& walk = w.walk;
   ++walk.handed;
-  if (walk.ahead != nullptr && workers_at_hand(*walk.ahead)) {
-    // What the pass holds until its record is visited: its path, again in the result, and the
-    // result and the pass's own record.
-    const std::size_t bytes = 2 * w.path.size() + sizeof(PassResult) + sizeof(pass);
-    read_ahead(*walk.ahead, std::move(pass), bytes, size, walk.buffer,
-               [&w](PassResult& result) { return visit(w, result); });
-    return;
-  }
-  Reader here{walk.buffer};
-  visit(w, pass(here));
+  ::hand_out(Passes{walk.buffer, walk.ahead}, std::move(pass), w.path.size(), size,
+             [&w](PassResult& result) { return visit(w, result); });
 }
 
 // A record of the walk's own, in its turn among the files' records.
@@ -153,8 +148,7 @@ void hand_out_record(Walker& w, RecordKind kind, std::string path, int status) {
 // Prints every result still due: no listing is held by one any longer.
 void drain(Walker& w) {
   TreeWalk& walk = w.walk;
-  if (walk.ahead != nullptr)
-    finish_read_ahead(*walk.ahead, walk.buffer, [&w](PassResult& result) { return visit(w, result); });
+  ::drain(Passes{walk.buffer, walk.ahead}, [&w](PassResult& result) { return visit(w, result); });
   w.held_by_results = 0;
 }
 
@@ -250,7 +244,10 @@ void enter(Walker& w, host::Directory directory, const host::Identity& identity,
         w,
         [files, entry_number](Reader& reader) {
           const host::Entry& entry = files->tree.listing.entries[entry_number];
-          return file_pass(reader, files->tree.listing, entry, files->path + entry.name, *files->walk);
+          ListedFile file{files->tree.listing, entry, *files->walk};
+          PassResult result = file_pass(reader, file, files->path + entry.name);
+          if (file.failed != RecordKind::file) result.kind = static_cast<std::uint8_t>(file.failed);
+          return result;
         },
         tree.listing.entries[i].listed.size);
   }
