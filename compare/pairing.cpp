@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "compare/aliases.h"
 #include "compare/key_table.h"
 #include "compare/seeded_hash.h"
 #include "compare/two_at_once.h"
@@ -107,62 +108,178 @@ void make_keys(Side& side, bool fold_keys) {
 bool readable(const Side& side, std::uint32_t i) { return side.report->entries[i].outcome == Outcome::read; }
 bool ambiguous(const Side& side, std::uint32_t i) { return side.shown[i] > 1; }
 
-// The name as its report spelt it has the form of an alias.
-bool alias_named(const Side& side, std::uint32_t i) {
-  const std::string_view path = entry_path(*side.report, side.report->entries[i]);
-  return looks_like_alias(path.substr(path.rfind('/') + 1));
-}
-
-std::string_view last_component(std::string_view key) { return key.substr(key.rfind('/') + 1); }
-
-// The extension as an 8.3 alias keeps it: its first three characters other than blanks, folded.
-std::string alias_extension(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  std::string out;
-  if (dot == std::string_view::npos) return out;
-  for (char c : name.substr(dot + 1)) {
-    if (c == ' ') continue;
-    if (out.size() == 3) break;
-    out += fold(c);
-  }
-  return out;
-}
-
-// Where fensumd showed an alias, its file pairs with a long name of the other side in the same
-// directory whose extension the alias keeps and whose size and CRCs are the same.
-std::string alias_key(const Side& side, std::uint32_t i, bool fold_keys) {
-  const Entry& entry = side.report->entries[i];
-  const std::string_view key = side.keys[i];
-  const std::string_view name = last_component(key);
-  std::string out = fold_keys ? std::string(key.substr(0, key.size() - name.size()))
-                              : folded(key.substr(0, key.size() - name.size()));
-  out += '\0';
-  out += alias_extension(name);
-  out += '\0';
-  out += std::to_string(entry.size) + ' ' + std::to_string(entry.crc16) + ' ' + std::to_string(entry.crc32);
-  return out;
-}
-
-void pair_aliases(Side& alias_side, Side& long_side, bool fold_keys) {
-  if (!alias_side.report->fensumd) return;
-  std::unordered_map<std::string, std::vector<std::uint32_t>, SeededHash> longs;
-  auto open = [](const Side& side, std::uint32_t i) {
-    return side.live[i] && side.partner[i] == NONE && readable(side, i) && !ambiguous(side, i);
+// The paths of one side's open entries as a tree, one node per directory or file name below the
+// root, so that a path shown by aliases is followed one name at a time.
+struct PathTree {
+  struct Node {
+    std::uint32_t parent = NONE;
+    std::string_view name, spelt;  // as the key has it, and as the report spelt it
+    std::uint32_t entry = NONE;    // the entry of a file, NONE for none, MANY for several
+    bool directory = false;
   };
-  bool any = false;
-  for (std::uint32_t i = 0; i < alias_side.keys.size(); ++i)
-    any = any || (open(alias_side, i) && alias_named(alias_side, i));
-  if (!any) return;
-  for (std::uint32_t i = static_cast<std::uint32_t>(long_side.keys.size()); i-- > 0;)
-    if (open(long_side, i) && !alias_named(long_side, i)) longs[alias_key(long_side, i, fold_keys)].push_back(i);
+  static constexpr std::uint32_t MANY = NONE - 1;
+  std::vector<Node> nodes = std::vector<Node>(1);  // nodes[0] is the root
+  std::unordered_map<std::string, std::uint32_t, SeededHash> children;
+};
+
+std::string child_key(std::uint32_t parent, std::string_view name) {
+  std::string key(reinterpret_cast<const char*>(&parent), sizeof parent);
+  key += name;
+  return key;
+}
+
+std::uint32_t add_path(PathTree& tree, std::string_view key, std::string_view spelt, std::uint32_t entry) {
+  std::uint32_t node = 0;
+  for (std::size_t at = 0; at <= key.size();) {
+    const std::size_t slash = std::min(key.find('/', at), key.size());
+    const std::string_view name = key.substr(at, slash - at), name_spelt = spelt.substr(at, slash - at);
+    const auto [it, added] = tree.children.try_emplace(child_key(node, name), 0);
+    if (added) {
+      it->second = static_cast<std::uint32_t>(tree.nodes.size());
+      tree.nodes.push_back(PathTree::Node{node, name, name_spelt});
+    }
+    tree.nodes[node].directory = true;
+    node = it->second;
+    at = slash + 1;
+  }
+  PathTree::Node& leaf = tree.nodes[node];
+  leaf.entry = leaf.entry == NONE ? entry : PathTree::MANY;
+  return node;
+}
+
+std::optional<std::uint32_t> find_child(const PathTree& tree, std::uint32_t parent, std::string_view name) {
+  const auto it = tree.children.find(child_key(parent, name));
+  if (it == tree.children.end()) return std::nullopt;
+  return it->second;
+}
+
+// The key under which a long name waits for the aliases it could have: its directory, the length
+// of an alias's tail, the basis cut to what that tail leaves of eight characters, its extension.
+std::string alias_slot(std::uint32_t parent, std::size_t tail, std::string_view prefix, std::string_view extension) {
+  std::string key = child_key(parent, std::string(1, static_cast<char>(tail)));
+  key += prefix;
+  key += '\0';
+  key += extension;
+  return key;
+}
+
+bool has_alias_component(std::string_view spelt) {
+  for (std::size_t at = 0; at <= spelt.size();) {
+    const std::size_t slash = std::min(spelt.find('/', at), spelt.size());
+    if (looks_like_alias(spelt.substr(at, slash - at))) return true;
+    at = slash + 1;
+  }
+  return false;
+}
+
+// Where a report made on DOS shows a file or a directory of its path by an alias, the name pairs
+// with the one unpaired long name of the same directory on the other side that could have that
+// alias (a directory then pairs what lies below it by name); where several could, a file pairs
+// with the one of them that has its size and CRCs.
+void pair_aliases(Side& alias_side, Side& long_side) {
+  const Report& alias_report = *alias_side.report;
+  const Report& long_report = *long_side.report;
+  if (!alias_report.case_insensitive) return;
+  auto open = [](const Side& side, std::uint32_t i) {
+    return side.live[i] && side.partner[i] == NONE && !ambiguous(side, i);
+  };
+  PathTree aliases;
   for (std::uint32_t i = 0; i < alias_side.keys.size(); ++i) {
-    if (!open(alias_side, i) || !alias_named(alias_side, i)) continue;
-    const auto it = longs.find(alias_key(alias_side, i, fold_keys));
-    if (it == longs.end() || it->second.empty()) continue;
-    const std::uint32_t j = it->second.back();
-    it->second.pop_back();
+    if (!open(alias_side, i)) continue;
+    const std::string_view spelt = below_root(alias_report, alias_report.entries[i]);
+    if (spelt.find('~') != std::string_view::npos && has_alias_component(spelt))
+      add_path(aliases, alias_side.keys[i], spelt, i);
+  }
+  if (aliases.nodes.size() == 1) return;
+
+  PathTree longs;
+  for (std::uint32_t j = 0; j < long_side.keys.size(); ++j)
+    if (open(long_side, j)) add_path(longs, long_side.keys[j], below_root(long_report, long_report.entries[j]), j);
+  std::unordered_map<std::string, std::vector<std::uint32_t>, SeededHash> could;
+  for (std::uint32_t n = 1; n < longs.nodes.size(); ++n) {
+    const PathTree::Node& node = longs.nodes[n];
+    if (looks_like_alias(node.spelt)) continue;
+    std::string last;
+    for (bool underscored : {false, true}) {
+      const std::string basis = alias_basis(node.name, underscored),
+                        extension = alias_extension(node.name, underscored);
+      for (std::size_t tail = 2; tail <= 7; ++tail) {
+        std::string slot = alias_slot(node.parent, tail, std::string_view(basis).substr(0, 8 - tail), extension);
+        if (slot == last) continue;
+        std::vector<std::uint32_t>& names = could[slot];
+        if (names.empty() || names.back() != n) names.push_back(n);
+        last = std::move(slot);
+      }
+    }
+  }
+
+  // Each alias node's long node, found from its parent's; for a file shown by an alias, the long
+  // names that could have it.
+  std::vector<std::uint32_t> resolved(aliases.nodes.size(), NONE);
+  resolved[0] = 0;
+  std::vector<std::pair<std::uint32_t, const std::vector<std::uint32_t>*>> shown_by_alias;
+  std::unordered_map<std::uint32_t, std::uint32_t> claims;  // long file node: aliases that could be it
+  auto is_file = [&](std::uint32_t n) { return longs.nodes[n].entry != NONE; };
+  for (std::uint32_t n = 1; n < aliases.nodes.size(); ++n) {
+    const PathTree::Node& node = aliases.nodes[n];
+    const std::uint32_t parent = resolved[node.parent];
+    if (parent == NONE) continue;
+    const bool file = !node.directory;
+    if (const auto exact = find_child(longs, parent, node.name)) {
+      if (file ? is_file(*exact) : longs.nodes[*exact].directory) resolved[n] = *exact;
+      continue;
+    }
+    const auto form = alias_form(node.spelt);
+    if (!form || !looks_like_alias(node.spelt)) continue;
+    const auto it = could.find(alias_slot(parent, form->tail, node.name.substr(0, form->prefix.size()),
+                                          node.name.substr(node.name.size() - form->extension.size())));
+    if (it == could.end()) continue;
+    if (file) {
+      shown_by_alias.emplace_back(n, &it->second);
+      for (std::uint32_t m : it->second)
+        if (is_file(m)) ++claims[m];
+      continue;
+    }
+    std::uint32_t only = NONE, count = 0;
+    for (std::uint32_t m : it->second)
+      if (longs.nodes[m].directory) only = m, ++count;
+    if (count == 1) resolved[n] = only;
+  }
+
+  auto pair = [&](std::uint32_t i, std::uint32_t j) {
     alias_side.partner[i] = j;
     long_side.partner[j] = i;
+  };
+  auto single = [](const PathTree::Node& node) { return node.entry != NONE && node.entry != PathTree::MANY; };
+  // By name: a file whose path resolved whole, or whose alias one long name alone could have.
+  for (std::uint32_t n = 1; n < aliases.nodes.size(); ++n) {
+    const PathTree::Node& node = aliases.nodes[n];
+    if (!single(node) || resolved[n] == NONE || !single(longs.nodes[resolved[n]])) continue;
+    const std::uint32_t j = longs.nodes[resolved[n]].entry;
+    if (long_side.partner[j] == NONE) pair(node.entry, j);
+  }
+  for (const auto& [n, names] : shown_by_alias) {
+    const PathTree::Node& node = aliases.nodes[n];
+    std::uint32_t only = NONE, count = 0;
+    for (std::uint32_t m : *names)
+      if (is_file(m)) only = m, ++count;
+    if (!single(node) || count != 1 || claims[only] != 1 || !single(longs.nodes[only])) continue;
+    const std::uint32_t j = longs.nodes[only].entry;
+    if (long_side.partner[j] == NONE) pair(node.entry, j);
+  }
+  // By contents, where several could have the alias.
+  for (const auto& [n, names] : shown_by_alias) {
+    const PathTree::Node& node = aliases.nodes[n];
+    if (!single(node) || alias_side.partner[node.entry] != NONE || !readable(alias_side, node.entry)) continue;
+    for (std::uint32_t m : *names) {
+      if (!single(longs.nodes[m])) continue;
+      const std::uint32_t j = longs.nodes[m].entry;
+      if (long_side.partner[j] == NONE && readable(long_side, j) &&
+          alike(alias_report.entries[node.entry], long_report.entries[j])) {
+        pair(node.entry, j);
+        break;
+      }
+    }
   }
 }
 
@@ -345,14 +462,6 @@ bool same_stamp(const Stamp& a, const Stamp& b, const CompareOptions& options) {
   return apart == 0 || (options.summer_time && (apart == 3600 || apart == -3600));
 }
 
-bool looks_like_alias(std::string_view name) {
-  const std::size_t dot = name.find('.');
-  const std::string_view base = name.substr(0, dot);
-  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8 || extension.size() > 3 || base.find('~') == std::string_view::npos) return false;
-  return std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-}
-
 Comparison compare_reports(const Report& a, const Report& b, const CompareOptions& options) {
   // A checker's report shows typed directories upper-cased, fensum-tree's as spelt: paired with
   // each other, paths pair without regard to case, files spelt alike first.
@@ -409,8 +518,8 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
     }
   }
 
-  pair_aliases(side_a, side_b, fold_keys);
-  pair_aliases(side_b, side_a, fold_keys);
+  pair_aliases(side_a, side_b);
+  pair_aliases(side_b, side_a);
 
   Comparison result;
   Counts& counts = result.counts;

@@ -50,9 +50,6 @@ std::optional<Stamp> shifted_stamp(const Stamp& a, int hours);
 // The stamps of one file as A's and B's clocks show them, the options' hours apart.
 bool same_stamp(const Stamp& a, const Stamp& b, const CompareOptions& options);
 
-// True when name, the last component of a path, has the form of an 8.3 alias: NAME~N.EXT.
-bool looks_like_alias(std::string_view name);
-
 Comparison compare_reports(const Report& a, const Report& b, const CompareOptions& options);
 
 // What the comparison ends with: 0 when everything pairs with the same contents, else 1.

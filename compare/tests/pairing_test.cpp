@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "compare/aliases.h"
 #include "compare/output.h"
 #include "compare/pairing.h"
 #include "compare/reader.h"
@@ -211,6 +212,97 @@ TEST(Pairing, VerdictsAndStatus) {
        1},
   };
   expect_cases(cases);
+}
+
+// A report made on DOS shows long names by their aliases: each pairs with the long name of its
+// directory that could have it, directories too, and by contents only where several could.
+TEST(Pairing, AliasesPairWithTheLongNamesThatCouldHaveThem) {
+  const std::string top = file("/t/top", 9);
+  const std::vector<Case> cases = {
+      {"directories shown by aliases, at two levels",
+       HEAD + top + file("/t/extensions/shape.h", 1) + file("/t/extensions/deep dir/x.c", 2),
+       HEAD_D + top + file("/t/EXTENS~1/SHAPE.H", 1) + file("/t/EXTENS~1/DEEPDI~1/X.C", 2),
+       {},
+       "3" + SAME_TAIL,
+       0},
+      {"a damaged file below a directory alias, and one shown by its alias",
+       HEAD + top + file("/t/extensions/shape.h", 1) + file("/t/deep one.bin", 2),
+       HEAD_D + top + file("/t/EXTENS~1/SHAPE.H", 3) + file("/t/DEEPON~1.BIN", 4),
+       {},
+       "deep one.bin: contents differ: size 12 -> 14, 16-bit CRC 0002 -> 0004, 32-bit CRC 00000002 -> 00000004\n"
+       "extensions/shape.h: contents differ: size 11 -> 13, 16-bit CRC 0001 -> 0003, 32-bit CRC 00000001 -> "
+       "00000003\n"
+       "1 same, 2 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       1},
+      {"the DOS report as A",
+       HEAD_D + top + file("/t/EXTENS~1/SHAPE.H", 3) + file("/t/DEEPON~1.BIN", 2),
+       HEAD + top + file("/t/extensions/shape.h", 1) + file("/t/deep one.bin", 2),
+       {},
+       "EXTENS~1/SHAPE.H: contents differ: size 13 -> 11, 16-bit CRC 0003 -> 0001, 32-bit CRC 00000003 -> "
+       "00000001\n"
+       "2 same, 1 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       1},
+      {"dot-files and extensions with characters that an alias leaves out or underscores",
+       HEAD + top + file("/t/.bashrc", 1) + file("/t/notes.c++", 2) + file("/t/data.t+t", 3) +
+           file("/t/SUB/.hidden", 4) + file("/t/a b+c.txt", 5),
+       HEAD_D + top + file("/t/BASHRC~1", 1) + file("/t/NOTES~1.C", 2) + file("/t/DATA~1.T_T", 3) +
+           file("/t/SUB/HIDDEN~1", 4) + file("/t/AB_C~1.TXT", 5),
+       {},
+       "6" + SAME_TAIL,
+       0},
+      {"contents swapped between two aliased files are two damaged files",
+       HEAD + top + file("/t/Summer Holiday.jpeg", 1) + file("/t/Winter Holiday.jpeg", 2),
+       HEAD_D + top + file("/t/SUMMER~1.JPE", 2) + file("/t/WINTER~1.JPE", 1),
+       {},
+       "Summer Holiday.jpeg: contents differ: size 11 -> 12, 16-bit CRC 0001 -> 0002, 32-bit CRC 00000001 -> "
+       "00000002\n"
+       "Winter Holiday.jpeg: contents differ: size 12 -> 11, 16-bit CRC 0002 -> 0001, 32-bit CRC 00000002 -> "
+       "00000001\n"
+       "1 same, 2 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       1},
+      {"where several long names could have an alias, its contents choose",
+       HEAD + top + file("/t/long name one.txt", 1) + file("/t/long name two.txt", 2),
+       HEAD_D + top + file("/t/LONGNA~1.TXT", 2) + file("/t/LONGNA~2.TXT", 1),
+       {},
+       "3" + SAME_TAIL,
+       0},
+      {"an alias that the long name could not have is a rename",
+       HEAD + top + file("/t/alpha beta.txt", 1) + file("/t/longer dir/x", 2),
+       HEAD_D + top + file("/t/GAMMA~1.TXT", 1) + file("/t/OTHERD~1/X", 2),
+       {},
+       "alpha beta.txt: renamed in B to GAMMA~1.TXT\nlonger dir/x: renamed in B to OTHERD~1/X\n"
+       "1 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 2 renamed, 0 unreadable, 0 ambiguous\n",
+       1},
+  };
+  expect_cases(cases);
+}
+
+TEST(Pairing, LongNamesThatCouldHaveAnAlias) {
+  const struct {
+    const char *name, *alias;
+    bool could;
+  } cases[] = {
+      {"extensions", "EXTENS~1", true},
+      {"Extensions", "extens~1", true},
+      {"extensions", "EXTENT~1", false},
+      {"deep one.bin", "DEEPON~1.BIN", true},
+      {"deep one.bin", "DEEPON~1.BIM", false},
+      {"deep one.bin", "DEEPO~12.BIN", true},
+      {"deep one.bin", "DEEPO~1.BIN", false},
+      {".bashrc", "BASHRC~1", true},
+      {".bashrc", "BASHRC~1.BAS", false},
+      {"a.b.c.txt", "ABC~1.TXT", true},
+      {"notes.c++", "NOTES~1.C", true},
+      {"notes.c++", "NOTES~1.C__", true},
+      {"x.jpeg", "X~1.JPE", true},
+      {"x.jpeg", "X~1.JPEG", false},
+      {"ab", "AB~1", true},
+      {"ab", "A~1", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(could_have_alias(c.name, c.alias), c.could) << c.name << " " << c.alias;
+  EXPECT_TRUE(looks_like_alias("EXTENS~1"));
+  EXPECT_FALSE(looks_like_alias("Extens~1"));
+  EXPECT_FALSE(looks_like_alias("A~B"));
 }
 
 // A report is anything a user hands over: every name and message it prints is shown as fensum and

@@ -1,0 +1,73 @@
+#include "compare/aliases.h"
+
+#include <algorithm>
+
+#include "compare/report.h"
+
+namespace {
+
+// Characters that a short name cannot hold and that DOS replaces; blanks and dots it leaves out.
+bool replaced(char c) { return c == '+' || c == ',' || c == ';' || c == '=' || c == '[' || c == ']'; }
+bool invalid(char c) {
+  return static_cast<unsigned char>(c) < 0x20 || c == ' ' || c == '.' || c == '"' || c == '*' || c == '/' || c == ':' ||
+         c == '<' || c == '>' || c == '?' || c == '\\' || c == '|' || replaced(c);
+}
+
+std::string kept(std::string_view part, bool underscored, std::size_t limit) {
+  std::string out;
+  for (char c : part) {
+    if (out.size() == limit) break;
+    if (underscored && replaced(c))
+      out += '_';
+    else if (!invalid(c))
+      out += fold(c);
+  }
+  return out;
+}
+
+// Where the extension of a long name begins: after its last dot, unless that dot leads the name.
+std::size_t extension_dot(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos || name.find_first_not_of('.') > dot ? std::string_view::npos : dot;
+}
+
+}  // namespace
+
+std::optional<AliasForm> alias_form(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  const std::size_t tilde = base.rfind('~');
+  if (base.size() > 8 || extension.size() > 3 || extension.find('.') != std::string_view::npos ||
+      tilde == std::string_view::npos || tilde == 0 || tilde + 1 == base.size())
+    return std::nullopt;
+  if (!std::all_of(base.begin() + static_cast<std::ptrdiff_t>(tilde) + 1, base.end(),
+                   [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return AliasForm{base.substr(0, tilde), base.size() - tilde, extension};
+}
+
+bool looks_like_alias(std::string_view name) {
+  return alias_form(name) && std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+std::string alias_basis(std::string_view name, bool underscored) {
+  const std::size_t dot = extension_dot(name);
+  return kept(name.substr(0, dot), underscored, std::string::npos);
+}
+
+std::string alias_extension(std::string_view name, bool underscored) {
+  const std::size_t dot = extension_dot(name);
+  return dot == std::string_view::npos ? std::string() : kept(name.substr(dot + 1), underscored, 3);
+}
+
+bool could_have_alias(std::string_view name, std::string_view alias) {
+  const auto form = alias_form(alias);
+  if (!form) return false;
+  const std::string prefix = folded(form->prefix), extension = folded(form->extension);
+  for (bool underscored : {false, true})
+    if (alias_extension(name, underscored) == extension &&
+        alias_basis(name, underscored).substr(0, 8 - form->tail) == prefix)
+      return true;
+  return false;
+}

@@ -1,0 +1,33 @@
+// The 8.3 aliases that DOS shows for long names: which names have the form of one, and which long
+// names could have a given one.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// An alias taken apart: NAME~N.EXT as its prefix NAME, the length of its tail ~N, and EXT.
+struct AliasForm {
+  std::string_view prefix;
+  std::size_t tail = 0;
+  std::string_view extension;
+};
+
+// The parts of name when it has the form of an alias in any case: a prefix, '~' and digits, eight
+// characters at most, and an extension of three at most.
+std::optional<AliasForm> alias_form(std::string_view name);
+
+// True when name has the form of an alias as DOS spells one: upper case.
+bool looks_like_alias(std::string_view name);
+
+// What DOS keeps of a long name in the alias it makes, folded to lower case: the basis (the valid
+// characters of the part before the last dot, or of all of it where its only dot leads) and the
+// extension (the first three valid characters after that dot). Invalid characters are either left
+// out or shown as '_', as DOS and its copying tools differ in this: underscored chooses.
+std::string alias_basis(std::string_view name, bool underscored);
+std::string alias_extension(std::string_view name, bool underscored);
+
+// True when the long name could be shown by the alias: the alias's extension is the name's, and
+// its prefix is the name's basis cut to the characters that the alias's tail leaves of eight.
+bool could_have_alias(std::string_view name, std::string_view alias);
