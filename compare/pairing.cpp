@@ -88,8 +88,9 @@ void make_keys(Side& side, bool fold_keys) {
   // one ambiguous path, unless they are alike: the same file named twice.
   KeyTable seen;
   reserve_keys(seen, count);
-  const bool own_keys = report.case_insensitive || !fold_keys;
-  auto own_key = [&](std::uint32_t i) { return own_keys ? side.keys[i] : below_root(report, report.entries[i]); };
+  // A run shows each file as its system spells it: paths spelt apart are files apart, even on a
+  // side that pairs without regard to case (a case-sensitive tree seen through a case-blind one).
+  auto own_key = [&](std::uint32_t i) { return below_root(report, report.entries[i]); };
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::string_view key = own_key(i);
     const std::uint32_t hash = key_hash(key);

@@ -152,6 +152,13 @@ TEST(Pairing, VerdictsAndStatus) {
        "a: only in A\n1 same, 0 contents differ, 0 stamp only, 1 only in A, 0 only in B, 0 "
        "renamed, 0 unreadable, 0 ambiguous\n",
        1},
+      {"case twins against a case-blind side: paths spelt alike pair first",
+       HEAD + file("/d/k/X.h", 1) + file("/d/k/x.h", 2) + file("/d/k/Y.h", 3) + file("/d/k/y.h", 4),
+       HEAD + file("C:\\d\\k\\X.h", 1) + file("C:\\d\\k\\x.h", 2) + file("C:\\d\\k\\y.h", 4),
+       {},
+       "Y.h: only in A\n3 same, 0 contents differ, 0 stamp only, 1 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 "
+       "ambiguous\n",
+       1},
       {"no rename where the contents are not unique, nor for empty files",
        HEAD + file("/d/k/a", 1) + file("/d/k/b", 1) + block("/d/k/e", 0, 0, 0),
        HEAD + file("/d/k/c", 1) + file("/d/k/d", 1) + block("/d/k/f", 0, 0, 0),
@@ -408,11 +415,11 @@ TEST(Pairing, TwoFilesShownAsOnePath) {
        {},
        summary(2, 0, 0, 0, 0, 0),
        0},
-      {"twins of fensumd's case-blind paths, shown as the later one",
+      {"twins of fensumd's case-blind paths pair by spelling first",
        HEAD_D + file("/d/A.TXT", 1) + file("/d/a.txt", 2),
        HEAD_D + file("/e/A.TXT", 1),
        {},
-       "a.txt: ambiguous: 2 files shown as this path in A\n" + summary(0, 0, 0, 0, 0, 1),
+       "a.txt: only in A\n" + summary(1, 0, 1, 0, 0, 0),
        1},
   };
   expect_cases(cases);
