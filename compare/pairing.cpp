@@ -456,6 +456,10 @@ std::optional<Stamp> shifted_stamp(const Stamp& a, int hours) {
 
 bool same_stamp(const Stamp& a, const Stamp& b, const CompareOptions& options) {
   if (options.stamp_offset_hours == 0 && !options.summer_time) return a == b;
+  // The checkers show a time before 1980 or after 2107 as the first or the last stamp DOS can hold:
+  // such a stamp names no time that another clock could show, so it is not compared.
+  constexpr Stamp EARLIEST{80, 1, 1, 0, 0, 0}, LATEST{207, 12, 31, 23, 59, 58};
+  if (a == EARLIEST || a == LATEST || b == EARLIEST || b == LATEST) return true;
   const auto x = stamp_seconds(a), y = stamp_seconds(b);
   // A cleared stamp names no time: it is the same as itself, under any offset, and nothing else.
   if (!x || !y) return a == b;
