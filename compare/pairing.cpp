@@ -584,10 +584,17 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
     ++counts.only_b;
   }
 
-  // In the programs' name order (a key folded to lower case sorts as its upper case would).
-  std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) {
-    const int order = compare_names(x.first, y.first);
-    return order != 0 ? order < 0 : x.second.verdict < y.second.verdict;
+  // In the programs' name order (a key folded to lower case sorts as its upper case would); paths
+  // that fold alike by their spelling, then by their place in the reports, so that one input always
+  // gives one output.
+  auto spelling = [&](const Difference& d) {
+    return d.a != NONE ? below_root(a, a.entries[d.a]) : below_root(b, b.entries[d.b]);
+  };
+  std::sort(found.begin(), found.end(), [&](const auto& x, const auto& y) {
+    if (const int order = compare_names(x.first, y.first); order != 0) return order < 0;
+    if (x.second.verdict != y.second.verdict) return x.second.verdict < y.second.verdict;
+    if (const int order = spelling(x.second).compare(spelling(y.second)); order != 0) return order < 0;
+    return std::pair(x.second.a, x.second.b) < std::pair(y.second.a, y.second.b);
   });
   result.differences.reserve(found.size());
   for (const auto& [key, d] : found) result.differences.push_back(d);

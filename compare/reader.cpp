@@ -594,8 +594,10 @@ void append_normalised_path(std::string& out, std::string_view path, bool& drive
     start = end + 1;
     if (component.empty() || component == ".") continue;
     if (component == "..") {
-      const std::size_t last = out.rfind('/');
-      const std::size_t begin = last == std::string::npos || last < anchor ? anchor : last + 1;
+      // The last component begins after the last '/' past the anchor: a search that went on into
+      // the text before (other entries' paths) would make each ".." as long as the report.
+      const std::size_t last = std::string_view(out).substr(anchor).rfind('/');
+      const std::size_t begin = last == std::string_view::npos ? anchor : anchor + last + 1;
       if (out.size() > anchor && std::string_view(out).substr(begin) != "..") {
         out.resize(begin > anchor ? begin - 1 : anchor);
         continue;

@@ -218,6 +218,22 @@ bool reopen(Walker& w, std::size_t k) {
   return true;
 }
 
+// Opens the closed parent of the open frame at depth again through the frame's "..": one step,
+// where opening it again from the DIR would take as many as it is deep. It stays closed where ".."
+// is not that directory (a link was followed to the frame), and reopen then opens it.
+void reopen_parent(Walker& w, std::size_t depth) {
+  Frame& parent = w.frames[depth - 1];
+  host::Directory directory;
+  host::Identity identity;
+  if (open_below(w, depth, "..", directory) != host::Error::none ||
+      host::directory_identity(directory, identity) != host::Error::none || !same_directory(identity, parent.identity))
+    return;
+  parent.listing->listing.directory = std::move(directory);
+  parent.open = true;
+  ++w.open_frames;
+  w.first_open = std::min(w.first_open, depth - 1);
+}
+
 // Lists a directory, hands out the passes of its files, and makes it the frame whose
 // subdirectories are walked next. Its path is the walker's.
 void enter(Walker& w, host::Directory directory, const host::Identity& identity, std::string name) {
@@ -278,6 +294,7 @@ void walk_dir(Walker& w, host::Directory root, const host::Identity& identity) {
     while (i < kinds.size() && kinds[i] != host::EntryKind::directory && kinds[i] != host::EntryKind::link_to_directory)
       ++i;
     if (i == kinds.size()) {
+      if (depth > 0 && frame.open && !w.frames[depth - 1].open) reopen_parent(w, depth);
       if (frame.open) --w.open_frames;
       if (frame.files) ++w.held_by_results;
       w.on_path.erase({frame.identity.device, frame.identity.inode});

@@ -284,6 +284,22 @@ TEST(Pairing, AliasesPairWithTheLongNamesThatCouldHaveThem) {
   expect_cases(cases);
 }
 
+// Differences whose paths fold alike come in the order of their spelling, whatever order the
+// tables that found them hand them out in.
+TEST(Pairing, TiesInTheOrderOfTheirSpelling) {
+  std::string a = HEAD, b = HEAD, expected;
+  for (int i = 0; i < 8; ++i) {
+    const std::string n = std::to_string(i);
+    a += file("/d/k/Q" + n, 100 + 2 * i) + file("/d/k/q" + n, 101 + 2 * i);
+    b += file("C:\\d\\k\\R" + n, 100 + 2 * i) + file("C:\\d\\k\\r" + n, 101 + 2 * i);
+    expected += "Q" + n + ": renamed in B to R" + n + "\nq" + n + ": renamed in B to r" + n + "\n";
+  }
+  const Compared result = compared(a, b);
+  EXPECT_EQ(result.out, expected +
+                            "0 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 16 renamed, 0 "
+                            "unreadable, 0 ambiguous\n");
+}
+
 TEST(Pairing, LongNamesThatCouldHaveAnAlias) {
   const struct {
     const char *name, *alias;
