@@ -28,6 +28,10 @@ using report_words::CANT_OPEN, report_words::CANT_READ, report_words::CANT_READ_
 // The most directories open at once where descriptors are plenty: as many as results may wait to be
 // printed (each may hold its directory's listing), and a deep walk.
 constexpr std::size_t MOST_OPEN = 512;
+// The fewest: the directory listed, its parent and one result's. With no more than these, each
+// file is read here and now, not on a worker: the results waiting for workers would hold
+// directories open, and the walk would wait for them at every directory it enters.
+constexpr std::size_t LEAST_OPEN = 3;
 
 std::string item_line(std::string_view what, std::string_view path) {
   std::string line(1, '\n');
@@ -132,7 +136,7 @@ void hand_out(Walker& w, FilePass pass, std::uint64_t size = 0) {
     return result;
   };
   TreeWalk& walk = w.walk;
-  if (walk.ahead != nullptr && workers_at_hand(*walk.ahead)) {
+  if (walk.ahead != nullptr && w.budget > LEAST_OPEN && workers_at_hand(*walk.ahead)) {
     // What the pass holds until its result is printed: its path, twice in the block's text, and
     // the result and the pass's own record.
     const std::size_t bytes = 3 * w.path.size() + sizeof(PassResult) + sizeof(item);
@@ -374,7 +378,7 @@ bool trees_overlap(std::string_view a, std::string_view b) {
 void walk_trees(TreeWalk& walk, std::span<const std::string> dirs) {
   // A third of the descriptors left for the directories: the workers' files and the output need theirs.
   const std::size_t spare = host::spare_descriptors();
-  const std::size_t budget = spare == SIZE_MAX ? MOST_OPEN : std::clamp<std::size_t>(spare / 3, 3, MOST_OPEN);
+  const std::size_t budget = spare == SIZE_MAX ? MOST_OPEN : std::clamp<std::size_t>(spare / 3, LEAST_OPEN, MOST_OPEN);
   for (std::size_t k = 0; k < dirs.size() && !walk.stopped; ++k) {
     Walker w{walk, dirs[k], k > 0, 0, {}, {}, {}, budget};
     host::Directory root;
