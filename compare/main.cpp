@@ -50,6 +50,9 @@ constexpr std::string_view HELP =
     "  --root-a=DIR          the directory that A's files pair below (default: the directory each\n"
     "                        run ran in, or the longest one its paths share)\n"
     "  --root-b=DIR          the same for B\n"
+    "  --follow              in a directory given, follow links to directories, as fensum-tree\n"
+    "                        --follow does (loops are left out)\n"
+    "  --one-file-system     in a directory given, leave out directories on another file system\n"
     "  --format=tsv          one line per difference, fields separated by tabs, no summary\n"
     "  -s, --quiet           print nothing, no progress line either: the exit status alone tells\n"
     "  --help                show this help and exit\n"
@@ -74,6 +77,7 @@ enum class Format { text, tsv, quiet };
 
 struct Arguments {
   CompareOptions options;
+  TreeOptions tree;  // how a directory given is walked
   Format format = Format::text;
   std::optional<std::string> root_a, root_b;
   std::vector<std::string> reports;
@@ -134,6 +138,10 @@ std::optional<std::string> parse_arguments(int argc, char** argv, Arguments& arg
         return "invalid number of hours '" + std::string(*hours) + "': a whole number from -26 to 26";
       if (offsets++ > 0) return "give one of --stamp-offset and --zone-offset, once";
       args.options.summer_time = name == "--zone-offset";
+    } else if (name == "--follow" && equals == std::string_view::npos) {
+      args.tree.follow = true;
+    } else if (name == "--one-file-system" && equals == std::string_view::npos) {
+      args.tree.one_file_system = true;
     } else if ((word == "-s" || name == "--quiet") && equals == std::string_view::npos) {
       args.format = Format::quiet;
     } else if (name == "--format") {
@@ -183,7 +191,7 @@ void take_piece(ReportReader& reader, const PassResult& piece) {
 // A directory as a report: walked and read as fensum-tree reads it, each piece of its report taken
 // as it is made, its blocks without being printed. reads_wait, where given, is called once workers
 // read its files: on one processor, once its reads wait for the disk.
-std::string load_tree(const std::string& name, Report& report, Progress& progress,
+std::string load_tree(const std::string& name, const TreeOptions& options, Report& report, Progress& progress,
                       const std::function<void()>& reads_wait) {
   ReportReader reader;
   reader.report.name = name;
@@ -192,9 +200,7 @@ std::string load_tree(const std::string& name, Report& report, Progress& progres
   const std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
   if (!buffer) throw std::bad_alloc();
   const ReadAheadPtr ahead = start_read_ahead();
-  TreeWalk walk{{},
-                std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK),
-                ahead.get(),
+  TreeWalk walk{options, std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK), ahead.get(),
                 [&reader, &ahead, &reads_wait, waited = false](const PassResult& piece) mutable {
                   take_piece(reader, piece);
                   if (reads_wait && !waited && ahead && workers_reading(*ahead)) {
@@ -212,13 +218,13 @@ std::string load_tree(const std::string& name, Report& report, Progress& progres
 }
 
 // Reads one report: an empty text, or the message that names the file (and the line) when it cannot.
-std::string load(const std::string& name, Report& report, Progress& progress,
+std::string load(const std::string& name, const TreeOptions& options, Report& report, Progress& progress,
                  const std::function<void()>& reads_wait = {}) {
   const bool from_stdin = name == "-";
   const std::string label = from_stdin ? "(standard input)" : name;
   host::Directory directory;
   if (!from_stdin && host::open_tree_root(name, directory) == host::Error::none)
-    return load_tree(name, report, progress, reads_wait);
+    return load_tree(name, options, report, progress, reads_wait);
   std::FILE* stream = stdin;
   if (!from_stdin && !(stream = std::fopen(name.c_str(), "rb"))) return label + ": " + std::strerror(errno);
   report.name = label;
@@ -244,15 +250,16 @@ int compare(const Arguments& args) {
   Progress progress;
   progress.on = args.format != Format::quiet && host::is_terminal(host::StandardStream::error);
   std::string problem_a, problem_b;
-  const auto load_a = [&] { problem_a = load(args.reports[0], a, progress); };
-  const auto load_b = [&] { problem_b = load(args.reports[1], b, progress); };
+  const auto load_a = [&] { problem_a = load(args.reports[0], args.tree, a, progress); };
+  const auto load_b = [&] { problem_b = load(args.reports[1], args.tree, b, progress); };
   // Two walks of the same files at once would each find the other's locks on them.
   if (trees_overlap(args.reports[0], args.reports[1])) {
     load_a();
     load_b();
   } else if (host::processors() == 1) {
     Beside beside{load_b};
-    first_and_beside([&] { problem_a = load(args.reports[0], a, progress, [&] { start_beside(beside); }); }, beside);
+    first_and_beside([&] { problem_a = load(args.reports[0], args.tree, a, progress, [&] { start_beside(beside); }); },
+                     beside);
   } else {
     two_at_once(load_a, load_b);
   }

@@ -207,6 +207,28 @@ TEST_F(Directories, AWalkedTreeIsTakenAsItsReport) {
     EXPECT_NE(tsv.out.find(expected), std::string::npos) << expected << "\n" << tsv.out;
 }
 
+// A report that fensum-tree made with --follow checks against its tree walked the same way.
+TEST_F(Directories, LinksFollowedAsTheReportFollowedThem) {
+  for (const char* directory : {"o", "o/in", "elsewhere"}) tree.make_directory(directory);
+  file("o/in/a", "a");
+  file("elsewhere/b", "b");
+  ASSERT_EQ(::symlink("../elsewhere", (tree / "o/link").c_str()), 0);
+  const std::string followed = report(FENSUM_TREE_BINARY, "", {"fensum-tree", "--follow", "o"}, "followed.txt");
+  const std::string plain = report(FENSUM_TREE_BINARY, "", {"fensum-tree", "--one-file-system", "o"}, "plain.txt");
+  const std::string same =
+      "2 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n";
+  ProgramRun run = compare({"--follow", followed, "o"});
+  EXPECT_EQ(run.out, same);
+  EXPECT_EQ(run.status, 0) << run.err;
+  run = compare({"--follow", "--one-file-system", "o", followed});
+  EXPECT_EQ(run.out, same);
+  EXPECT_EQ(run.status, 0) << run.err;
+  run = compare({followed, "o"});
+  EXPECT_EQ(run.status, 1) << run.out;
+  run = compare({"--one-file-system", plain, "o"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+}
+
 TEST_F(Directories, UnreadableDirectoriesAndFiles) {
   tree.make_directory("a");
   tree.make_directory("a/closed");
