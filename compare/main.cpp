@@ -173,18 +173,18 @@ std::string failure_message(const std::string& label, const ReadFailure& failure
 void take_piece(ReportReader& reader, const PassResult& piece) {
   if (!piece.block) return feed_report(reader, piece.text);
   const BlockFields& block = *piece.block;
-  const ShownStamp shown = shown_stamp(block.status);
+  const ShownStamp clock = shown_stamp(block.status);
   Entry values;
   values.bytes = block.byte_count;
   values.size = block.status.size;
   values.crc16 = block.crcs.crc16;
   values.crc32 = block.crcs.crc32;
   const auto field = [](int value) { return static_cast<std::uint8_t>(value); };
-  values.stamp = stamp_of_clock(static_cast<unsigned>(shown.year), field(shown.month), field(shown.day),
-                                field(shown.hour), field(shown.minute), field(shown.second), shown.pm);
+  values.stamp = stamp_of_clock(static_cast<unsigned>(clock.year), field(clock.month), field(clock.day),
+                                field(clock.hour), field(clock.minute), field(clock.second), clock.pm);
   if (take_block(reader, piece.text, values)) return;
   std::string text;
-  print_shown_block(piece.text, block, text);
+  print_shown_block(shown(piece.text), block, text);
   feed_report(reader, text);
 }
 
@@ -214,6 +214,7 @@ std::string load_tree(const std::string& name, const TreeOptions& options, Repor
   walk_trees(walk, dirs);
   finish_report(reader);
   report = std::move(reader.report);
+  report.real_names = true;
   return reader.failure ? failure_message(name, *reader.failure) : std::string();
 }
 

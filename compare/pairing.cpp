@@ -9,6 +9,7 @@
 #include "compare/seeded_hash.h"
 #include "compare/two_at_once.h"
 #include "text/names.h"
+#include "text/shown.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ std::string_view below_root(const Report& report, const Entry& entry) {
 // One side of the comparison: its report, and each live entry's key below the root.
 struct Side {
   const Report* report = nullptr;
-  std::string folded_text;             // the keys, where they are folded
+  std::string folded_text;             // the keys, where they are folded or shown
   std::vector<std::string_view> keys;  // per entry, folded where either side is case-insensitive
   std::vector<std::uint32_t> partner;  // the paired entry of the other side, or NONE
   std::vector<bool> live;              // false for an entry that a later one supersedes
@@ -63,25 +64,34 @@ bool alike(const Entry& x, const Entry& y) {
   return x.outcome == y.outcome && x.size == y.size && x.crc16 == y.crc16 && x.crc32 == y.crc32;
 }
 
-void make_keys(Side& side, bool fold_keys) {
+// The keys of a side's entries: its paths below their roots, folded where fold_keys says, and
+// shown as a report shows them where as_shown says (real names against a report's).
+void make_keys(Side& side, bool fold_keys, bool as_shown) {
   const Report& report = *side.report;
   const std::size_t count = report.entries.size();
   side.keys.resize(count);
   side.partner.assign(count, NONE);
   side.live.assign(count, true);
   side.shown.assign(count, 1);
-  if (fold_keys) {
+  if (fold_keys || as_shown) {
     std::size_t total = 0;
     for (const Entry& entry : report.entries) total += entry.path_length - entry.root;
     side.folded_text.reserve(total);
-    for (const Entry& entry : report.entries)
-      for (char c : below_root(report, entry)) side.folded_text += fold(c);
-  }
-  std::size_t offset = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string_view path = below_root(report, report.entries[i]);
-    side.keys[i] = fold_keys ? std::string_view(side.folded_text).substr(offset, path.size()) : path;
-    offset += path.size();
+    std::vector<std::size_t> ends(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string_view path = below_root(report, report.entries[i]);
+      if (as_shown)
+        side.folded_text += shown(path);
+      else
+        side.folded_text += path;
+      ends[i] = side.folded_text.size();
+    }
+    if (fold_keys)
+      for (char& c : side.folded_text) c = fold(c);
+    for (std::size_t i = 0, begin = 0; i < count; begin = ends[i++])
+      side.keys[i] = std::string_view(side.folded_text).substr(begin, ends[i] - begin);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) side.keys[i] = below_root(report, report.entries[i]);
   }
   // A file reported again, by a later run appended to the report, is as the later run saw it. Two
   // files of one run that its paths show alike (case twins, names with different controls) are
@@ -130,6 +140,7 @@ std::string child_key(std::uint32_t parent, std::string_view name) {
 }
 
 std::uint32_t add_path(PathTree& tree, std::string_view key, std::string_view spelt, std::uint32_t entry) {
+  if (spelt.size() != key.size()) spelt = key;  // a key shown otherwise than spelt: its names as the key has them
   std::uint32_t node = 0;
   for (std::size_t at = 0; at <= key.size();) {
     const std::size_t slash = std::min(key.find('/', at), key.size());
@@ -472,7 +483,9 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
   // each other, paths pair without regard to case, files spelt alike first.
   const bool fold_keys = a.case_insensitive || b.case_insensitive || (a.tree && b.checker) || (a.checker && b.tree);
   Side side_a{&a, {}, {}, {}, {}, {}}, side_b{&b, {}, {}, {}, {}, {}};
-  two_at_once([&] { make_keys(side_a, fold_keys); }, [&] { make_keys(side_b, fold_keys); });
+  // Names as they are (a directory walked here) pair with a report's as the report would show them.
+  const bool shown_a = a.real_names && !b.real_names, shown_b = b.real_names && !a.real_names;
+  two_at_once([&] { make_keys(side_a, fold_keys, shown_a); }, [&] { make_keys(side_b, fold_keys, shown_b); });
 
   // By key. Where keys are folded, two files of a case-sensitive side may share one: files spelt
   // alike pair first, through a table of B's spellings, then the rest by folded key. Each table

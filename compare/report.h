@@ -60,6 +60,7 @@ struct Report {
   bool case_insensitive = false;  // fensumd's, or paths with drive syntax
   bool tree = false;              // some run in it was fensum-tree's: directories as spelt
   bool checker = false;           // some run in it was fensum's or fensumd's: directories upper-cased
+  bool real_names = false;        // a directory walked here: the blocks' paths as the names are, not shown
 };
 
 inline std::string_view entry_path(const Report& report, const Entry& entry) {

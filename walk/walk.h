@@ -31,7 +31,8 @@ struct TreeWalk {
   ReadAhead* ahead = nullptr;                  // the workers, or none: one file at a time
   ReportSink sink;
   FileDone file_done;  // may be empty
-  // The files' blocks reach the sink unprinted (PassResult::block), for a reader of their values.
+  // The files' blocks reach the sink unprinted (PassResult::block), for a reader of their values,
+  // with their paths as the names are, not as a report shows them.
   bool unprinted_blocks = false;
   int status = 0;  // 2 once a DIR was not found, or a file or a directory could not be read
   bool stopped = false;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -138,11 +139,6 @@ TEST_F(Directories, AWalkedTreeIsTakenAsItsReport) {
   };
   const std::time_t noon = utc_time(2026, 1, 2, 12, 0, 0);
   const File files[] = {
-      {"a\tb", "tab", noon},  // these three are shown alike: ambiguous
-      {"a\nb", "line feed", noon},
-      {"a\xE2\x80\xAE"
-       "b",
-       "right-to-left", noon},
       {"bad \xFF name", "kept as it is", noon},
       {"midnight", "", utc_time(1980, 1, 1, 0, 0, 0)},
       {"noon", "12", noon},
@@ -199,12 +195,48 @@ TEST_F(Directories, AWalkedTreeIsTakenAsItsReport) {
   ::close(record_locked);
   ::chmod((tree / "d/closed").c_str(), 0755);
   for (const std::string& expected : std::initializer_list<std::string>{
-           "ambiguous\ta?b\t", "\t3 files shown as this path\t", "only_a\tbad \xFF name\t", "\t1980-01-01T00:00:00",
-           "\t2026-01-02T12:00:00", "\t2099-12-31T23:59:58", "\tCan't open the file... " + tree / "d/locked",
-           "\tCan't open the file... " + tree / "d/record-locked", "\tCan't open the file... " + tree / "d/secret",
-           "\tCan't read the directory... " + tree / "d/closed/", "link to a file\t\t2\t4594",
-           "\t6 Bytes Processed of a size of 0"})
+           "only_a\tbad \xFF name\t", "\t1980-01-01T00:00:00", "\t2026-01-02T12:00:00", "\t2099-12-31T23:59:58",
+           "\tCan't open the file... " + tree / "d/locked", "\tCan't open the file... " + tree / "d/record-locked",
+           "\tCan't open the file... " + tree / "d/secret", "\tCan't read the directory... " + tree / "d/closed/",
+           "link to a file\t\t2\t4594", "\t6 Bytes Processed of a size of 0"})
     EXPECT_NE(tsv.out.find(expected), std::string::npos) << expected << "\n" << tsv.out;
+}
+
+// The names of a directory walked here are known as they are: names that a report shows alike are
+// files apart, and tab-separated lines give their tabs, line feeds and carriage returns escaped.
+// Against a report, they pair as the report shows them.
+TEST_F(Directories, RealNamesOfAWalkedTree) {
+  const char* names[] = {"a\tb", "a\nb", "a\rb",
+                         "a\xE2\x80\xAE"
+                         "b"};
+  for (const char* directory : {"d", "e"}) {
+    tree.make_directory(directory);
+    for (const char* name : names) file(std::string(directory) + "/" + name, name);
+  }
+  file("e/a\nb", "changed");
+  ProgramRun run = compare({"--format=tsv", "d", "e"});
+  EXPECT_TRUE(run.out.starts_with("contents\ta\\nb\ta\\nb\t3\t")) << run.out;
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+  EXPECT_EQ(run.status, 1);
+  run = compare({"d", "e"});
+  EXPECT_TRUE(run.out.starts_with("a?b: contents differ: size 3 -> 7, ")) << run.out;
+  EXPECT_TRUE(
+      run.out.ends_with("\n3 same, 1 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 "
+                        "unreadable, 0 ambiguous\n"))
+      << run.out;
+  EXPECT_EQ(run.status, 1);
+  tree.make_directory("f");
+  file("f/x\ty", "tab");
+  file("f/plain", "plain");
+  const std::string saved = report(FENSUM_TREE_BINARY, "", {"fensum-tree", "f"}, "f.txt");
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{saved, "f"}, std::vector<std::string>{"f", saved}}) {
+    run = compare(words);
+    EXPECT_EQ(
+        run.out,
+        "2 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n");
+    EXPECT_EQ(run.status, 0);
+  }
 }
 
 // A report that fensum-tree made with --follow checks against its tree walked the same way.
