@@ -225,13 +225,52 @@ void pair_aliases(Side& alias_side, Side& long_side) {
     }
   }
 
+  // The long names of directory parent on the long side that could have alias node n's alias.
+  auto could_be = [&](std::uint32_t parent, std::uint32_t n) -> const std::vector<std::uint32_t>* {
+    const PathTree::Node& node = aliases.nodes[n];
+    const auto form = alias_form(node.spelt);
+    if (!form || !looks_like_alias(node.spelt)) return nullptr;
+    const auto it = could.find(alias_slot(parent, form->tail, node.name.substr(0, form->prefix.size()),
+                                          node.name.substr(node.name.size() - form->extension.size())));
+    return it == could.end() ? nullptr : &it->second;
+  };
+  auto single = [](const PathTree::Node& node) { return node.entry != NONE && node.entry != PathTree::MANY; };
+  auto is_file = [&](std::uint32_t m) { return longs.nodes[m].entry != NONE; };
+  // The alias tree's children, for the files that choose between directories.
+  std::vector<std::uint32_t> first_child(aliases.nodes.size(), NONE), next_sibling(aliases.nodes.size(), NONE);
+  for (std::uint32_t n = static_cast<std::uint32_t>(aliases.nodes.size()); n-- > 1;) {
+    next_sibling[n] = first_child[aliases.nodes[n].parent];
+    first_child[aliases.nodes[n].parent] = n;
+  }
+  // How many of the files right in alias directory n have a file of long directory m with their
+  // name, or one that could have their alias, and their size and CRCs.
+  auto files_alike = [&](std::uint32_t n, std::uint32_t m) {
+    std::uint32_t count = 0;
+    for (std::uint32_t x = first_child[n]; x != NONE; x = next_sibling[x]) {
+      const PathTree::Node& child = aliases.nodes[x];
+      if (!single(child) || !readable(alias_side, child.entry)) continue;
+      auto alike_file = [&](std::uint32_t y) {
+        return single(longs.nodes[y]) && readable(long_side, longs.nodes[y].entry) &&
+               alike(alias_report.entries[child.entry], long_report.entries[longs.nodes[y].entry]);
+      };
+      bool found = false;
+      if (const auto exact = find_child(longs, m, child.name)) found = alike_file(*exact);
+      if (const auto* names = found ? nullptr : could_be(m, x))
+        found = std::any_of(names->begin(), names->end(), alike_file);
+      count += found;
+    }
+    return count;
+  };
+  // Directories that could have an alias are told apart by their files where there are a few.
+  constexpr std::size_t MOST_TOLD_APART = 32;
+
   // Each alias node's long node, found from its parent's; for a file shown by an alias, the long
   // names that could have it.
   std::vector<std::uint32_t> resolved(aliases.nodes.size(), NONE);
   resolved[0] = 0;
+  std::vector<bool> taken(longs.nodes.size(), false);  // long directories that an alias resolved to
   std::vector<std::pair<std::uint32_t, const std::vector<std::uint32_t>*>> shown_by_alias;
   std::unordered_map<std::uint32_t, std::uint32_t> claims;  // long file node: aliases that could be it
-  auto is_file = [&](std::uint32_t n) { return longs.nodes[n].entry != NONE; };
   for (std::uint32_t n = 1; n < aliases.nodes.size(); ++n) {
     const PathTree::Node& node = aliases.nodes[n];
     const std::uint32_t parent = resolved[node.parent];
@@ -241,28 +280,39 @@ void pair_aliases(Side& alias_side, Side& long_side) {
       if (file ? is_file(*exact) : longs.nodes[*exact].directory) resolved[n] = *exact;
       continue;
     }
-    const auto form = alias_form(node.spelt);
-    if (!form || !looks_like_alias(node.spelt)) continue;
-    const auto it = could.find(alias_slot(parent, form->tail, node.name.substr(0, form->prefix.size()),
-                                          node.name.substr(node.name.size() - form->extension.size())));
-    if (it == could.end()) continue;
+    const std::vector<std::uint32_t>* names = could_be(parent, n);
+    if (names == nullptr) continue;
     if (file) {
-      shown_by_alias.emplace_back(n, &it->second);
-      for (std::uint32_t m : it->second)
+      shown_by_alias.emplace_back(n, names);
+      for (std::uint32_t m : *names)
         if (is_file(m)) ++claims[m];
       continue;
     }
-    std::uint32_t only = NONE, count = 0;
-    for (std::uint32_t m : it->second)
-      if (longs.nodes[m].directory) only = m, ++count;
-    if (count == 1) resolved[n] = only;
+    std::vector<std::uint32_t> directories;
+    for (std::uint32_t m : *names)
+      if (longs.nodes[m].directory && !taken[m]) directories.push_back(m);
+    if (directories.size() == 1) {
+      resolved[n] = directories[0];
+    } else if (directories.size() <= MOST_TOLD_APART) {
+      // The one with the most files alike, where one has more than the others.
+      std::uint32_t best = NONE, most = 0;
+      bool tied = false;
+      for (std::uint32_t m : directories) {
+        const std::uint32_t count = files_alike(n, m);
+        if (count > most)
+          best = m, most = count, tied = false;
+        else if (count == most)
+          tied = true;
+      }
+      if (most > 0 && !tied) resolved[n] = best;
+    }
+    if (resolved[n] != NONE) taken[resolved[n]] = true;
   }
 
   auto pair = [&](std::uint32_t i, std::uint32_t j) {
     alias_side.partner[i] = j;
     long_side.partner[j] = i;
   };
-  auto single = [](const PathTree::Node& node) { return node.entry != NONE && node.entry != PathTree::MANY; };
   // By name: a file whose path resolved whole, or whose alias one long name alone could have.
   for (std::uint32_t n = 1; n < aliases.nodes.size(); ++n) {
     const PathTree::Node& node = aliases.nodes[n];

@@ -273,6 +273,15 @@ TEST(Pairing, AliasesPairWithTheLongNamesThatCouldHaveThem) {
        {},
        "3" + SAME_TAIL,
        0},
+      {"directories that could have one alias are told apart by their files",
+       HEAD + top + file("/t/Long Directory One/a.txt", 1) + file("/t/Long Directory One/Deep File.txt", 3) +
+           file("/t/Long Directory Two/a.txt", 2),
+       HEAD_D + top + file("/t/LONGDI~1/A.TXT", 2) + file("/t/LONGDI~2/A.TXT", 1) + file("/t/LONGDI~2/DEEPFI~1.TXT", 5),
+       {},
+       "Long Directory One/Deep File.txt: contents differ: size 13 -> 15, 16-bit CRC 0003 -> 0005, 32-bit CRC "
+       "00000003 -> 00000005\n"
+       "3 same, 1 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       1},
       {"an alias that the long name could not have is a rename",
        HEAD + top + file("/t/alpha beta.txt", 1) + file("/t/longer dir/x", 2),
        HEAD_D + top + file("/t/GAMMA~1.TXT", 1) + file("/t/OTHERD~1/X", 2),
