@@ -41,10 +41,14 @@ std::optional<AliasForm> alias_form(std::string_view name) {
   if (base.size() > 8 || extension.size() > 3 || extension.find('.') != std::string_view::npos ||
       tilde == std::string_view::npos || tilde == 0 || tilde + 1 == base.size())
     return std::nullopt;
-  if (!std::all_of(base.begin() + static_cast<std::ptrdiff_t>(tilde) + 1, base.end(),
-                   [](char c) { return c >= '0' && c <= '9'; }))
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  auto letter_or_digit = [&](char c) { return digit(c) || (fold(c) >= 'a' && fold(c) <= 'z'); };
+  auto hex = [&](char c) { return digit(c) || (fold(c) >= 'a' && fold(c) <= 'f'); };
+  if (!std::all_of(base.begin() + static_cast<std::ptrdiff_t>(tilde) + 1, base.end(), letter_or_digit))
     return std::nullopt;
-  return AliasForm{base.substr(0, tilde), base.size() - tilde, extension};
+  const std::string_view prefix = base.substr(0, tilde);
+  const bool hashed = prefix.size() == 6 && std::all_of(prefix.begin() + 2, prefix.end(), hex);
+  return AliasForm{prefix, base.size() - tilde, extension, hashed};
 }
 
 bool looks_like_alias(std::string_view name) {
@@ -65,9 +69,11 @@ bool could_have_alias(std::string_view name, std::string_view alias) {
   const auto form = alias_form(alias);
   if (!form) return false;
   const std::string prefix = folded(form->prefix), extension = folded(form->extension);
-  for (bool underscored : {false, true})
-    if (alias_extension(name, underscored) == extension &&
-        alias_basis(name, underscored).substr(0, 8 - form->tail) == prefix)
+  for (bool underscored : {false, true}) {
+    if (alias_extension(name, underscored) != extension) continue;
+    const std::string basis = alias_basis(name, underscored);
+    if (basis.substr(0, 8 - form->tail) == prefix || (form->hashed && basis.substr(0, 2) == prefix.substr(0, 2)))
       return true;
+  }
   return false;
 }

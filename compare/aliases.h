@@ -7,15 +7,19 @@
 #include <string>
 #include <string_view>
 
-// An alias taken apart: NAME~N.EXT as its prefix NAME, the length of its tail ~N, and EXT.
+// An alias taken apart: NAME~N.EXT as its prefix NAME, the length of its tail ~N, and EXT. The
+// tail is a number (DOS, Windows), or letters and digits made from the long name (Wine).
 struct AliasForm {
   std::string_view prefix;
   std::size_t tail = 0;
   std::string_view extension;
+  // Windows names the fifth and later files of one prefix by two characters of the basis and four
+  // hexadecimal digits of a hash: AB12CD~1.
+  bool hashed = false;
 };
 
-// The parts of name when it has the form of an alias in any case: a prefix, '~' and digits, eight
-// characters at most, and an extension of three at most.
+// The parts of name when it has the form of an alias in any case: a prefix, '~' and letters or
+// digits, eight characters at most, and an extension of three at most.
 std::optional<AliasForm> alias_form(std::string_view name);
 
 // True when name has the form of an alias as DOS spells one: upper case.
@@ -29,5 +33,6 @@ std::string alias_basis(std::string_view name, bool underscored);
 std::string alias_extension(std::string_view name, bool underscored);
 
 // True when the long name could be shown by the alias: the alias's extension is the name's, and
-// its prefix is the name's basis cut to the characters that the alias's tail leaves of eight.
+// its prefix is the name's basis cut to the characters that the alias's tail leaves of eight (or,
+// for a hashed alias, begins with the basis's first two).
 bool could_have_alias(std::string_view name, std::string_view alias);

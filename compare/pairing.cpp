@@ -215,8 +215,10 @@ void pair_aliases(Side& alias_side, Side& long_side) {
     for (bool underscored : {false, true}) {
       const std::string basis = alias_basis(node.name, underscored),
                         extension = alias_extension(node.name, underscored);
-      for (std::size_t tail = 2; tail <= 7; ++tail) {
-        std::string slot = alias_slot(node.parent, tail, std::string_view(basis).substr(0, 8 - tail), extension);
+      // Tail 0 stands for the hashed aliases, which keep two characters of the basis.
+      for (std::size_t tail : {0, 2, 3, 4, 5, 6, 7}) {
+        std::string slot =
+            alias_slot(node.parent, tail, std::string_view(basis).substr(0, tail == 0 ? 2 : 8 - tail), extension);
         if (slot == last) continue;
         std::vector<std::uint32_t>& names = could[slot];
         if (names.empty() || names.back() != n) names.push_back(n);
@@ -226,13 +228,21 @@ void pair_aliases(Side& alias_side, Side& long_side) {
   }
 
   // The long names of directory parent on the long side that could have alias node n's alias.
-  auto could_be = [&](std::uint32_t parent, std::uint32_t n) -> const std::vector<std::uint32_t>* {
+  auto could_be = [&](std::uint32_t parent, std::uint32_t n) {
+    std::vector<std::uint32_t> names;
     const PathTree::Node& node = aliases.nodes[n];
     const auto form = alias_form(node.spelt);
-    if (!form || !looks_like_alias(node.spelt)) return nullptr;
-    const auto it = could.find(alias_slot(parent, form->tail, node.name.substr(0, form->prefix.size()),
-                                          node.name.substr(node.name.size() - form->extension.size())));
-    return it == could.end() ? nullptr : &it->second;
+    if (!form || !looks_like_alias(node.spelt)) return names;
+    const std::string_view extension = node.name.substr(node.name.size() - form->extension.size());
+    auto add = [&](std::size_t tail, std::string_view prefix) {
+      const auto it = could.find(alias_slot(parent, tail, prefix, extension));
+      if (it == could.end()) return;
+      for (std::uint32_t m : it->second)
+        if (std::find(names.begin(), names.end(), m) == names.end()) names.push_back(m);
+    };
+    add(form->tail, node.name.substr(0, form->prefix.size()));
+    if (form->hashed) add(0, node.name.substr(0, 2));
+    return names;
   };
   auto single = [](const PathTree::Node& node) { return node.entry != NONE && node.entry != PathTree::MANY; };
   auto is_file = [&](std::uint32_t m) { return longs.nodes[m].entry != NONE; };
@@ -255,8 +265,10 @@ void pair_aliases(Side& alias_side, Side& long_side) {
       };
       bool found = false;
       if (const auto exact = find_child(longs, m, child.name)) found = alike_file(*exact);
-      if (const auto* names = found ? nullptr : could_be(m, x))
-        found = std::any_of(names->begin(), names->end(), alike_file);
+      if (!found) {
+        const std::vector<std::uint32_t> names = could_be(m, x);
+        found = std::any_of(names.begin(), names.end(), alike_file);
+      }
       count += found;
     }
     return count;
@@ -269,7 +281,7 @@ void pair_aliases(Side& alias_side, Side& long_side) {
   std::vector<std::uint32_t> resolved(aliases.nodes.size(), NONE);
   resolved[0] = 0;
   std::vector<bool> taken(longs.nodes.size(), false);  // long directories that an alias resolved to
-  std::vector<std::pair<std::uint32_t, const std::vector<std::uint32_t>*>> shown_by_alias;
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> shown_by_alias;
   std::unordered_map<std::uint32_t, std::uint32_t> claims;  // long file node: aliases that could be it
   for (std::uint32_t n = 1; n < aliases.nodes.size(); ++n) {
     const PathTree::Node& node = aliases.nodes[n];
@@ -280,16 +292,16 @@ void pair_aliases(Side& alias_side, Side& long_side) {
       if (file ? is_file(*exact) : longs.nodes[*exact].directory) resolved[n] = *exact;
       continue;
     }
-    const std::vector<std::uint32_t>* names = could_be(parent, n);
-    if (names == nullptr) continue;
+    std::vector<std::uint32_t> names = could_be(parent, n);
+    if (names.empty()) continue;
     if (file) {
-      shown_by_alias.emplace_back(n, names);
-      for (std::uint32_t m : *names)
+      for (std::uint32_t m : names)
         if (is_file(m)) ++claims[m];
+      shown_by_alias.emplace_back(n, std::move(names));
       continue;
     }
     std::vector<std::uint32_t> directories;
-    for (std::uint32_t m : *names)
+    for (std::uint32_t m : names)
       if (longs.nodes[m].directory && !taken[m]) directories.push_back(m);
     if (directories.size() == 1) {
       resolved[n] = directories[0];
@@ -323,7 +335,7 @@ void pair_aliases(Side& alias_side, Side& long_side) {
   for (const auto& [n, names] : shown_by_alias) {
     const PathTree::Node& node = aliases.nodes[n];
     std::uint32_t only = NONE, count = 0;
-    for (std::uint32_t m : *names)
+    for (std::uint32_t m : names)
       if (is_file(m)) only = m, ++count;
     if (!single(node) || count != 1 || claims[only] != 1 || !single(longs.nodes[only])) continue;
     const std::uint32_t j = longs.nodes[only].entry;
@@ -333,7 +345,7 @@ void pair_aliases(Side& alias_side, Side& long_side) {
   for (const auto& [n, names] : shown_by_alias) {
     const PathTree::Node& node = aliases.nodes[n];
     if (!single(node) || alias_side.partner[node.entry] != NONE || !readable(alias_side, node.entry)) continue;
-    for (std::uint32_t m : *names) {
+    for (std::uint32_t m : names) {
       if (!single(longs.nodes[m])) continue;
       const std::uint32_t j = longs.nodes[m].entry;
       if (long_side.partner[j] == NONE && readable(long_side, j) &&

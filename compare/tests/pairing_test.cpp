@@ -267,6 +267,16 @@ TEST(Pairing, AliasesPairWithTheLongNamesThatCouldHaveThem) {
        "00000001\n"
        "1 same, 2 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
        1},
+      {"aliases that Wine and Windows make from a hash",
+       HEAD + top + file("/t/Summer Holiday.jpeg", 1) + file("/t/Winter Holiday.jpeg", 2),
+       HEAD_D + top + file("/t/SUMM~FRB.JPE", 2) + file("/t/WI3F2A~1.JPE", 1),
+       {},
+       "Summer Holiday.jpeg: contents differ: size 11 -> 12, 16-bit CRC 0001 -> 0002, 32-bit CRC 00000001 -> "
+       "00000002\n"
+       "Winter Holiday.jpeg: contents differ: size 12 -> 11, 16-bit CRC 0002 -> 0001, 32-bit CRC 00000002 -> "
+       "00000001\n"
+       "1 same, 2 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       1},
       {"where several long names could have an alias, its contents choose",
        HEAD + top + file("/t/long name one.txt", 1) + file("/t/long name two.txt", 2),
        HEAD_D + top + file("/t/LONGNA~1.TXT", 2) + file("/t/LONGNA~2.TXT", 1),
@@ -330,11 +340,17 @@ TEST(Pairing, LongNamesThatCouldHaveAnAlias) {
       {"x.jpeg", "X~1.JPEG", false},
       {"ab", "AB~1", true},
       {"ab", "A~1", false},
+      {"Summer Holiday.jpeg", "SUMM~FRB.JPE", true},
+      {"Winter Holiday.jpeg", "SUMM~FRB.JPE", false},
+      {"Summer Holiday.jpeg", "SU1A2B~1.JPE", true},
+      {"Winter Holiday.jpeg", "SU1A2B~1.JPE", false},
   };
   for (const auto& c : cases) EXPECT_EQ(could_have_alias(c.name, c.alias), c.could) << c.name << " " << c.alias;
   EXPECT_TRUE(looks_like_alias("EXTENS~1"));
   EXPECT_FALSE(looks_like_alias("Extens~1"));
-  EXPECT_FALSE(looks_like_alias("A~B"));
+  EXPECT_FALSE(looks_like_alias("A~"));
+  EXPECT_FALSE(looks_like_alias("A~B-"));
+  EXPECT_FALSE(looks_like_alias("ABCDEFG~1"));
 }
 
 // A report is anything a user hands over: every name and message it prints is shown as fensum and
