@@ -4,7 +4,10 @@
 # (q/../bN, and C:q\..\bN in drive syntax) against the same reports with plain paths (bN, C:bN),
 # each compared with itself; and a chain of LEVELS directories (default 5,000), each with a
 # sibling walked after the one below it, reported by fensum-tree and compared with itself by
-# fensum-compare under 16 descriptors (ulimit -n 16) against the same without the limit. Each
+# fensum-compare under 16 descriptors (ulimit -n 16) against the same without the limit; and a
+# report of BLOCKS files in directories of 1,000, made on DOS, which shows every directory and file
+# by its alias (a prefix that 1,000 names share, ~1 to ~1000), against the report of the long
+# names, beside the long names' report against itself. Each
 # round runs the plain and the crafted shape one after the other, so that both see the same load;
 # prints a Markdown table of the median wall seconds of RUNS rounds and the crafted shape's median
 # over the plain one's, with the load average before the first round.
@@ -46,6 +49,22 @@ make_report "q/../" > up.txt
 make_report "C:" > plain_drive.txt
 make_report 'C:q\..\' > up_drive.txt
 
+# The long names, and the same files as DOS shows them by their aliases.
+awk -v n="$blocks" 'BEGIN {
+  printf "\nFENSUM - Cyclic Redundancy Checker     Version 2.0,rvk   7/25/92\nCommand line entered:\n*  \n\n"
+  for (i = 0; i < n; i++)
+    printf "/t/%04ddir long/file name %07d.dat\n1 Bytes Processed\n         1  7-25-92  2:05:36p     16-bit CRC = %04X   32-bit CRC = %08X\n\n",
+           int(i / 1000), i % 1000, i % 65536, (i * 2654435761) % 4294967296
+}' > long.txt
+awk -v n="$blocks" 'BEGIN {
+  printf "\nFENSUMD - Cyclic Redundancy Checker     Version 1.0,rvk   1/25/91\nCommand line entered:\n*.*  \n\n"
+  for (i = 0; i < n; i++) {
+    tail = "~" (i % 1000 + 1)
+    printf "C:\\T\\%04dDI~1\\%s%s.DAT\n1 Bytes Processed\n         1  7-25-92  2:05:36p     16-bit CRC = %04X   32-bit CRC = %08X\n\n",
+           int(i / 1000), substr("FILENAME", 1, 8 - length(tail)), tail, i % 65536, (i * 2654435761) % 4294967296
+  }
+}' > aliases.txt
+
 # The chain: each directory n holds n (the next level) and z, a sibling with one file.
 python3 - "$levels" <<'PY'
 import os, sys
@@ -74,6 +93,7 @@ tree="$build/fensum-tree"
 shapes=(
   "report paths with ..|$compare plain.txt plain.txt|$compare up.txt up.txt"
   "drive paths with ..|$compare plain_drive.txt plain_drive.txt|$compare up_drive.txt up_drive.txt"
+  "a DOS report's aliases|$compare long.txt long.txt|$compare long.txt aliases.txt"
   "fensum-tree, ulimit -n 16|$tree chain|ulimit -n 16; $tree chain"
   "fensum-compare of two trees, ulimit -n 16|$compare chain chain|ulimit -n 16; $compare chain chain"
 )

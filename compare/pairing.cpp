@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <unordered_map>
 
 #include "compare/aliases.h"
@@ -120,23 +121,39 @@ bool readable(const Side& side, std::uint32_t i) { return side.report->entries[i
 bool ambiguous(const Side& side, std::uint32_t i) { return side.shown[i] > 1; }
 
 // The paths of one side's open entries as a tree, one node per directory or file name below the
-// root, so that a path shown by aliases is followed one name at a time.
+// root, so that a path shown by aliases is followed one name at a time. The children are found
+// by their parent and name through one table of node numbers (open addressing).
 struct PathTree {
   struct Node {
     std::uint32_t parent = NONE;
     std::string_view name, spelt;  // as the key has it, and as the report spelt it
     std::uint32_t entry = NONE;    // the entry of a file, NONE for none, MANY for several
     bool directory = false;
+    std::uint64_t hash = 0;  // of its parent and name
   };
   static constexpr std::uint32_t MANY = NONE - 1;
   std::vector<Node> nodes = std::vector<Node>(1);  // nodes[0] is the root
-  std::unordered_map<std::string, std::uint32_t, SeededHash> children;
+  // The hash's high half beside node + 1 in each slot, 0 for none: a probe looks at a node only
+  // when the hashes agree.
+  std::vector<std::uint64_t> slots = std::vector<std::uint64_t>(16);
 };
 
-std::string child_key(std::uint32_t parent, std::string_view name) {
-  std::string key(reinterpret_cast<const char*>(&parent), sizeof parent);
-  key += name;
-  return key;
+std::uint64_t child_hash(std::uint32_t parent, std::string_view name) {
+  return seeded_hash(name) ^ ((std::uint64_t{parent} + 1) * 0x9E3779B97F4A7C15u);
+}
+
+std::uint64_t child_slot_value(std::uint64_t hash, std::uint32_t node) { return (hash >> 32) << 32 | (node + 1); }
+
+// The slot that holds the child name of parent, or the empty slot where it belongs.
+std::uint64_t& child_slot(PathTree& tree, std::uint32_t parent, std::string_view name, std::uint64_t hash) {
+  const std::size_t mask = tree.slots.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    std::uint64_t& slot = tree.slots[at];
+    if (slot == 0) return slot;
+    if (slot >> 32 != hash >> 32) continue;
+    const PathTree::Node& node = tree.nodes[static_cast<std::uint32_t>(slot) - 1];
+    if (node.parent == parent && node.name == name) return slot;
+  }
 }
 
 std::uint32_t add_path(PathTree& tree, std::string_view key, std::string_view spelt, std::uint32_t entry) {
@@ -145,13 +162,22 @@ std::uint32_t add_path(PathTree& tree, std::string_view key, std::string_view sp
   for (std::size_t at = 0; at <= key.size();) {
     const std::size_t slash = std::min(key.find('/', at), key.size());
     const std::string_view name = key.substr(at, slash - at), name_spelt = spelt.substr(at, slash - at);
-    const auto [it, added] = tree.children.try_emplace(child_key(node, name), 0);
-    if (added) {
-      it->second = static_cast<std::uint32_t>(tree.nodes.size());
-      tree.nodes.push_back(PathTree::Node{node, name, name_spelt});
+    const std::uint64_t hash = child_hash(node, name);
+    std::uint64_t* slot = &child_slot(tree, node, name, hash);
+    if (*slot == 0) {
+      if (tree.nodes.size() * 2 >= tree.slots.size()) {
+        tree.slots.assign(tree.slots.size() * 2, 0);
+        for (std::uint32_t n = 1; n < tree.nodes.size(); ++n) {
+          const PathTree::Node& moved = tree.nodes[n];
+          child_slot(tree, moved.parent, moved.name, moved.hash) = child_slot_value(moved.hash, n);
+        }
+        slot = &child_slot(tree, node, name, hash);
+      }
+      *slot = child_slot_value(hash, static_cast<std::uint32_t>(tree.nodes.size()));
+      tree.nodes.push_back(PathTree::Node{node, name, name_spelt, NONE, false, hash});
     }
     tree.nodes[node].directory = true;
-    node = it->second;
+    node = static_cast<std::uint32_t>(*slot) - 1;
     at = slash + 1;
   }
   PathTree::Node& leaf = tree.nodes[node];
@@ -159,20 +185,23 @@ std::uint32_t add_path(PathTree& tree, std::string_view key, std::string_view sp
   return node;
 }
 
-std::optional<std::uint32_t> find_child(const PathTree& tree, std::uint32_t parent, std::string_view name) {
-  const auto it = tree.children.find(child_key(parent, name));
-  if (it == tree.children.end()) return std::nullopt;
-  return it->second;
+std::optional<std::uint32_t> find_child(PathTree& tree, std::uint32_t parent, std::string_view name) {
+  const std::uint64_t slot = child_slot(tree, parent, name, child_hash(parent, name));
+  if (slot == 0) return std::nullopt;
+  return static_cast<std::uint32_t>(slot) - 1;
 }
 
-// The key under which a long name waits for the aliases it could have: its directory, the length
-// of an alias's tail, the basis cut to what that tail leaves of eight characters, its extension.
-std::string alias_slot(std::uint32_t parent, std::size_t tail, std::string_view prefix, std::string_view extension) {
-  std::string key = child_key(parent, std::string(1, static_cast<char>(tail)));
-  key += prefix;
-  key += '\0';
-  key += extension;
-  return key;
+// A long name as the aliases it could have find it: its directory, then its extension and its
+// basis as an alias would keep them, in that order, so that the names that could have one alias
+// (the basis cut to what its tail leaves of eight characters) lie side by side.
+struct AliasName {
+  std::uint32_t parent = 0;
+  std::string key;  // the extension, '\0', the basis
+  std::uint32_t node = 0;
+};
+
+bool alias_name_before(const AliasName& x, const AliasName& y) {
+  return x.parent != y.parent ? x.parent < y.parent : x.key < y.key;
 }
 
 bool has_alias_component(std::string_view spelt) {
@@ -207,69 +236,121 @@ void pair_aliases(Side& alias_side, Side& long_side) {
   PathTree longs;
   for (std::uint32_t j = 0; j < long_side.keys.size(); ++j)
     if (open(long_side, j)) add_path(longs, long_side.keys[j], below_root(long_report, long_report.entries[j]), j);
-  std::unordered_map<std::string, std::vector<std::uint32_t>, SeededHash> could;
+  std::vector<AliasName> could;
+  could.reserve(longs.nodes.size());
   for (std::uint32_t n = 1; n < longs.nodes.size(); ++n) {
     const PathTree::Node& node = longs.nodes[n];
     if (looks_like_alias(node.spelt)) continue;
-    std::string last;
     for (bool underscored : {false, true}) {
-      const std::string basis = alias_basis(node.name, underscored),
-                        extension = alias_extension(node.name, underscored);
-      // Tail 0 stands for the hashed aliases, which keep two characters of the basis.
-      for (std::size_t tail : {0, 2, 3, 4, 5, 6, 7}) {
-        std::string slot =
-            alias_slot(node.parent, tail, std::string_view(basis).substr(0, tail == 0 ? 2 : 8 - tail), extension);
-        if (slot == last) continue;
-        std::vector<std::uint32_t>& names = could[slot];
-        if (names.empty() || names.back() != n) names.push_back(n);
-        last = std::move(slot);
-      }
+      std::string key = alias_extension(node.name, underscored);
+      key += '\0';
+      key += alias_basis(node.name, underscored);
+      if (underscored && key == could.back().key) continue;
+      could.push_back(AliasName{node.parent, std::move(key), n});
     }
   }
+  std::sort(could.begin(), could.end(), alias_name_before);
 
-  // The long names of directory parent on the long side that could have alias node n's alias.
-  auto could_be = [&](std::uint32_t parent, std::uint32_t n) {
+  // The long names of directory parent on the long side that could have alias node n's alias, or
+  // none but a note that there are more than a few (a prefix shared by many names).
+  constexpr std::size_t FEW = 64;
+  struct Could {
     std::vector<std::uint32_t> names;
+    bool many = false;
+  };
+  auto could_be = [&](std::uint32_t parent, std::uint32_t n) {
+    Could out;
     const PathTree::Node& node = aliases.nodes[n];
     const auto form = alias_form(node.spelt);
-    if (!form || !looks_like_alias(node.spelt)) return names;
+    if (!form || !looks_like_alias(node.spelt)) return out;
     const std::string_view extension = node.name.substr(node.name.size() - form->extension.size());
-    auto add = [&](std::size_t tail, std::string_view prefix) {
-      const auto it = could.find(alias_slot(parent, tail, prefix, extension));
-      if (it == could.end()) return;
-      for (std::uint32_t m : it->second)
-        if (std::find(names.begin(), names.end(), m) == names.end()) names.push_back(m);
+    // The names whose basis cut to length is prefix: where the prefix is shorter, the whole basis.
+    auto add = [&](std::size_t length, std::string_view prefix) {
+      AliasName probe{parent, std::string(extension), 0};
+      probe.key += '\0';
+      probe.key += prefix;
+      const bool whole = prefix.size() < length;
+      for (auto it = std::lower_bound(could.begin(), could.end(), probe, alias_name_before);
+           it != could.end() && it->parent == parent &&
+           (whole ? it->key == probe.key : it->key.starts_with(probe.key)) && !out.many;
+           ++it) {
+        if (std::find(out.names.begin(), out.names.end(), it->node) != out.names.end()) continue;
+        if (out.names.size() == FEW) {
+          out.names.clear();
+          out.many = true;
+        } else {
+          out.names.push_back(it->node);
+        }
+      }
     };
-    add(form->tail, node.name.substr(0, form->prefix.size()));
-    if (form->hashed) add(0, node.name.substr(0, 2));
-    return names;
+    add(8 - form->tail, node.name.substr(0, form->prefix.size()));
+    // A hashed alias keeps two characters of the basis.
+    if (form->hashed) add(2, node.name.substr(0, 2));
+    return out;
   };
   auto single = [](const PathTree::Node& node) { return node.entry != NONE && node.entry != PathTree::MANY; };
   auto is_file = [&](std::uint32_t m) { return longs.nodes[m].entry != NONE; };
+
+  // The readable long files of each directory in the order of their size and CRCs, made when
+  // first needed; the head of each run of alike files moves past the files paired already, so that
+  // each is passed over once.
+  using ContentsKey = std::tuple<std::uint32_t, std::uint64_t, std::uint32_t, std::uint16_t>;
+  auto long_contents = [&](std::uint32_t m) {
+    const Entry& f = long_report.entries[longs.nodes[m].entry];
+    return ContentsKey{longs.nodes[m].parent, f.size, f.crc32, f.crc16};
+  };
+  std::vector<std::uint32_t> by_contents, heads;
+  // A file of long directory parent, unpaired, that could have alias node n's alias and has its
+  // size and CRCs; NONE where there is none among the first few such files that could not.
+  auto alike_could_be = [&](std::uint32_t parent, std::uint32_t n) {
+    if (heads.empty()) {
+      for (std::uint32_t m = 1; m < longs.nodes.size(); ++m)
+        if (single(longs.nodes[m]) && readable(long_side, longs.nodes[m].entry)) by_contents.push_back(m);
+      std::sort(by_contents.begin(), by_contents.end(),
+                [&](std::uint32_t x, std::uint32_t y) { return long_contents(x) < long_contents(y); });
+      heads.resize(by_contents.size() + 1);
+      for (std::size_t k = 0; k < heads.size(); ++k) heads[k] = static_cast<std::uint32_t>(k);
+    }
+    const Entry& e = alias_report.entries[aliases.nodes[n].entry];
+    const ContentsKey wanted{parent, e.size, e.crc32, e.crc16};
+    const std::size_t first = static_cast<std::size_t>(
+        std::lower_bound(by_contents.begin(), by_contents.end(), wanted,
+                         [&](std::uint32_t m, const ContentsKey& key) { return long_contents(m) < key; }) -
+        by_contents.begin());
+    auto in_run = [&](std::size_t k) { return k < by_contents.size() && long_contents(by_contents[k]) == wanted; };
+    auto paired = [&](std::size_t k) { return long_side.partner[longs.nodes[by_contents[k]].entry] != NONE; };
+    std::uint32_t& head = heads[first];
+    while (in_run(head) && paired(head)) ++head;
+    for (std::size_t k = head, seen = 0; in_run(k) && seen < FEW; ++k) {
+      if (paired(k)) continue;
+      const std::uint32_t m = by_contents[k];
+      if (could_have_alias(longs.nodes[m].name, aliases.nodes[n].spelt)) return m;
+      ++seen;
+    }
+    return NONE;
+  };
+
   // The alias tree's children, for the files that choose between directories.
   std::vector<std::uint32_t> first_child(aliases.nodes.size(), NONE), next_sibling(aliases.nodes.size(), NONE);
   for (std::uint32_t n = static_cast<std::uint32_t>(aliases.nodes.size()); n-- > 1;) {
     next_sibling[n] = first_child[aliases.nodes[n].parent];
     first_child[aliases.nodes[n].parent] = n;
   }
-  // How many of the files right in alias directory n have a file of long directory m with their
-  // name, or one that could have their alias, and their size and CRCs.
+  // How many of the first few files right in alias directory n have a file of long directory m
+  // with their name, or one that could have their alias, and their size and CRCs.
   auto files_alike = [&](std::uint32_t n, std::uint32_t m) {
     std::uint32_t count = 0;
-    for (std::uint32_t x = first_child[n]; x != NONE; x = next_sibling[x]) {
+    std::size_t seen = 0;
+    for (std::uint32_t x = first_child[n]; x != NONE && seen < FEW; x = next_sibling[x]) {
       const PathTree::Node& child = aliases.nodes[x];
       if (!single(child) || !readable(alias_side, child.entry)) continue;
-      auto alike_file = [&](std::uint32_t y) {
-        return single(longs.nodes[y]) && readable(long_side, longs.nodes[y].entry) &&
-               alike(alias_report.entries[child.entry], long_report.entries[longs.nodes[y].entry]);
-      };
-      bool found = false;
-      if (const auto exact = find_child(longs, m, child.name)) found = alike_file(*exact);
-      if (!found) {
-        const std::vector<std::uint32_t> names = could_be(m, x);
-        found = std::any_of(names.begin(), names.end(), alike_file);
-      }
-      count += found;
+      ++seen;
+      const auto exact = find_child(longs, m, child.name);
+      if (exact && single(longs.nodes[*exact]) && readable(long_side, longs.nodes[*exact].entry) &&
+          alike(alias_report.entries[child.entry], long_report.entries[longs.nodes[*exact].entry]))
+        ++count;
+      else if (!exact && alike_could_be(m, x) != NONE)
+        ++count;
     }
     return count;
   };
@@ -281,8 +362,12 @@ void pair_aliases(Side& alias_side, Side& long_side) {
   std::vector<std::uint32_t> resolved(aliases.nodes.size(), NONE);
   resolved[0] = 0;
   std::vector<bool> taken(longs.nodes.size(), false);  // long directories that an alias resolved to
-  std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> shown_by_alias;
-  std::unordered_map<std::uint32_t, std::uint32_t> claims;  // long file node: aliases that could be it
+  struct ShownByAlias {
+    std::uint32_t node, parent;  // the alias file, and the long directory its own resolved to
+    Could names;
+  };
+  std::vector<ShownByAlias> shown_by_alias;
+  std::vector<std::uint32_t> claims(longs.nodes.size(), 0);  // long file node: aliases that could be it
   for (std::uint32_t n = 1; n < aliases.nodes.size(); ++n) {
     const PathTree::Node& node = aliases.nodes[n];
     const std::uint32_t parent = resolved[node.parent];
@@ -292,16 +377,16 @@ void pair_aliases(Side& alias_side, Side& long_side) {
       if (file ? is_file(*exact) : longs.nodes[*exact].directory) resolved[n] = *exact;
       continue;
     }
-    std::vector<std::uint32_t> names = could_be(parent, n);
-    if (names.empty()) continue;
+    Could names = could_be(parent, n);
+    if (names.names.empty() && !names.many) continue;
     if (file) {
-      for (std::uint32_t m : names)
+      for (std::uint32_t m : names.names)
         if (is_file(m)) ++claims[m];
-      shown_by_alias.emplace_back(n, std::move(names));
+      shown_by_alias.push_back(ShownByAlias{n, parent, std::move(names)});
       continue;
     }
     std::vector<std::uint32_t> directories;
-    for (std::uint32_t m : names)
+    for (std::uint32_t m : names.names)
       if (longs.nodes[m].directory && !taken[m]) directories.push_back(m);
     if (directories.size() == 1) {
       resolved[n] = directories[0];
@@ -332,28 +417,21 @@ void pair_aliases(Side& alias_side, Side& long_side) {
     const std::uint32_t j = longs.nodes[resolved[n]].entry;
     if (long_side.partner[j] == NONE) pair(node.entry, j);
   }
-  for (const auto& [n, names] : shown_by_alias) {
-    const PathTree::Node& node = aliases.nodes[n];
+  for (const ShownByAlias& shown : shown_by_alias) {
+    const PathTree::Node& node = aliases.nodes[shown.node];
     std::uint32_t only = NONE, count = 0;
-    for (std::uint32_t m : names)
+    for (std::uint32_t m : shown.names.names)
       if (is_file(m)) only = m, ++count;
     if (!single(node) || count != 1 || claims[only] != 1 || !single(longs.nodes[only])) continue;
     const std::uint32_t j = longs.nodes[only].entry;
     if (long_side.partner[j] == NONE) pair(node.entry, j);
   }
   // By contents, where several could have the alias.
-  for (const auto& [n, names] : shown_by_alias) {
-    const PathTree::Node& node = aliases.nodes[n];
+  for (const ShownByAlias& shown : shown_by_alias) {
+    const PathTree::Node& node = aliases.nodes[shown.node];
     if (!single(node) || alias_side.partner[node.entry] != NONE || !readable(alias_side, node.entry)) continue;
-    for (std::uint32_t m : names) {
-      if (!single(longs.nodes[m])) continue;
-      const std::uint32_t j = longs.nodes[m].entry;
-      if (long_side.partner[j] == NONE && readable(long_side, j) &&
-          alike(alias_report.entries[node.entry], long_report.entries[j])) {
-        pair(node.entry, j);
-        break;
-      }
-    }
+    const std::uint32_t m = alike_could_be(shown.parent, shown.node);
+    if (m != NONE) pair(node.entry, longs.nodes[m].entry);
   }
 }
 
