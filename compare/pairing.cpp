@@ -341,7 +341,7 @@ void pair_aliases(Side& alias_side, Side& long_side) {
   auto files_alike = [&](std::uint32_t n, std::uint32_t m) {
     std::uint32_t count = 0;
     std::size_t seen = 0;
-    for (std::uint32_t x = first_child[n]; x != NONE && seen < FEW; x = next_sibling[x]) {
+    for (std::uint32_t x = first_child[n]; x != NONE && seen < FEW / 4; x = next_sibling[x]) {
       const PathTree::Node& child = aliases.nodes[x];
       if (!single(child) || !readable(alias_side, child.entry)) continue;
       ++seen;
