@@ -140,10 +140,11 @@ echo "Reports of each side: ${reports[*]}"
 [ -n "$dos" ] || echo "Left out: FENSUMD.COM (no --dos)"
 [ -n "$os2" ] || echo "Left out: FENSUM.EXE (no --os2)"
 
-# What fensum-compare says of A and B, and its status.
+# What fensum-compare says of A and B on standard output, and its status; what it says on standard
+# error is kept for the messages (a sanitizer's warning would be no part of the comparison).
 compared() {
   local status=0
-  out=$("$compare" "$1" "$2" 2>&1) || status=$?
+  out=$("$compare" "$1" "$2" 2>"$work/compare.err") || status=$?
   printf '%s\n%s' "$status" "$out"
 }
 count=0
@@ -154,7 +155,8 @@ for a in "${side_a[@]}"; do
   for b in "${side_a[@]}"; do
     result=$(compared "$a" "$b")
     count=$((count + 1))
-    [ "${result%%$'\n'*}" = 0 ] || fail "$(basename "$a") against $(basename "$b"): ${result#*$'\n'}"
+    [ "${result%%$'\n'*}" = 0 ] ||
+      fail "$(basename "$a") against $(basename "$b"): ${result#*$'\n'} $(cat "$work/compare.err")"
   done
 done
 # Every report of the copy, and the copy, against every report of the tree and the tree, both ways.
@@ -173,7 +175,7 @@ for a in "${side_a[@]}"; do
       if [ "$status" != 1 ] || [ "$lines" != 2 ] || ! [[ "${first,,}" == *"changed file.txt: contents differ: "* ||
         "${first,,}" == *'change~1.txt: contents differ: '* ]] ||
         [[ "$summary" != *" same, 1 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous" ]]; then
-        fail "$x against $y (status $status): $out"
+        fail "$x against $y (status $status): $out $(cat "$work/compare.err")"
       fi
     done
   done
