@@ -65,6 +65,22 @@ std::string alias_extension(std::string_view name, bool underscored) {
   return dot == std::string_view::npos ? std::string() : kept(name.substr(dot + 1), underscored, 3);
 }
 
+bool aliases_could_agree(std::string_view a, std::string_view b) {
+  const auto x = alias_form(a), y = alias_form(b);
+  if (!x || !y || x->tail != y->tail ||
+      folded(a.substr(x->prefix.size(), x->tail)) != folded(b.substr(y->prefix.size(), y->tail)))
+    return false;
+  auto agree = [](std::string_view p, std::string_view q) {
+    std::string u, v;
+    for (char c : p)
+      if (c != '_') u += fold(c);
+    for (char c : q)
+      if (c != '_') v += fold(c);
+    return u.starts_with(v) || v.starts_with(u);
+  };
+  return agree(x->prefix, y->prefix) && agree(x->extension, y->extension);
+}
+
 bool could_have_alias(std::string_view name, std::string_view alias) {
   const auto form = alias_form(alias);
   if (!form) return false;

@@ -32,6 +32,11 @@ bool looks_like_alias(std::string_view name);
 std::string alias_basis(std::string_view name, bool underscored);
 std::string alias_extension(std::string_view name, bool underscored);
 
+// True when two aliases, made by tools that treat a long name's invalid characters apart (left out
+// or shown as '_'), could be one long name's: the same tail, and prefixes and extensions that agree
+// but for underscores, one cut shorter than the other.
+bool aliases_could_agree(std::string_view a, std::string_view b);
+
 // True when the long name could be shown by the alias: the alias's extension is the name's, and
 // its prefix is the name's basis cut to the characters that the alias's tail leaves of eight (or,
 // for a hashed alias, begins with the basis's first two).

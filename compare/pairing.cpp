@@ -324,7 +324,11 @@ void pair_aliases(Side& alias_side, Side& long_side) {
     for (std::size_t k = head, seen = 0; in_run(k) && seen < FEW; ++k) {
       if (paired(k)) continue;
       const std::uint32_t m = by_contents[k];
-      if (could_have_alias(longs.nodes[m].name, aliases.nodes[n].spelt)) return m;
+      const PathTree::Node& named = longs.nodes[m];
+      // The other side may show the file by an alias of its own, made by another tool.
+      if (looks_like_alias(named.spelt) ? aliases_could_agree(named.spelt, aliases.nodes[n].spelt)
+                                        : could_have_alias(named.name, aliases.nodes[n].spelt))
+        return m;
       ++seen;
     }
     return NONE;
@@ -378,13 +382,13 @@ void pair_aliases(Side& alias_side, Side& long_side) {
       continue;
     }
     Could names = could_be(parent, n);
-    if (names.names.empty() && !names.many) continue;
     if (file) {
       for (std::uint32_t m : names.names)
         if (is_file(m)) ++claims[m];
       shown_by_alias.push_back(ShownByAlias{n, parent, std::move(names)});
       continue;
     }
+    if (names.names.empty()) continue;
     std::vector<std::uint32_t> directories;
     for (std::uint32_t m : names.names)
       if (longs.nodes[m].directory && !taken[m]) directories.push_back(m);

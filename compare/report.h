@@ -76,7 +76,7 @@ std::string folded(std::string_view text);
 
 // The path with '/' between its components, '.' and empty components left out and "name/.."
 // taken away. A path that begins with a drive letter and a colon, or that holds a backslash
-// without beginning with '/', is in drive syntax: '\' separates as '/' does, and the drive letter
-// is upper-cased. What precedes the first component stays as an anchor: "/", "X:/", "X:", "//".
+// without beginning with '/', is in drive syntax: '\' separates as '/' does, the drive letter is
+// upper-cased, and the dots that end a name are left out. What precedes the first component stays as an anchor: "/", "X:/", "X:", "//".
 std::string normalised_path(std::string_view path, bool& drive_syntax);
 void append_normalised_path(std::string& out, std::string_view path, bool& drive_syntax);

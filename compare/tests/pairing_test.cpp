@@ -277,6 +277,13 @@ TEST(Pairing, AliasesPairWithTheLongNamesThatCouldHaveThem) {
        "00000001\n"
        "1 same, 2 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
        1},
+      {"aliases that two tools made apart (invalid characters left out, or '_'), by contents",
+       HEAD_D + top + file("/t/NOTES~1.C", 1) + file("/t/DATA~1.TT", 2) + file("/t/PLUS~1.C", 3),
+       HEAD_D + top + file("/t/NOTES~1.C__", 1) + file("/t/DATA~1.T_T", 2) + file("/t/PLUS~1.C__", 4),
+       {},
+       "PLUS~1.C: only in A\nPLUS~1.C__: only in B\n"
+       "3 same, 0 contents differ, 0 stamp only, 1 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       1},
       {"where several long names could have an alias, its contents choose",
        HEAD + top + file("/t/long name one.txt", 1) + file("/t/long name two.txt", 2),
        HEAD_D + top + file("/t/LONGNA~1.TXT", 2) + file("/t/LONGNA~2.TXT", 1),
@@ -348,6 +355,12 @@ TEST(Pairing, LongNamesThatCouldHaveAnAlias) {
   for (const auto& c : cases) EXPECT_EQ(could_have_alias(c.name, c.alias), c.could) << c.name << " " << c.alias;
   EXPECT_TRUE(looks_like_alias("EXTENS~1"));
   EXPECT_FALSE(looks_like_alias("Extens~1"));
+  EXPECT_TRUE(aliases_could_agree("NOTES~1.C", "NOTES~1.C__"));
+  EXPECT_TRUE(aliases_could_agree("ABC~1.TXT", "A_B_C~1.TXT"));
+  EXPECT_TRUE(aliases_could_agree("DATA~1.TT", "data~1.t_t"));
+  EXPECT_FALSE(aliases_could_agree("NOTES~1.C", "NOTES~2.C__"));
+  EXPECT_FALSE(aliases_could_agree("NOTES~1.C", "NOTED~1.C"));
+  EXPECT_FALSE(aliases_could_agree("NOTES~1.C", "NOTES~1.H"));
   EXPECT_FALSE(looks_like_alias("A~"));
   EXPECT_FALSE(looks_like_alias("A~B-"));
   EXPECT_FALSE(looks_like_alias("ABCDEFG~1"));

@@ -238,6 +238,10 @@ TEST(Reader, NormalisesPaths) {
       {"D:..\\REP.TXT", "D:../REP.TXT"},
       {"\\\\server\\share\\a", "//server/share/a"},
       {"DATA\\REP.TXT", "DATA/REP.TXT"},
+      {"A:\\README.", "A:/README"},
+      {"A:\\SUB.\\BASHRC~1.", "A:/SUB/BASHRC~1"},
+      {"A:\\..\\...", "A:/../..."},
+      {"/posix/name.", "/posix/name."},
   };
   for (const auto& [path, expected] : cases) {
     bool drive_syntax = false;

@@ -12,7 +12,8 @@
 # DOS sees 8.3 aliases; its specifications name the directories by those aliases. FENSUM.EXE runs
 # under 2ine's loader, the tree mapped to drive E:. A system not given is left out, and said so.
 # The tree: long file and directory names, blanks, mixed case, four levels, an empty file and one of
-# 40,000 bytes (more than one read of 32,767), every stamp 1992-07-25 14:05:36 in UTC.
+# 40,000 bytes (more than one read of 32,767), a dot-file and a name with characters that an alias
+# cannot hold (fensumd leaves them out, mtools writes '_'), every stamp 1992-07-25 14:05:36 in UTC.
 set -euo pipefail
 export TZ=UTC LC_ALL=C.UTF-8
 
@@ -55,6 +56,8 @@ make_tree() {
   printf 'level two\n' >"$t/Long Directory Name/Second Level Dir/level two.txt"
   printf 'deep contents\n' >"$t/$changed"
   printf 'int main() { return 0; }\n' >"$t/sub/a.c"
+  printf 'set -o vi\n' >"$t/sub/.profile"
+  printf 'class A;\n' >"$t/sub/notes.c++"
   find "$t" -exec touch -d '1992-07-25 14:05:36 UTC' {} +
 }
 make_tree "$work/tree"
