@@ -2,7 +2,8 @@
 # Reports of one tree from every program on every system built here agree: each pair of them, and
 # each against the tree, compares as the same (status 0); each report of a copy with one byte
 # changed three levels down, inside long-named directories, compares with each report of the tree
-# (and with the tree) as one file whose contents differ (status 1, that one line).
+# (and with the tree) as one file whose contents differ (status 1, that one line). Case twins of a
+# case-sensitive tree pair by spelling in the reports of the host's and the Windows programs.
 #
 #   cross_system.sh --host DIR [--windows DIR] [--dos FENSUMD.COM] [--os2 FENSUM.EXE --loader LX_LOADER]
 #
@@ -183,5 +184,31 @@ for a in "${side_a[@]}"; do
     done
   done
 done
+# Case twins of a case-sensitive tree, seen through the case-blind programs too (fensum.exe and
+# fensum-tree.exe under Wine, whose drive paths make their reports case-insensitive): every pair
+# of reports, and each against the tree, is the same.
+twins="$work/twins"
+mkdir -p "$twins/d/Sub" "$work/reports/twins"
+printf 'upper' >"$twins/d/X.h"
+printf 'lower' >"$twins/d/x.h"
+printf 'only' >"$twins/d/Sub/Y.h"
+find "$twins" -exec touch -d '1992-07-25 14:05:36 UTC' {} +
+report fensum "$twins/d" twins "$host/fensum" '*' 'Sub/*'
+report fensum-tree "$twins" twins "$host/fensum-tree" d
+if [ -n "$windows" ]; then
+  report fensum.exe "$twins/d" twins "$here/cmake/wine-run.sh" "$windows/fensum.exe" '*' 'Sub\*'
+  report fensum-tree.exe "$twins" twins "$here/cmake/wine-run.sh" "$windows/fensum-tree.exe" d
+fi
+side_t=("$twins/d")
+for f in "$work"/reports/twins/*.txt; do side_t+=("$f"); done
+for a in "${side_t[@]}"; do
+  for b in "${side_t[@]}"; do
+    result=$(compared "$a" "$b")
+    count=$((count + 1))
+    [ "${result%%$'\n'*}" = 0 ] ||
+      fail "twins: $(basename "$a") against $(basename "$b"): ${result#*$'\n'} $(cat "$work/compare.err")"
+  done
+done
+
 echo "$count comparisons, $failures failed"
 [ "$failures" = 0 ]
