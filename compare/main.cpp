@@ -152,6 +152,8 @@ std::optional<std::string> parse_arguments(int argc, char** argv, Arguments& arg
   if (args.options.stamps_count && args.options.ignore_stamps) return "--stamps and --ignore-stamps exclude each other";
   if (args.reports.size() != 2) return "expected two reports, REPORT_A and REPORT_B";
   if (args.reports[0] == "-" && args.reports[1] == "-") return "only one report can be standard input";
+  for (const std::string& report : args.reports)
+    if (report.empty()) return std::string("an empty word '' names no report and no directory");
   return std::nullopt;
 }
 
@@ -205,7 +207,9 @@ std::string load_tree(const std::string& name, Report& report, Progress& progres
                 },
                 [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};
   walk.unprinted_blocks = true;
+  walk.dir_failed = [](std::string_view message) { complain(message); };
   walk_trees(walk, dirs);
+  if (!walk.stopped) feed_report(reader, tree_report_end(walk.items));
   finish_report(reader);
   report = std::move(reader.report);
   return reader.failure ? failure_message(name, *reader.failure) : std::string();
@@ -263,7 +267,18 @@ int compare(const Arguments& args) {
   if (!roots_of(a, args.root_a) || !roots_of(b, args.root_b)) return TROUBLE;
 
   const Comparison comparison = compare_reports(a, b, args.options);
-  const int status = comparison_status(comparison, args.options);
+  // A report that did not read a tree it names accounts for none of it: the comparison is listed, and
+  // is trouble.
+  bool unread = false;
+  for (const Report* report : {&a, &b}) {
+    for (const std::string& problem : report->unread) complain(report->name + ":" + problem);
+    unread = unread || !report->unread.empty();
+    if (report->without_end)
+      complain(report->name +
+               ": written by an earlier fensum-tree, whose runs have no end line: a report cut short would not be "
+               "noticed");
+  }
+  const int status = unread ? TROUBLE : comparison_status(comparison, args.options);
   if (args.format == Format::quiet) return status;
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);

@@ -31,8 +31,8 @@ constexpr std::string_view HELP =
     "  --                 end of the options\n"
     "\n"
     "Exit status: 0 when every file was read, 1 for a bad command line or memory that ran out,\n"
-    "2 when a DIR was not found or a file or directory could not be read, 3 when standard output\n"
-    "could not be written.\n";
+    "2 when a DIR was empty, not found or could not be read, or a file or directory could not be\n"
+    "read, 3 when standard output could not be written.\n";
 
 struct Arguments {
   TreeOptions options;
@@ -80,6 +80,12 @@ int run(const std::vector<std::string>& words) {
     return 1;
   }
   if (done) return finish_output(0, PROGRAM);
+  // An empty word (an unset variable) names no directory: never the current one.
+  for (const std::string& dir : args.dirs)
+    if (dir.empty()) {
+      std::fprintf(stderr, "%s: an empty DIR '' names no directory\n", PROGRAM.data());
+      return 2;
+    }
 
   const std::string head = tree_report_head(words[0], args.dirs);
   write_output(head);
@@ -100,7 +106,11 @@ int run(const std::vector<std::string>& words) {
                   return !output_failed();
                 },
                 [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};
+  walk.dir_failed = [](std::string_view message) {
+    std::fprintf(stderr, "%s: %s\n", PROGRAM.data(), std::string(message).c_str());
+  };
   if (!output_failed()) walk_trees(walk, args.dirs);
+  if (!walk.stopped) write_output(tree_report_end(walk.items));
   progress_end(progress);
   return finish_output(walk.status, PROGRAM);
 }

@@ -107,6 +107,7 @@ struct Walker {
 bool print(TreeWalk& walk, PassResult& result) {
   if (walk.stopped) return false;
   if (result.status != 0) walk.status = result.status;
+  ++walk.items;
   if (!walk.sink(result)) {
     walk.stopped = true;
     return false;
@@ -218,6 +219,26 @@ bool reopen(Walker& w, std::size_t k) {
   return true;
 }
 
+// Why a directory could not be opened or listed, in words.
+std::string_view failure_words(host::Error error) {
+  switch (error) {
+    case host::Error::not_found:
+    case host::Error::path_not_found: return "not found";
+    case host::Error::name_too_long: return "name too long";
+    case host::Error::link_loop: return "too many levels of links";
+    case host::Error::too_many_open_files: return "too many open files";
+    case host::Error::access_denied: return "permission denied";
+    case host::Error::sharing_violation: return "locked by another process";
+    case host::Error::no_memory: return "out of memory";
+    case host::Error::read_fault: return "device error";
+    default: return "could not be read";
+  }
+}
+
+void dir_failed(Walker& w, host::Error error) {
+  if (w.walk.dir_failed) w.walk.dir_failed(shown(w.dir) + ": " + std::string(failure_words(error)));
+}
+
 // Lists a directory, hands out the passes of its files, and makes it the frame whose
 // subdirectories are walked next. Its path is the walker's.
 void enter(Walker& w, host::Directory directory, const host::Identity& identity, std::string name) {
@@ -227,7 +248,10 @@ void enter(Walker& w, host::Directory directory, const host::Identity& identity,
     make_room(w, w.frames.size(), true);
     listed = host::list_tree_directory(directory, *listing);
   }
-  if (listed != host::Error::none) return hand_out_line(w, item_line(CANT_READ_DIRECTORY, w.path), 2);
+  if (listed != host::Error::none) {
+    if (w.frames.empty()) dir_failed(w, listed);
+    return hand_out_line(w, item_line(CANT_READ_DIRECTORY, w.path), 2);
+  }
   w.frames.push_back(Frame{listing, identity, w.path.size(), std::move(name), true});
   w.on_path.emplace(identity.device, identity.inode);
   ++w.open_frames;
@@ -324,6 +348,11 @@ std::string tree_report_head(std::string_view program_name, std::span<const std:
   return head;
 }
 
+std::string tree_report_end(std::uint64_t items) {
+  return "\n" + std::string(report_words::TREE_END) + std::to_string(items) + std::string(report_words::TREE_END_UNIT) +
+         "\n\n";
+}
+
 namespace {
 
 // The directory that dir names and every one above it, up to the root, which is its own parent.
@@ -362,10 +391,19 @@ void walk_trees(TreeWalk& walk, std::span<const std::string> dirs) {
     Walker w{walk, dirs[k], k > 0, 0, {}, {}, {}, budget};
     host::Directory root;
     host::Identity identity;
-    if (host::open_tree_root(dirs[k], root) != host::Error::none ||
-        host::directory_identity(root, identity) != host::Error::none) {
+    host::Error opened = host::open_tree_root(dirs[k], root);
+    if (opened == host::Error::none) opened = host::directory_identity(root, identity);
+    if (opened != host::Error::none) {
+      // Only a DIR that is not there is "Not found": one the host could not open for another reason
+      // (no descriptor or memory left, no permission) is there, unread.
       walk.status = 2;
-      walk.stopped = !walk.sink(failure_line(shown(dirs[k]) + " Not found\n\n"));
+      ++walk.items;
+      dir_failed(w, opened);
+      const bool absent = opened == host::Error::not_found || opened == host::Error::path_not_found;
+      std::string line =
+          absent ? shown(dirs[k]) + " Not found\n\n" : item_line(CANT_READ_DIRECTORY, tree_prefix(dirs[k]));
+      if (!absent && k > 0) line.insert(0, 1, '\n');
+      walk.stopped = !walk.sink(failure_line(std::move(line)));
       continue;
     }
     w.device = identity.device;
