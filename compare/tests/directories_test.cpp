@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -230,6 +232,114 @@ TEST_F(Directories, UnreadableDirectoriesAndFiles) {
       "closed: only in B, unreadable: Can't read the directory... " + tree / "b/closed/" +
           "\nclosed/g: only in A\n"
           "1 same, 0 contents differ, 0 stamp only, 1 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n");
+  EXPECT_EQ(run.status, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Ways a corrupted, lost or unread file once compared as "same": each must end in a difference (1)
+// or trouble (2), and an intact copy in 0.
+class NoFalseSame : public Directories {
+ protected:
+  std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The reports of the programs run in each directory, appended one after another into name.
+  std::string appended(const char* binary, const std::vector<std::pair<std::string, std::vector<std::string>>>& runs,
+                       const std::string& name) {
+    std::string text;
+    for (const auto& [directory, words] : runs) text += read(report(binary, directory, words, name));
+    tree.write(name, text);
+    return tree / name;
+  }
+};
+
+TEST_F(NoFalseSame, AppendedRunsFromDifferentDirectories) {
+  for (const char* directory : {"o", "o/sub", "c", "c/sub"}) tree.make_directory(directory);
+  file("o/x", "one\n");
+  file("o/sub/x", "two\n");
+  file("c/x", "CORRUPTED\n");
+  file("c/sub/x", "two\n");
+  const std::string fensum_binary = fensum_path();
+  const char* fensum = fensum_binary.c_str();
+  const std::string a = appended(fensum, {{"o", {"fensum", "*"}}, {"o/sub", {"fensum", "*"}}}, "a.txt");
+  const std::string b = appended(fensum, {{"c", {"fensum", "*"}}, {"c/sub", {"fensum", "*"}}}, "b.txt");
+  const std::string expected =
+      "x: contents differ: size 4 -> 10, 16-bit CRC 9ED7 -> 230B, 32-bit CRC F817A89F -> 16CBF668\n"
+      "1 same, 1 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n";
+  for (const std::string& other : {b, tree / "c"}) {
+    const ProgramRun run = compare({a, other});
+    EXPECT_EQ(run.out, expected) << other << run.err;
+    EXPECT_EQ(run.status, 1) << other;
+  }
+}
+
+TEST_F(NoFalseSame, CutLostUnreadAndLeftOut) {
+  for (const char* directory : {"o", "o/2024", "o/2025", "p", "p/2024", "p/2025", "o/2024/real", "e"})
+    tree.make_directory(directory);
+  for (const char* top : {"o", "p"})
+    for (const char* year : {"2024", "2025"}) file(std::string(top) + "/" + year + "/index.txt", year);
+  ASSERT_EQ(::symlink("real", (tree / "o/2024/link").c_str()), 0);
+  ASSERT_EQ(::symlink("/nonexistent", (tree / "p/2024/link").c_str()), 0);  // a link to no directory
+  // Several DIRs of one run, against a copy and against themselves.
+  const std::string a = report(FENSUM_TREE_BINARY, "", {"fensum-tree", "o/2024", "o/2025"}, "a.txt");
+  const std::string b = report(FENSUM_TREE_BINARY, "", {"fensum-tree", "p/2024", "p/2025"}, "b.txt");
+  const ProgramRun copy = compare({a, b});
+  EXPECT_EQ(copy.out,
+            "2024/link: left out in A: Link to a directory not followed... " + tree / "o/2024/link" +
+                "\n2 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 "
+                "ambiguous, 1 left out\n");
+  EXPECT_EQ(copy.status, 1);
+  EXPECT_EQ(compare({a, a}).status, 0);
+  // The report cut after its first block: its end line is missing.
+  const std::string whole = read(a);
+  tree.write("cut.txt", whole.substr(0, whole.find("\n\n", whole.find("Bytes Processed")) + 2));
+  const ProgramRun cut = compare({"cut.txt", "o"});
+  EXPECT_EQ(cut.status, 2);
+  EXPECT_NE(cut.err.find("report cut off"), std::string::npos) << cut.err;
+  // A run that saw no tree, against an empty directory and against itself.
+  RunOptions options;
+  options.directory = tree.path();
+  options.stdout_path = tree / "none.txt";
+  EXPECT_EQ(run_program(FENSUM_TREE_BINARY, {"fensum-tree", "nonexistent"}, options).status, 2);
+  for (const std::vector<std::string>& words : {std::vector<std::string>{"none.txt", "e"}, {"none.txt", "none.txt"}}) {
+    const ProgramRun none = compare(words);
+    EXPECT_EQ(none.status, 2) << words[1];
+    EXPECT_NE(none.err.find("did not find its DIR nonexistent"), std::string::npos) << none.err;
+  }
+  // An empty word names nothing: never the current directory.
+  const ProgramRun empty = compare({"", "e"});
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_EQ(empty.err.substr(0, empty.err.find('\n')),
+            "fensum-compare: an empty word '' names no report and no directory");
+  const ProgramRun tree_empty = run_program(FENSUM_TREE_BINARY, {"fensum-tree", ""}, options);
+  EXPECT_EQ(tree_empty.status, 2);
+  EXPECT_EQ(tree_empty.err, "fensum-tree: an empty DIR '' names no directory\n");
+}
+
+TEST_F(NoFalseSame, TwinsAndANameEndingInNotFound) {
+  for (const char* directory : {"o", "c"}) tree.make_directory(directory);
+  file("o/a\x01", "dup");
+  file("o/a\x02", "dup");
+  file("c/a\x01", "dup");
+  file("o/x Not found", "x");
+  file("c/x Not found", "x");
+  // Held by another process, the file cannot be opened: its line is a can't-open line.
+  const int held = ::open((tree / "c/x Not found").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const std::string b = report(FENSUM_TREE_BINARY, "", {"fensum-tree", "c"}, "b.txt");
+  ::close(held);
+  const ProgramRun run = compare({"o", b});
+  EXPECT_EQ(run.out,
+            "a?: ambiguous: 2 files shown as this path in A\n"
+            "x Not found: unreadable in B: Can't open the file... " +
+                tree / "c/x Not found" +
+                "\n0 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 1 unreadable, 1 "
+                "ambiguous\n");
   EXPECT_EQ(run.status, 1);
 }
 
