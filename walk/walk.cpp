@@ -37,14 +37,14 @@ std::string item_line(std::string_view what, std::string_view path) {
   return line;
 }
 
-// The file pass of fensum, over an entry of a directory's listing: the open with all others
-// denied, the status query and the read.
+// The file pass of fensum, over an entry of a directory's listing: the open with writers denied
+// (other checks of the tree read beside it), the status query and the read.
 PassResult file_pass(Reader& reader, const host::Listing& listing, const host::Entry& entry,
                      const std::string& full_path, const TreeWalk& walk) {
   host::File file;
   bool retry_alone = false;
   if (const host::Error opened = open_twice(
-          reader, [&] { return host::open_entry(listing, entry, host::Share::deny_read_write, file); },
+          reader, [&] { return host::open_entry(listing, entry, host::Share::deny_write, file); },
           // No descriptor left, or a lock: another pass's file may have been the cause.
           [](host::Error error) {
             return error == host::Error::too_many_open_files || error == host::Error::sharing_violation;

@@ -171,7 +171,7 @@ TEST_F(Directories, AWalkedTreeIsTakenAsItsReport) {
   const int record_locked = ::open((tree / "d/record-locked").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(locked, 0);
   ASSERT_GE(record_locked, 0);
-  ASSERT_EQ(::flock(locked, LOCK_SH), 0);
+  ASSERT_EQ(::flock(locked, LOCK_EX), 0);
   ASSERT_EQ(record_lock(record_locked, F_SETLK, F_WRLCK, 1, 1), 0);
   RunOptions options;
   if (::geteuid() == 0) {

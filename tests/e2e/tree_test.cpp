@@ -154,7 +154,7 @@ TEST_F(Tree, UnreadableDirectoriesAndFilesAndLockedFiles) {
   ASSERT_EQ(::chmod((tree / "d/secret").c_str(), 0), 0);
   const int held = ::open((tree / "d/locked").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
-  ASSERT_EQ(::flock(held, LOCK_SH), 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
   RunOptions options;
   if (::geteuid() == 0) {
     ASSERT_EQ(::chmod(tree.path().c_str(), 0755), 0);
