@@ -14,6 +14,7 @@
 #include "host/capacity.h"
 #include "host/current_directory.h"
 #include "host/file.h"
+#include "host/sys.h"
 #include "host/tree.h"
 #include "text/names.h"
 #include "text/report_words.h"
@@ -158,6 +159,13 @@ void drain(Walker& w) {
   w.held_by_results = 0;
 }
 
+// Before a call of the walk's own that a test build counts in the order of reading one file at a
+// time (a directory's open or listing): there the call waits for every pass handed out to end, and a
+// pass to run again alone ends only when the walk prints it, so it is printed first.
+void before_own_call(Walker& w) {
+  if (host::sys::keeps_turns()) drain(w);
+}
+
 // Makes room for two more open directories (one listed, and the descriptor its listing reads
 // through), or more than that when forced: the results due are printed, then the directories
 // nearest the DIR are closed, all but frame keep and those below it.
@@ -180,6 +188,7 @@ void make_room(Walker& w, std::size_t keep, bool forced) {
 // when descriptors ran out all the same.
 host::Error open_below(Walker& w, std::size_t parent, std::string_view name, host::Directory& out) {
   make_room(w, parent, false);
+  before_own_call(w);
   const bool through_link = w.walk.options.follow;
   host::Error error = host::open_subdirectory(w.frames[parent].listing->listing.directory, name, through_link, out);
   if (error == host::Error::too_many_open_files) {
@@ -204,6 +213,7 @@ bool reopen(Walker& w, std::size_t k) {
     host::Identity identity;
     if (m == 0) {
       make_room(w, 0, false);
+      before_own_call(w);
       if (host::open_tree_root(w.dir, directory) != host::Error::none) return false;
     } else if (open_below(w, m - 1, w.frames[m].name, directory) != host::Error::none) {
       return false;
@@ -243,6 +253,7 @@ void dir_failed(Walker& w, host::Error error) {
 // subdirectories are walked next. Its path is the walker's.
 void enter(Walker& w, host::Directory directory, const host::Identity& identity, std::string name) {
   auto listing = std::make_shared<host::TreeListing>();
+  before_own_call(w);
   host::Error listed = host::list_tree_directory(directory, *listing);
   if (listed == host::Error::too_many_open_files) {
     make_room(w, w.frames.size(), true);

@@ -1,7 +1,10 @@
 // fensum-tree when a host call fails the way the host fails it, or when the tree changes while it
 // is walked: FENSUM_FAULT steers the host calls of fensum-tree_faults, reading one file at a time
 // and ahead on eight workers alike.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -30,13 +33,14 @@ class TreeFaults : public ::testing::TestWithParam<int> {
     tree->set_mtime(name, utc_time(1992, 7, 25, 14, 5, 36));
   }
   // at_pause: the shell command run at each pause point that fault names, in the tree.
-  ProgramRun run(const std::string& fault, const std::string& at_pause = "") {
+  ProgramRun run(const std::string& fault, const std::string& at_pause = "",
+                 std::vector<std::string> words = {"fensum-tree", "d"}) {
     RunOptions options;
     options.directory = tree->path();
     options.env.push_back("FENSUM_FAULT=" + fault);
     options.env.push_back("FENSUM_JOBS=" + std::to_string(GetParam()));
     if (!at_pause.empty()) options.env.push_back("FENSUM_PAUSE_RUN=" + at_pause);
-    return run_program(FENSUM_TREE_FAULTS_BINARY, {"fensum-tree", "d"}, options);
+    return run_program(FENSUM_TREE_FAULTS_BINARY, words, options);
   }
   std::string head() const {
     return "\nFENSUM-TREE - Cyclic Redundancy Checker     Version 2.1,tree\nCommand line entered:\n" + *tree / "d/" +
@@ -89,6 +93,24 @@ TEST_P(TreeFaults, TheTreeChangesWhileItIsWalked) {
     EXPECT_EQ(result.status, expected.find("Can't") == std::string::npos ? 0 : 2) << c.fault << " " << c.command;
     EXPECT_EQ(result.err, "") << c.fault << " " << c.command;
   }
+}
+
+TEST_P(TreeFaults, ADirectoryTurnedIntoALinkWhileAFileWaitsToBeOpenedAgain) {
+  // s2 becomes a link to a tree whose first file is locked by another process: its open is tried
+  // again alone, by the thread that walks, which meanwhile comes to the tree's subdirectory. Each
+  // of the walk's own calls there waits for the passes handed out before it: the waiting file is
+  // printed first, and the run ends.
+  for (const char* directory : {"big", "big/sub"}) tree->make_directory(directory);
+  file("big/locked", "l");
+  file("big/sub/x", "x");
+  const int held = ::open((*tree / "big/locked").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const ProgramRun result = run("pause=find@2", "rm -r d/s2 && ln -s ../big d/s2", {"fensum-tree", "--follow", "d"});
+  ::close(held);
+  EXPECT_EQ(result.out, head() + block("d/a", "alpha") + block("d/b", "bravo") + block("d/s1/f", "foxtrot") +
+                            line("Can't open the file", "d/s2/locked") + block("d/s2/sub/x", "x") + end(5));
+  EXPECT_EQ(result.status, 2);
 }
 
 TEST_P(TreeFaults, CallsThatFail) {
