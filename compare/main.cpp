@@ -167,18 +167,18 @@ std::string failure_message(const std::string& label, const ReadFailure& failure
 void take_piece(ReportReader& reader, const PassResult& piece) {
   if (!piece.block) return feed_report(reader, piece.text);
   const BlockFields& block = *piece.block;
-  const ShownStamp shown = shown_stamp(block.status);
+  const ShownStamp on_clock = shown_stamp(block.status);
   Entry values;
   values.bytes = block.byte_count;
   values.size = block.status.size;
   values.crc16 = block.crcs.crc16;
   values.crc32 = block.crcs.crc32;
   const auto field = [](int value) { return static_cast<std::uint8_t>(value); };
-  values.stamp = stamp_of_clock(static_cast<unsigned>(shown.year), field(shown.month), field(shown.day),
-                                field(shown.hour), field(shown.minute), field(shown.second), shown.pm);
+  values.stamp = stamp_of_clock(static_cast<unsigned>(on_clock.year), field(on_clock.month), field(on_clock.day),
+                                field(on_clock.hour), field(on_clock.minute), field(on_clock.second), on_clock.pm);
   if (take_block(reader, piece.text, values)) return;
   std::string text;
-  print_shown_block(piece.text, block, text);
+  print_shown_block(shown(piece.text), block, text);
   feed_report(reader, text);
 }
 
@@ -189,6 +189,7 @@ std::string load_tree(const std::string& name, Report& report, Progress& progres
                       const std::function<void()>& reads_wait) {
   ReportReader reader;
   reader.report.name = name;
+  reader.report.real_names = true;
   const std::span<const std::string> dirs(&name, 1);
   feed_report(reader, tree_report_head("fensum-tree", dirs));
   const std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
@@ -264,6 +265,9 @@ int compare(const Arguments& args) {
   for (const std::string& problem : {problem_a, problem_b})
     if (!problem.empty()) complain(problem);
   if (!problem_a.empty() || !problem_b.empty()) return TROUBLE;
+  // Two walked trees pair by their names as they are; a walked tree and a report, as reports show
+  // names.
+  if (a.real_names != b.real_names) show_names(a.real_names ? a : b);
   if (!roots_of(a, args.root_a) || !roots_of(b, args.root_b)) return TROUBLE;
 
   const Comparison comparison = compare_reports(a, b, args.options);

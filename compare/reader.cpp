@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "text/report_words.h"
+#include "text/shown.h"
 #include "text/utf8.h"
 
 namespace {
@@ -439,7 +440,9 @@ bool below(std::string_view path, std::string_view root) { return path.size() > 
 // one after it whose prefix the path begins with (or that it is: the DIR's own line), when the path
 // is not below it or one more empty line than the entry's own before it begins another DIR's items.
 bool take_tree_root(ReportReader& reader, Entry& entry, bool own_blank) {
-  const std::string_view path = entry_path(reader.report, entry);
+  // The DIRs are as the echo shows them.
+  const std::string real = reader.report.real_names ? shown(entry_path(reader.report, entry)) : std::string();
+  const std::string_view path = reader.report.real_names ? std::string_view(real) : entry_path(reader.report, entry);
   const std::vector<std::string>& roots = reader.tree_roots;
   std::size_t& section = reader.tree_section;
   const auto in = [&](std::size_t k) {
@@ -629,6 +632,22 @@ void start_run(ReportReader& reader, int version) {
 }
 
 }  // namespace
+
+void show_names(Report& report) {
+  std::string text;
+  text.reserve(report.text.size());
+  for (Entry& entry : report.entries) {
+    const std::string path = shown(entry_path(report, entry));
+    const std::string_view message = entry_message(report, entry);
+    entry.message = text.size();
+    text.append(message);
+    entry.path = text.size();
+    entry.path_length = static_cast<std::uint32_t>(path.size());
+    text.append(path);
+  }
+  report.text = std::move(text);
+  report.real_names = false;
+}
 
 std::string folded(std::string_view text) {
   std::string out(text);

@@ -69,6 +69,8 @@ struct Report {
   // report is no account of that tree. Each says where and why.
   std::vector<std::string> unread;
   bool without_end = false;  // a fensum-tree run from before runs ended with a line of their own
+  // A directory walked here: its files' paths are the names as they are, not as a report shows them.
+  bool real_names = false;
 };
 
 inline std::string_view entry_path(const Report& report, const Entry& entry) {
@@ -77,6 +79,10 @@ inline std::string_view entry_path(const Report& report, const Entry& entry) {
 inline std::string_view entry_message(const Report& report, const Entry& entry) {
   return std::string_view(report.text).substr(entry.message, entry.message_length);
 }
+
+// The paths of a report of real names as a report shows them, for pairing with one that shows its
+// names so (a control character as '?'). Before find_roots.
+void show_names(Report& report);
 
 // ASCII case folding, the only folding that pairing and roots use.
 inline char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

@@ -70,7 +70,7 @@ PassResult file_pass(Reader& reader, const host::Listing& listing, const host::E
   PassResult result{{}, queried ? 0 : 2};
   const BlockFields block{read.byte_count, StampFields{status.stamp.date, status.stamp.time, status.size}, read.crcs};
   if (walk.unprinted_blocks) {
-    result.text = shown(full_path);
+    result.text = full_path;  // the name as it is: its reader shows it where it must
     result.block = block;
   } else {
     print_shown_block(shown(full_path), block, result.text);
@@ -126,7 +126,7 @@ void hand_out(Walker& w, FilePass pass, std::uint64_t size = 0) {
       // The empty line comes first: an unprinted block is printed here.
       std::string text(1, '\n');
       if (result.block)
-        print_shown_block(result.text, *std::exchange(result.block, std::nullopt), text);
+        print_shown_block(shown(result.text), *std::exchange(result.block, std::nullopt), text);
       else
         text += result.text;
       result.text = std::move(text);

@@ -31,7 +31,8 @@ struct TreeWalk {
   ReadAhead* ahead = nullptr;                  // the workers, or none: one file at a time
   ReportSink sink;
   FileDone file_done;  // may be empty
-  // The files' blocks reach the sink unprinted (PassResult::block), for a reader of their values.
+  // The files' blocks reach the sink unprinted (PassResult::block), for a reader of their values,
+  // with the path as it is (not shown) in PassResult::text.
   bool unprinted_blocks = false;
   // Told why a DIR could not be read ("DIR: why"), as it is printed in the report.
   std::function<void(std::string_view message)> dir_failed = {};

@@ -140,7 +140,7 @@ TEST_F(Directories, AWalkedTreeIsTakenAsItsReport) {
   };
   const std::time_t noon = utc_time(2026, 1, 2, 12, 0, 0);
   const File files[] = {
-      {"a\tb", "tab", noon},  // these three are shown alike: ambiguous
+      {"a\tb", "tab", noon},  // these three are shown alike: ambiguous in a report
       {"a\nb", "line feed", noon},
       {"a\xE2\x80\xAE"
        "b",
@@ -182,11 +182,14 @@ TEST_F(Directories, AWalkedTreeIsTakenAsItsReport) {
   to_file.directory = tree.path();
   to_file.stdout_path = tree / "report.txt";
   ASSERT_EQ(run_program(FENSUM_TREE_BINARY, {"fensum-tree", "d"}, to_file).err, "");
+  to_file.stdout_path = tree / "empty.txt";
+  ASSERT_EQ(run_program(FENSUM_TREE_BINARY, {"fensum-tree", "empty"}, to_file).err, "");
+  // Against a report, the walked tree's names are as a report shows them.
   for (const std::vector<std::string>& words : {std::vector<std::string>{}, std::vector<std::string>{"--format=tsv"},
                                                 std::vector<std::string>{"--root-a=" + tree / "d/sub"}}) {
     std::vector<std::string> walked = words, read = words;
-    walked.insert(walked.end(), {"d", "empty"});
-    read.insert(read.end(), {"report.txt", "empty"});
+    walked.insert(walked.end(), {"d", "empty.txt"});
+    read.insert(read.end(), {"report.txt", "empty.txt"});
     const ProgramRun from_walk = compare(walked, options), from_report = compare(read, options);
     EXPECT_EQ(from_walk.out, from_report.out) << words.size();
     EXPECT_EQ(from_walk.status, from_report.status);
@@ -195,13 +198,13 @@ TEST_F(Directories, AWalkedTreeIsTakenAsItsReport) {
     if (const std::size_t name = err.find("report.txt"); name != std::string::npos) err.replace(name, 10, "d");
     EXPECT_EQ(from_walk.err, err);
   }
-  // Each case came out as it should.
+  // Each case came out as it should; two walked trees pair by their names as they are.
   const ProgramRun tsv = compare({"--format=tsv", "d", "empty"}, options);
   ::close(locked);
   ::close(record_locked);
   ::chmod((tree / "d/closed").c_str(), 0755);
   for (const std::string& expected : std::initializer_list<std::string>{
-           "ambiguous\ta?b\t", "\t3 files shown as this path\t", "only_a\tbad \xFF name\t", "\t1980-01-01T00:00:00",
+           "only_a\ta\\tb\t", "only_a\ta\\nb\t", "only_a\ta?b\t", "only_a\tbad \xFF name\t", "\t1980-01-01T00:00:00",
            "\t2026-01-02T12:00:00", "\t2099-12-31T23:59:58", "\tCan't open the file... " + tree / "d/locked",
            "\tCan't open the file... " + tree / "d/record-locked", "\tCan't open the file... " + tree / "d/secret",
            "\tCan't read the directory... " + tree / "d/closed/", "link to a file\t\t2\t4594",
@@ -341,6 +344,16 @@ TEST_F(NoFalseSame, TwinsAndANameEndingInNotFound) {
                 "\n0 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 1 unreadable, 1 "
                 "ambiguous\n");
   EXPECT_EQ(run.status, 1);
+  // Two walked trees: the names as they are, a control character never a literal '?'.
+  for (const char* directory : {"p", "q"}) tree.make_directory(directory);
+  file("p/f\nx.txt", "same");
+  file("q/f?x.txt", "same");
+  const ProgramRun real = compare({"p", "q"});
+  EXPECT_EQ(
+      real.out,
+      "f?x.txt: renamed in B to f?x.txt\n"
+      "0 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 1 renamed, 0 unreadable, 0 ambiguous\n");
+  EXPECT_EQ(real.status, 1);
 }
 
 }  // namespace
