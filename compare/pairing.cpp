@@ -112,8 +112,10 @@ void make_keys(Side& side, bool fold_keys) {
     if (slot != 0) {
       const std::uint32_t earlier = slot_entry(slot);
       side.live[earlier] = false;
+      // A later run replaces an earlier one's block only where a '?' in the path cannot stand for
+      // another name.
       const Entry &before = report.entries[earlier], &entry = report.entries[i];
-      if (before.run == entry.run)
+      if (before.run == entry.run || key.find('?') != std::string_view::npos)
         side.shown[i] = side.shown[earlier] + (side.shown[earlier] == 1 && one_file(report, before, entry) ? 0 : 1);
     }
     slot = slot_value(hash, i);
@@ -303,7 +305,9 @@ std::optional<std::string> find_roots(Report& report, std::optional<std::string_
   // their own places are.
   const bool insensitive = report.case_insensitive;
   std::optional<std::string> root;
+  std::size_t places = 0;
   const auto take = [&](std::string_view place) {
+    ++places;
     if (!root)
       root.emplace(place);
     else if (!root->empty())
@@ -336,6 +340,9 @@ std::optional<std::string> find_roots(Report& report, std::optional<std::string_
     for (const std::string& place : report.runs[r].places)
       take(place.starts_with('/') && !report.runs[r].tree ? drive[r] + place : place);
   }
+  // Two places shown alike (a '?' in each may stand for another name) are two places, not one: their
+  // files pair below a root above them.
+  while (places > 1 && root && root->find('?') != std::string::npos) root->resize(parent_length(*root));
   const std::size_t length = root ? root->size() : 0;
   for (Entry& entry : report.entries) entry.root = root_within(report, entry, length);
   return std::nullopt;
