@@ -186,10 +186,14 @@ std::string load_tree(const std::string& name, Report& report, Progress& progres
                 [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};
   walk.unprinted_blocks = true;
   walk.dir_failed = [](std::string_view message) { complain(message); };
+  std::vector<std::string> short_of;
+  walk.ran_short = [&short_of](std::string_view message) { short_of.emplace_back(message); };
   walk_trees(walk, dirs);
   if (!walk.stopped) feed_report(reader, tree_report_end(walk.items));
   finish_report(reader);
   report = std::move(reader.report);
+  for (const std::string& message : short_of)
+    report.unread.push_back(" " + message + ": the walk ran short, and did not read all of the tree");
   return reader.failure ? failure_message(name, *reader.failure) : std::string();
 }
 
@@ -228,8 +232,9 @@ int compare(const Arguments& args) {
   std::string problem_a, problem_b;
   const auto load_a = [&] { problem_a = load(args.reports[0], a, progress); };
   const auto load_b = [&] { problem_b = load(args.reports[1], b, progress); };
-  // Two walks of the same files at once would each find the other's locks on them.
-  if (trees_overlap(args.reports[0], args.reports[1])) {
+  // Each walk plans with every descriptor spare: where they are few, one walks after the other.
+  constexpr std::size_t FEW_DESCRIPTORS = 64;
+  if (host::spare_descriptors() < FEW_DESCRIPTORS) {
     load_a();
     load_b();
   } else if (host::processors() == 1) {

@@ -94,7 +94,7 @@ int run(const std::vector<std::string>& words) {
                   return !output_failed();
                 },
                 [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};
-  walk.dir_failed = [](std::string_view message) {
+  walk.dir_failed = walk.ran_short = [](std::string_view message) {
     std::fprintf(stderr, "%s: %s\n", PROGRAM.data(), std::string(message).c_str());
   };
   if (!output_failed()) walk_trees(walk, args.dirs);

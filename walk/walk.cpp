@@ -249,6 +249,13 @@ void dir_failed(Walker& w, host::Error error) {
   if (w.walk.dir_failed) w.walk.dir_failed(shown(w.dir) + ": " + std::string(failure_words(error)));
 }
 
+// A directory below a DIR that could not be read for want of descriptors or memory: the run's
+// failure, not the tree's.
+void ran_short(Walker& w, std::string_view path, host::Error error) {
+  if ((error == host::Error::too_many_open_files || error == host::Error::no_memory) && w.walk.ran_short)
+    w.walk.ran_short(shown(path) + ": " + std::string(failure_words(error)));
+}
+
 // Lists a directory, hands out the passes of its files, and makes it the frame whose
 // subdirectories are walked next. Its path is the walker's.
 void enter(Walker& w, host::Directory directory, const host::Identity& identity, std::string name) {
@@ -260,7 +267,10 @@ void enter(Walker& w, host::Directory directory, const host::Identity& identity,
     listed = host::list_tree_directory(directory, *listing);
   }
   if (listed != host::Error::none) {
-    if (w.frames.empty()) dir_failed(w, listed);
+    if (w.frames.empty())
+      dir_failed(w, listed);
+    else
+      ran_short(w, w.path, listed);
     return hand_out_line(w, item_line(CANT_READ_DIRECTORY, w.path), 2);
   }
   w.frames.push_back(Frame{listing, identity, w.path.size(), std::move(name), true});
@@ -290,9 +300,12 @@ void walk_subdirectory(Walker& w, std::size_t depth, std::size_t i) {
   std::string below = path + HOST_SYNTAX.separator;
   host::Directory sub;
   host::Identity identity;
-  if (!reopen(w, depth) || open_below(w, depth, name, sub) != host::Error::none ||
-      host::directory_identity(sub, identity) != host::Error::none)
+  host::Error error = reopen(w, depth) ? open_below(w, depth, name, sub) : host::Error::path_not_found;
+  if (error == host::Error::none) error = host::directory_identity(sub, identity);
+  if (error != host::Error::none) {
+    ran_short(w, below, error);
     return hand_out_line(w, item_line(CANT_READ_DIRECTORY, below), 2);
+  }
   if (options.one_file_system && identity.device != w.device)
     return hand_out_line(w, item_line(OTHER_FILE_SYSTEM, below), 0);
   if (w.on_path.contains({identity.device, identity.inode}))
@@ -362,36 +375,6 @@ std::string tree_report_head(std::string_view program_name, std::span<const std:
 std::string tree_report_end(std::uint64_t items) {
   return "\n" + std::string(report_words::TREE_END) + std::to_string(items) + std::string(report_words::TREE_END_UNIT) +
          "\n\n";
-}
-
-namespace {
-
-// The directory that dir names and every one above it, up to the root, which is its own parent.
-std::vector<host::Identity> directories_up(std::string_view dir) {
-  constexpr std::size_t MOST = 4096;
-  std::vector<host::Identity> up;
-  host::Directory directory;
-  if (host::open_tree_root(dir, directory) != host::Error::none) return up;
-  host::Identity identity;
-  while (up.size() < MOST && host::directory_identity(directory, identity) == host::Error::none &&
-         (up.empty() || !same_directory(up.back(), identity))) {
-    up.push_back(identity);
-    host::Directory parent;
-    if (host::open_subdirectory(directory, "..", true, parent) != host::Error::none) break;
-    directory = std::move(parent);
-  }
-  return up;
-}
-
-}  // namespace
-
-bool trees_overlap(std::string_view a, std::string_view b) {
-  const std::vector<host::Identity> up_a = directories_up(a), up_b = directories_up(b);
-  const auto holds = [](const std::vector<host::Identity>& up, const std::vector<host::Identity>& of) {
-    return !of.empty() &&
-           std::any_of(up.begin(), up.end(), [&](const host::Identity& d) { return same_directory(d, of[0]); });
-  };
-  return holds(up_a, up_b) || holds(up_b, up_a);
 }
 
 void walk_trees(TreeWalk& walk, std::span<const std::string> dirs) {

@@ -36,6 +36,9 @@ struct TreeWalk {
   bool unprinted_blocks = false;
   // Told why a DIR could not be read ("DIR: why"), as it is printed in the report.
   std::function<void(std::string_view message)> dir_failed = {};
+  // Told of a directory below a DIR that could not be read for want of descriptors or memory
+  // ("PATH: why"): the run could not read all of its tree, whatever the tree holds.
+  std::function<void(std::string_view message)> ran_short = {};
   int status = 0;  // 2 once a DIR was not found, or a file or a directory could not be read
   bool stopped = false;
   std::uint64_t items = 0;  // of the report, given to the sink so far
@@ -51,10 +54,6 @@ std::string tree_report_head(std::string_view program_name, std::span<const std:
 
 // The line that ends the report of a run, after its items: how many there were.
 std::string tree_report_end(std::uint64_t items);
-
-// Whether a and b name one directory, or one lies below the other: two walks of them at once would
-// take each other's locks on the files they share.
-bool trees_overlap(std::string_view a, std::string_view b);
 
 // The report of every DIR (as typed) after the head, through walk.sink. DIRs after the first have
 // one more empty line before their first item, as the checkers' file specifications have. A DIR

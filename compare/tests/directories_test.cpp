@@ -62,8 +62,8 @@ TEST_F(Directories, ASavedReportAgainstTheTreeTodayAndTwoTrees) {
     EXPECT_EQ(run.err, "") << words[0];
     EXPECT_EQ(run.status, 1) << words[0];
   }
-  // A tree against itself, or against a directory of its own: walked one after the other, so that
-  // neither walk finds the other's locks on a file.
+  // A tree against itself, or against a directory of its own: walked at once, neither walk keeps
+  // the other out of a file.
   for (int i = 0; i < 5; ++i) {
     const ProgramRun nested = compare({"now", "now/2024"});
     EXPECT_EQ(nested.out.find("unreadable in"), std::string::npos) << nested.out;
@@ -347,6 +347,31 @@ TEST_F(NoFalseSame, CutLostUnreadAndLeftOut) {
   const ProgramRun tree_empty = run_program(FENSUM_TREE_BINARY, {"fensum-tree", ""}, options);
   EXPECT_EQ(tree_empty.status, 2);
   EXPECT_EQ(tree_empty.err, "fensum-tree: an empty DIR '' names no directory\n");
+}
+
+TEST_F(NoFalseSame, DescriptorsThatRunOutAreTroubleNeverADifference) {
+  // Two alike trees walked with few descriptors: the same, or trouble that says why; never a list of
+  // files that the walk could not get to.
+  for (const char* side : {"d", "e"})
+    for (int i = 0; i < 10; ++i) {
+      tree.make_directory(std::string(side) + "/s" + std::to_string(i));
+      for (int j = 0; j < 10; ++j)
+        file(std::string(side) + "/s" + std::to_string(i) + "/f" + std::to_string(j), std::to_string(i * 10 + j));
+    }
+  for (const int limit : {5, 6, 7, 8, 10, 16}) {
+    RunOptions options;
+    options.max_open_files = limit;
+    const ProgramRun run = compare({"d", "e"}, options);
+    if (run.status == 0) {
+      EXPECT_EQ(run.out,
+                "100 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 "
+                "ambiguous\n")
+          << limit;
+    } else {
+      EXPECT_EQ(run.status, 2) << limit << "\n" << run.out;
+      EXPECT_NE(run.err.find("too many open files"), std::string::npos) << limit << "\n" << run.err;
+    }
+  }
 }
 
 TEST_F(NoFalseSame, TwinsAndANameEndingInNotFound) {
