@@ -203,8 +203,11 @@ std::string load(const std::string& name, Report& report, Progress& progress,
   const bool from_stdin = name == "-";
   const std::string label = from_stdin ? "(standard input)" : name;
   host::Directory directory;
-  if (!from_stdin && host::open_tree_root(name, directory) == host::Error::none)
-    return load_tree(name, report, progress, reads_wait);
+  const host::Error opened = from_stdin ? host::Error::not_found : host::open_tree_root(name, directory);
+  if (opened == host::Error::none) return load_tree(name, report, progress, reads_wait);
+  // A directory there that could not be opened is not read as a report file.
+  if (opened == host::Error::too_many_open_files || opened == host::Error::no_memory)
+    return label + ": " + std::string(failure_words(opened));
   std::FILE* stream = stdin;
   if (!from_stdin && !(stream = std::fopen(name.c_str(), "rb"))) return label + ": " + std::strerror(errno);
   report.name = label;

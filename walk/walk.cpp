@@ -229,7 +229,8 @@ bool reopen(Walker& w, std::size_t k) {
   return true;
 }
 
-// Why a directory could not be opened or listed, in words.
+}  // namespace
+
 std::string_view failure_words(host::Error error) {
   switch (error) {
     case host::Error::not_found:
@@ -244,6 +245,8 @@ std::string_view failure_words(host::Error error) {
     default: return "could not be read";
   }
 }
+
+namespace {
 
 void dir_failed(Walker& w, host::Error error) {
   if (w.walk.dir_failed) w.walk.dir_failed(shown(w.dir) + ": " + std::string(failure_words(error)));

@@ -12,6 +12,7 @@
 #include "driver/report_block.h"
 #include "engine/pass.h"
 #include "engine/read_ahead.h"
+#include "host/error.h"
 
 struct TreeOptions {
   bool follow = false;           // links to directories are walked, loops left out
@@ -51,6 +52,9 @@ std::string tree_prefix(std::string_view dir);
 // The banner, under the name the program was started as (shown upper-cased, as the checkers show
 // theirs), and the echo line: every DIR's prefix, each followed by two blanks.
 std::string tree_report_head(std::string_view program_name, std::span<const std::string> dirs);
+
+// Why a directory could not be opened or listed, in words ("too many open files").
+std::string_view failure_words(host::Error error);
 
 // The line that ends the report of a run, after its items: how many there were.
 std::string tree_report_end(std::uint64_t items);
