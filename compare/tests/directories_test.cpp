@@ -6,14 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "compare/tests/random_trees.h"
 #include "tests/support/record_lock.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
+#include "text/shown.h"
 
 namespace {
 
@@ -405,6 +409,87 @@ TEST_F(NoFalseSame, TwinsAndANameEndingInNotFound) {
       "f?x.txt: renamed in B to f?x.txt\n"
       "0 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 1 renamed, 0 unreadable, 0 ambiguous\n");
   EXPECT_EQ(real.status, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The property of the comparison with the built programs, on random trees written to disk: every
+// form of the original (the directory itself, fensum-tree's report of it and of its top
+// directories as DIRs, fensum run in each directory and appended) against every form of a copy with
+// one damage done, or none. The status is 0 exactly when nothing was damaged (unless two files show
+// as one path to a report: then 1); never 2. FENSUM_PROPERTY_TREES sets how many trees (6 by
+// default), FENSUM_PROPERTY_SEED the first seed.
+class RandomTrees : public NoFalseSame {
+ protected:
+  void write_tree(const random_trees::Tree& t, const std::string& root) {
+    tree.make_directory(root);
+    for (const std::string& directory : t.directories) tree.make_directory(root + "/" + directory);
+    for (const random_trees::File& f : t.files) file(root + "/" + f.directory + "/" + f.name, f.data);
+  }
+  // The forms of the tree at root (below the test's tree), each a word for fensum-compare.
+  std::vector<std::string> forms(const random_trees::Tree& t, const std::string& root) {
+    std::vector<std::string> words{root};
+    words.push_back(report(FENSUM_TREE_BINARY, "", {"fensum-tree", root}, root + "-tree.txt"));
+    std::vector<std::string> dirs{"fensum-tree"};
+    for (const std::string& top : t.tops) dirs.push_back(root + "/" + top);
+    words.push_back(report(FENSUM_TREE_BINARY, "", dirs, root + "-dirs.txt"));
+    std::vector<std::pair<std::string, std::vector<std::string>>> runs;
+    const std::vector<std::string> every_file{"fensum", "*"};
+    for (const std::string& directory : t.directories)
+      if (std::any_of(t.files.begin(), t.files.end(),
+                      [&](const random_trees::File& f) { return f.directory == directory; }))
+        runs.emplace_back(root + "/" + directory, every_file);
+    words.push_back(appended(fensum_path().c_str(), runs, root + "-checkers.txt"));
+    return words;
+  }
+};
+
+bool shown_alike(const random_trees::Tree& t) {
+  std::set<std::string> keys;
+  for (const random_trees::File& f : t.files)
+    if (!keys.insert(shown(f.directory + "/" + f.name)).second) return true;
+  return false;
+}
+
+TEST_F(RandomTrees, StatusIsZeroExactlyWhenNothingWasDamaged) {
+  const std::uint64_t trees = random_trees::from_environment("FENSUM_PROPERTY_TREES", 6);
+  const std::uint64_t first_seed = random_trees::from_environment("FENSUM_PROPERTY_SEED", 31);
+  std::uint64_t comparisons = 0, failures = 0;
+  for (std::uint64_t seed = first_seed; seed < first_seed + trees && failures < 5; ++seed) {
+    std::mt19937 rng(static_cast<std::mt19937::result_type>(seed));
+    std::size_t serial = 0;
+    const random_trees::Tree original = random_trees::random_tree(rng, serial);
+    random_trees::Tree copy = original;
+    auto what = static_cast<random_trees::Damage>(random_trees::below(rng, 5));
+    if (!random_trees::damage(rng, copy, what, serial)) what = random_trees::Damage::none;
+    std::string o = std::to_string(seed), c = o;
+    o.insert(0, 1, 'o');
+    c.insert(0, 1, 'c');
+    write_tree(original, o);
+    write_tree(copy, c);
+    const std::vector<std::string> forms_a = forms(original, o), forms_b = forms(copy, c);
+    for (std::size_t i = 0; i < forms_a.size(); ++i)
+      for (std::size_t j = 0; j < forms_b.size(); ++j) {
+        std::vector<std::string> words;
+        words.reserve(3);  // and the program's name
+        words.push_back(forms_a[i]);
+        words.push_back(forms_b[j]);
+        const ProgramRun run = compare(std::move(words));
+        ++comparisons;
+        const bool both_walked = i == 0 && j == 0;
+        const int expected = what != random_trees::Damage::none || (!both_walked && shown_alike(original)) ? 1 : 0;
+        if (run.status == expected) continue;
+        ++failures;
+        ADD_FAILURE() << "seed " << seed << ": " << random_trees::DAMAGE_NAMES[static_cast<int>(what)] << ", "
+                      << forms_a[i] << " against " << forms_b[j] << ": status " << run.status << ", expected "
+                      << expected << "\n"
+                      << run.out << run.err;
+      }
+  }
+  std::printf("%llu trees, %llu comparisons, %llu failures\n", static_cast<unsigned long long>(trees),
+              static_cast<unsigned long long>(comparisons), static_cast<unsigned long long>(failures));
 }
 
 }  // namespace
