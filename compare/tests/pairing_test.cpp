@@ -391,6 +391,13 @@ TEST(Pairing, RootsOfRunsInTheirDirectories) {
        "x: contents differ: size 11 -> 13, 16-bit CRC 0001 -> 0003, 32-bit CRC 00000001 -> 00000003\n" +
            summary(1, 1, 0, 0, 0, 0),
        1},
+      {"appended runs of fensumd's from different directories (cd, then fensumd *.*)",
+       HEAD_D + file("/O/X", 1) + HEAD_D + file("/O/SUB/X", 2),
+       HEAD_D + file("/C/X", 3) + HEAD_D + file("/C/SUB/X", 2),
+       {},
+       "X: contents differ: size 11 -> 13, 16-bit CRC 0001 -> 0003, 32-bit CRC 00000001 -> 00000003\n" +
+           summary(1, 1, 0, 0, 0, 0),
+       1},
       {"appended runs from different directories, against one run over the same tree",
        HEAD + file("/o/x", 1) + HEAD + file("/o/sub/x", 2),
        run_head(FENSUM_BANNER, "*  sub/*") + file("/c/x", 1) + "\n" + file("/c/sub/x", 2),
