@@ -333,6 +333,15 @@ TEST_F(NoFalseSame, CutLostUnreadAndLeftOut) {
   const ProgramRun cut = compare({"cut.txt", "o"});
   EXPECT_EQ(cut.status, 2);
   EXPECT_NE(cut.err.find("report cut off"), std::string::npos) << cut.err;
+  // A report of the earlier fensum-tree has no end line: read as it is, with a note.
+  std::string old = whole.substr(0, whole.rfind("\nEnd of the report... "));
+  old.replace(old.find("Version 2.1,tree"), 16, "Version 2.0,tree");
+  tree.write("old.txt", old);
+  const ProgramRun earlier = compare({"old.txt", a});
+  EXPECT_EQ(earlier.status, 0) << earlier.out;
+  EXPECT_EQ(earlier.err,
+            "fensum-compare: old.txt: written by an earlier fensum-tree, whose runs have no end line: a report cut "
+            "short would not be noticed\n");
   // A run that saw no tree, against an empty directory and against itself.
   RunOptions options;
   options.directory = tree.path();
