@@ -363,6 +363,7 @@ TEST_F(NoFalseSame, CutLostUnreadAndLeftOut) {
 }
 
 TEST_F(NoFalseSame, DescriptorsThatRunOutAreTroubleNeverADifference) {
+  if (under_emulator()) GTEST_SKIP() << "the emulator needs descriptors of its own";
   // Two alike trees walked with few descriptors: the same, or trouble that says why; never a list of
   // files that the walk could not get to.
   for (const char* side : {"d", "e"})
