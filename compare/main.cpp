@@ -38,7 +38,19 @@ namespace {
 
 constexpr std::string_view PROGRAM = "fensum-compare";
 
-enum : int { STAMPS, IGNORE_STAMPS, STAMP_OFFSET, ZONE_OFFSET, ROOT_A, ROOT_B, FORMAT, QUIET, SILENT };
+enum : int {
+  STAMPS,
+  IGNORE_STAMPS,
+  STAMP_OFFSET,
+  ZONE_OFFSET,
+  ROOT_A,
+  ROOT_B,
+  FOLLOW,
+  ONE_FILE_SYSTEM,
+  FORMAT,
+  QUIET,
+  SILENT
+};
 
 constexpr Option OPTIONS[] = {
     {STAMPS, 0, "stamps", "", "a last-write stamp that differs makes the reports differ"},
@@ -50,6 +62,8 @@ constexpr Option OPTIONS[] = {
      "the directory that A's files pair below (default: the directory each run ran in, or the longest one "
      "its paths share)"},
     {ROOT_B, 0, "root-b", "DIR", "the same for B"},
+    follow_option(FOLLOW),
+    one_file_system_option(ONE_FILE_SYSTEM),
     {FORMAT, 0, "format", "FORMAT", "tsv: one line per difference, fields separated by tabs, no summary"},
     quiet_option(QUIET),
     {SILENT, 's', "silent", "", "print nothing: the exit status alone tells"},
@@ -75,6 +89,7 @@ enum class Format { text, tsv, silent };
 
 struct Arguments {
   CompareOptions options;
+  TreeOptions tree;  // how a directory given is walked
   Format format = Format::text;
   bool quiet = false;  // no progress line
   std::optional<std::string> root_a, root_b;
@@ -116,6 +131,8 @@ std::optional<std::string> parse_arguments(const std::vector<std::string>& words
         break;
       case ROOT_A: args.root_a = std::string(given.value); break;
       case ROOT_B: args.root_b = std::string(given.value); break;
+      case FOLLOW: args.tree.follow = true; break;
+      case ONE_FILE_SYSTEM: args.tree.one_file_system = true; break;
       case FORMAT:
         if (given.value != "tsv") return "unknown format '" + std::string(given.value) + "': the only one is tsv";
         if (args.format != Format::silent) args.format = Format::tsv;
@@ -130,6 +147,8 @@ std::optional<std::string> parse_arguments(const std::vector<std::string>& words
   if (args.reports.size() == 1) return "missing operand after '" + args.reports[0] + "'";
   if (args.reports.size() > 2) return "extra operand '" + args.reports[2] + "'";
   if (args.reports[0] == "-" && args.reports[1] == "-") return "only one report can be standard input";
+  for (const std::string& report : args.reports)
+    if (report.empty()) return std::string("an empty word '' names no report and no directory");
   return std::nullopt;
 }
 
@@ -142,14 +161,14 @@ std::string failure_message(const std::string& label, const ReadFailure& failure
 // A directory as a report: walked and read as fensum-tree reads it, each record of its walk taken
 // into the report's entries as it comes. reads_wait, where given, is called once workers read its
 // files: on one processor, once its reads wait for the disk.
-std::string read_directory_side(const std::string& name, Report& report, Progress& progress,
+std::string read_directory_side(const std::string& name, const TreeOptions& options, Report& report, Progress& progress,
                                 const std::function<void()>& reads_wait) {
   report.name = name;
   WalkedTree tree = start_walked_tree(report, shown(tree_prefix(name)));
   const std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
   if (!buffer) throw std::bad_alloc();
   // The walk outlives its workers, whose passes read its listings.
-  TreeWalk walk{{}, std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK)};
+  TreeWalk walk{options, std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK)};
   const ReadAheadPtr ahead = start_read_ahead();
   walk.ahead = ahead.get();
   const auto take = [&tree, &ahead, &reads_wait, waited = false](const WalkRecord& record) mutable {
@@ -162,19 +181,27 @@ std::string read_directory_side(const std::string& name, Report& report, Progres
   };
   walk.visitor =
       WalkVisitor{.visit = take, .file_done = [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};
+  walk.dir_failed = [](std::string_view message) { complain(message); };
+  std::vector<std::string> short_of;
+  walk.ran_short = [&short_of](std::string_view message) { short_of.emplace_back(message); };
   walk_trees(walk, std::span<const std::string>(&name, 1));
+  for (const std::string& message : short_of)
+    report.unread.push_back(" " + message + ": the walk ran short, and did not read all of the tree");
   return tree.failure ? failure_message(name, *tree.failure) : std::string();
 }
 
 // Reads one side, a report or a directory: an empty text, or the message that names the file (and
 // the line) when it cannot.
-std::string read_side(const std::string& name, Report& report, Progress& progress,
+std::string read_side(const std::string& name, const TreeOptions& options, Report& report, Progress& progress,
                       const std::function<void()>& reads_wait = {}) {
   const bool from_stdin = name == "-";
   const std::string label = from_stdin ? "(standard input)" : name;
   host::Directory directory;
-  if (!from_stdin && host::open_tree_root(name, directory) == host::Error::none)
-    return read_directory_side(name, report, progress, reads_wait);
+  const host::Error opened = from_stdin ? host::Error::not_found : host::open_tree_root(name, directory);
+  if (opened == host::Error::none) return read_directory_side(name, options, report, progress, reads_wait);
+  // A directory there that could not be opened is not read as a report file.
+  if (opened == host::Error::too_many_open_files || opened == host::Error::no_memory)
+    return label + ": " + std::string(failure_words(opened));
   std::FILE* stream = stdin;
   if (!from_stdin && !(stream = std::fopen(name.c_str(), "rb"))) return label + ": " + std::strerror(errno);
   report.name = label;
@@ -201,16 +228,17 @@ int run_comparison(const Arguments& args) {
   Progress progress;
   progress.on = !args.quiet && args.format != Format::silent && host::is_terminal(host::StandardStream::error);
   std::string problem_a, problem_b;
-  const auto read_a = [&] { problem_a = read_side(args.reports[0], a, progress); };
-  const auto read_b = [&] { problem_b = read_side(args.reports[1], b, progress); };
-  // Two walks of the same files at once would each find the other's locks on them.
-  if (trees_overlap(args.reports[0], args.reports[1])) {
+  const auto read_a = [&] { problem_a = read_side(args.reports[0], args.tree, a, progress); };
+  const auto read_b = [&] { problem_b = read_side(args.reports[1], args.tree, b, progress); };
+  // Each walk plans with every descriptor spare: where they are few, one walks after the other.
+  constexpr std::size_t FEW_DESCRIPTORS = 64;
+  if (host::spare_descriptors() < FEW_DESCRIPTORS) {
     read_a();
     read_b();
   } else if (host::processors() == 1) {
     Beside beside{read_b};
-    first_and_beside([&] { problem_a = read_side(args.reports[0], a, progress, [&] { start_beside(beside); }); },
-                     beside);
+    first_and_beside(
+        [&] { problem_a = read_side(args.reports[0], args.tree, a, progress, [&] { start_beside(beside); }); }, beside);
   } else {
     two_at_once(read_a, read_b);
   }
@@ -218,10 +246,24 @@ int run_comparison(const Arguments& args) {
   for (const std::string& problem : {problem_a, problem_b})
     if (!problem.empty()) complain(problem);
   if (!problem_a.empty() || !problem_b.empty()) return TROUBLE;
+  // Two walked trees pair by their names as they are; a walked tree and a report, as reports show
+  // names.
+  if (a.real_names != b.real_names) show_names(a.real_names ? a : b);
   if (!roots_of(a, args.root_a) || !roots_of(b, args.root_b)) return TROUBLE;
 
   const Comparison comparison = compare_reports(a, b, args.options);
-  const int status = comparison_status(comparison, args.options);
+  // A report that did not read a tree it names accounts for none of it: the comparison is listed, and
+  // is trouble.
+  bool unread = false;
+  for (const Report* report : {&a, &b}) {
+    for (const std::string& problem : report->unread) complain(report->name + ":" + problem);
+    unread = unread || !report->unread.empty();
+    if (report->without_end)
+      complain(report->name +
+               ": written by an earlier fensum-tree, whose runs have no end line: a report cut short would not be "
+               "noticed");
+  }
+  const int status = unread ? TROUBLE : comparison_status(comparison, args.options);
   if (args.format == Format::silent) return status;
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
@@ -246,7 +288,15 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdin), _O_BINARY);
 #endif
   // Memory that runs out, or anything else the library throws, ends the run with one line and
-  // status 2, never with an abort.
+  // status 2, never with an abort. Where the address space cannot hold even the start of a run,
+  // the C++ library's reserve for the exceptions it throws when memory runs out (a few dozen KiB,
+  // taken before main) may be missing too: that is said at once, before anything is thrown.
+  if (void* room = std::malloc(96 * 1024)) {
+    std::free(room);
+  } else {
+    std::fputs("fensum-compare: out of memory\n", stderr);
+    return TROUBLE;
+  }
   try {
     Arguments args;
     bool done = false;

@@ -17,7 +17,9 @@ struct CompareOptions {
   bool summer_time = false;    // and an hour more or less, where one zone keeps summer time
 };
 
-enum class Verdict : std::uint8_t { contents, stamp, only_a, only_b, renamed, unreadable, ambiguous };
+// left_out: a directory that fensum-tree did not enter (a link, a loop, another file system) on one
+// side, and not so on the other.
+enum class Verdict : std::uint8_t { contents, stamp, only_a, only_b, renamed, unreadable, ambiguous, left_out };
 
 inline constexpr std::uint32_t NO_ENTRY = UINT32_MAX;
 
@@ -30,7 +32,8 @@ struct Difference {
 };
 
 struct Counts {
-  std::uint64_t same = 0, contents = 0, stamp = 0, only_a = 0, only_b = 0, renamed = 0, unreadable = 0, ambiguous = 0;
+  std::uint64_t same = 0, contents = 0, stamp = 0, only_a = 0, only_b = 0, renamed = 0, unreadable = 0, ambiguous = 0,
+                left_out = 0;
 };
 
 struct Comparison {
@@ -48,10 +51,9 @@ std::optional<std::string> find_roots(Report& report, std::optional<std::string_
 std::optional<Stamp> shifted_stamp(const Stamp& a, int hours);
 
 // The stamps of one file as A's and B's clocks show them, the options' hours apart.
+// Under an offset, a stamp at either end of the range DOS can hold (where times before and after
+// it are clamped) is not compared.
 bool same_stamp(const Stamp& a, const Stamp& b, const CompareOptions& options);
-
-// True when name, the last component of a path, has the form of an 8.3 alias: NAME~N.EXT.
-bool looks_like_alias(std::string_view name);
 
 Comparison compare_reports(const Report& a, const Report& b, const CompareOptions& options);
 

@@ -1,5 +1,6 @@
 // A directory given in place of a report: its entries built from the records of its walk as they
-// come, as fensum-tree's report of it would be read, line numbers included.
+// come, as fensum-tree's report of it would be read, line numbers included, with the files' names
+// as they are (Report::real_names).
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 
 struct WalkedTree {
   Report* report = nullptr;
-  std::string root;         // the DIR's prefix, normalised, that each entry's path begins with
+  std::string root;         // the DIR's prefix, normalised and shown, that each entry's path begins with
   std::uint64_t lines = 0;  // of the report so far
   std::optional<ReadFailure> failure;
 };

@@ -38,18 +38,22 @@ std::string tree_report_head(std::string_view program_name, std::span<const std:
   return head;
 }
 
+std::string tree_report_end(std::uint64_t items) {
+  return "\n" + std::string(TREE_END) + std::to_string(items) + std::string(TREE_END_UNIT) + "\n\n";
+}
+
 void print_record(const WalkRecord& record, std::string& text) {
   if (record.next_dir && record.kind != RecordKind::not_found) text += '\n';
   switch (record.kind) {
-    case RecordKind::file: return print_shown_block(record.path, record.fields, text);
+    case RecordKind::file: return print_shown_block(shown(record.path), record.fields, text);
     case RecordKind::not_found:
-      text += record.path;
+      text += shown(record.path);
       text += NOT_FOUND;
       break;
     default:
       text += '\n';
       text += line_words(record.kind);
-      text += record.path;
+      text += shown(record.path);
       break;
   }
   text += "\n\n";

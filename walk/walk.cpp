@@ -34,12 +34,16 @@ namespace {
 // The most directories open at once where descriptors are plenty: as many as results may wait to be
 // printed (each may hold its directory's listing), and a deep walk.
 constexpr std::size_t MOST_OPEN = 512;
+// The fewest: the directory listed, its parent and one result's. With no more than these, each
+// file is read here and now, not on a worker: the results waiting for workers would hold
+// directories open, and the walk would wait for them at every directory it enters.
+constexpr std::size_t LEAST_OPEN = 3;
 
-// A pass's result as the record of kind it carries: its path shown, and a file's fields; or what
+// A pass's result as the record of kind it carries: its path as it is, and a file's fields; or what
 // the visitor prepared of it.
 PassResult record_result(const TreeWalk& walk, RecordKind kind, std::string_view path, int status,
                          const std::optional<BlockFields>& fields = std::nullopt) {
-  PassResult result{shown(path), status};
+  PassResult result{std::string(path), status};
   result.kind = static_cast<std::uint8_t>(kind);
   result.block = fields;
   if (walk.visitor.prepare) {
@@ -50,8 +54,8 @@ PassResult record_result(const TreeWalk& walk, RecordKind kind, std::string_view
   return result;
 }
 
-// An entry of a directory's listing, opened as fensum opens a match: with all others denied. Its
-// record is made on the thread that runs its pass.
+// An entry of a directory's listing, opened with writers denied: other checks of the tree read
+// beside it. Its record is made on the thread that runs its pass.
 struct ListedFile {
   using Error = host::Error;
   static constexpr FileErrors<Error> ERRORS{Error::too_many_open_files, Error::sharing_violation, Error::read_fault};
@@ -62,7 +66,7 @@ struct ListedFile {
   host::File file{};
   RecordKind failed = RecordKind::file;  // the kind of its failure's record, once it has one
 
-  Error open() { return host::open_entry(listing, entry, host::Share::deny_read_write, file); }
+  Error open() { return host::open_entry(listing, entry, host::Share::deny_write, file); }
   host::File& host_file() { return file; }
   bool status(StampFields& stamp, bool /*written: the query is made after it*/) {
     host::Status status;
@@ -116,6 +120,7 @@ bool visit(Walker& w, const PassResult& result) {
   TreeWalk& walk = w.walk;
   if (walk.stopped) return false;
   ++walk.visited;
+  ++walk.items;
   while (!walk.held.empty() && walk.held.front().last <= walk.visited) walk.held.pop_front();
   if (result.status != 0) walk.status = result.status;
   const bool prepared = static_cast<bool>(walk.visitor.prepare);
@@ -134,7 +139,7 @@ bool visit(Walker& w, const PassResult& result) {
 void hand_out(Walker& w, FilePass pass, std::uint64_t size = 0) {
   TreeWalk& walk = w.walk;
   ++walk.handed;
-  ::hand_out(Passes{walk.buffer, walk.ahead}, std::move(pass), w.path.size(), size,
+  ::hand_out(Passes{walk.buffer, w.budget > LEAST_OPEN ? walk.ahead : nullptr}, std::move(pass), w.path.size(), size,
              [&w](PassResult& result) { return visit(w, result); });
 }
 
@@ -150,6 +155,13 @@ void drain(Walker& w) {
   TreeWalk& walk = w.walk;
   ::drain(Passes{walk.buffer, walk.ahead}, [&w](PassResult& result) { return visit(w, result); });
   w.held_by_results = 0;
+}
+
+// Before a call of the walk's own that a test build counts in the order of reading one file at a
+// time (a directory's open or listing): there the call waits for every pass handed out to end, and a
+// pass to run again alone ends only when the walk prints it, so it is printed first.
+void before_own_call(Walker& w) {
+  if (w.walk.ahead != nullptr && keeps_passes_in_turn(*w.walk.ahead)) drain(w);
 }
 
 // Makes room for two more open directories (one listed, and the descriptor its listing reads
@@ -174,6 +186,7 @@ void make_room(Walker& w, std::size_t keep, bool forced) {
 // when descriptors ran out all the same.
 host::Error open_below(Walker& w, std::size_t parent, std::string_view name, host::Directory& out) {
   make_room(w, parent, false);
+  before_own_call(w);
   const bool through_link = w.walk.options.follow;
   host::Error error = host::open_subdirectory(w.frames[parent].listing->listing.directory, name, through_link, out);
   if (error == host::Error::too_many_open_files) {
@@ -198,6 +211,7 @@ bool reopen(Walker& w, std::size_t k) {
     host::Identity identity;
     if (m == 0) {
       make_room(w, 0, false);
+      before_own_call(w);
       if (host::open_tree_root(w.dir, directory) != host::Error::none) return false;
     } else if (open_below(w, m - 1, w.frames[m].name, directory) != host::Error::none) {
       return false;
@@ -213,18 +227,71 @@ bool reopen(Walker& w, std::size_t k) {
   return true;
 }
 
+// Opens the closed parent of the open frame at depth again through the frame's "..": one step,
+// where opening it again from the DIR would take as many as it is deep. It stays closed where ".."
+// is not that directory (a link was followed to the frame), and reopen then opens it.
+void reopen_parent(Walker& w, std::size_t depth) {
+  Frame& parent = w.frames[depth - 1];
+  host::Directory directory;
+  host::Identity identity;
+  if (open_below(w, depth, "..", directory) != host::Error::none ||
+      host::directory_identity(directory, identity) != host::Error::none || !same_directory(identity, parent.identity))
+    return;
+  parent.listing->listing.directory = std::move(directory);
+  parent.open = true;
+  ++w.open_frames;
+  w.first_open = std::min(w.first_open, depth - 1);
+}
+
+}  // namespace
+
+std::string_view failure_words(host::Error error) {
+  switch (error) {
+    case host::Error::not_found:
+    case host::Error::path_not_found: return "not found";
+    case host::Error::name_too_long: return "name too long";
+    case host::Error::link_loop: return "too many levels of links";
+    case host::Error::too_many_open_files: return "too many open files";
+    case host::Error::access_denied: return "permission denied";
+    case host::Error::sharing_violation: return "locked by another process";
+    case host::Error::no_memory: return "out of memory";
+    case host::Error::read_fault: return "device error";
+    default: return "could not be read";
+  }
+}
+
+namespace {
+
+void dir_failed(Walker& w, host::Error error) {
+  if (w.walk.dir_failed) w.walk.dir_failed(shown(w.dir) + ": " + std::string(failure_words(error)));
+}
+
+// A directory below a DIR that could not be read for want of descriptors or memory: the run's
+// failure, not the tree's.
+void ran_short(Walker& w, std::string_view path, host::Error error) {
+  if ((error == host::Error::too_many_open_files || error == host::Error::no_memory) && w.walk.ran_short)
+    w.walk.ran_short(shown(path) + ": " + std::string(failure_words(error)));
+}
+
 // Lists a directory, hands out the passes of its files, and makes it the frame whose
 // subdirectories are walked next. Its path is the walker's.
 void enter(Walker& w, host::Directory directory, const host::Identity& identity, std::string name) {
   auto listed = std::make_shared<ListedDirectory>();
   listed->walk = &w.walk;
   host::TreeListing& tree = listed->tree;
+  before_own_call(w);
   host::Error error = host::list_tree_directory(directory, tree);
   if (error == host::Error::too_many_open_files) {
     make_room(w, w.frames.size(), true);
     error = host::list_tree_directory(directory, tree);
   }
-  if (error != host::Error::none) return hand_out_record(w, RecordKind::cant_read_directory, w.path, 2);
+  if (error != host::Error::none) {
+    if (w.frames.empty())
+      dir_failed(w, error);
+    else
+      ran_short(w, w.path, error);
+    return hand_out_record(w, RecordKind::cant_read_directory, w.path, 2);
+  }
   listed->path = w.path;
   w.frames.push_back(
       Frame{std::shared_ptr<host::TreeListing>(listed, &tree), identity, w.path.size(), std::move(name), true});
@@ -264,9 +331,12 @@ void walk_subdirectory(Walker& w, std::size_t depth, std::size_t i) {
   std::string below = path + HOST_SYNTAX.separator;
   host::Directory sub;
   host::Identity identity;
-  if (!reopen(w, depth) || open_below(w, depth, name, sub) != host::Error::none ||
-      host::directory_identity(sub, identity) != host::Error::none)
+  host::Error error = reopen(w, depth) ? open_below(w, depth, name, sub) : host::Error::path_not_found;
+  if (error == host::Error::none) error = host::directory_identity(sub, identity);
+  if (error != host::Error::none) {
+    ran_short(w, below, error);
     return hand_out_record(w, RecordKind::cant_read_directory, std::move(below), 2);
+  }
   if (options.one_file_system && identity.device != w.device)
     return hand_out_record(w, RecordKind::other_file_system, std::move(below), 0);
   if (w.on_path.contains({identity.device, identity.inode}))
@@ -287,6 +357,7 @@ void walk_dir(Walker& w, host::Directory root, const host::Identity& identity) {
     while (i < kinds.size() && kinds[i] != host::EntryKind::directory && kinds[i] != host::EntryKind::link_to_directory)
       ++i;
     if (i == kinds.size()) {
+      if (depth > 0 && frame.open && !w.frames[depth - 1].open) reopen_parent(w, depth);
       if (frame.open) --w.open_frames;
       if (frame.files) ++w.held_by_results;
       w.on_path.erase({frame.identity.device, frame.identity.inode});
@@ -320,49 +391,26 @@ std::string tree_prefix(std::string_view dir) {
   return text;
 }
 
-namespace {
-
-// The directory that dir names and every one above it, up to the root, which is its own parent.
-std::vector<host::Identity> directories_up(std::string_view dir) {
-  constexpr std::size_t MOST = 4096;
-  std::vector<host::Identity> up;
-  host::Directory directory;
-  if (host::open_tree_root(dir, directory) != host::Error::none) return up;
-  host::Identity identity;
-  while (up.size() < MOST && host::directory_identity(directory, identity) == host::Error::none &&
-         (up.empty() || !same_directory(up.back(), identity))) {
-    up.push_back(identity);
-    host::Directory parent;
-    if (host::open_subdirectory(directory, "..", true, parent) != host::Error::none) break;
-    directory = std::move(parent);
-  }
-  return up;
-}
-
-}  // namespace
-
-bool trees_overlap(std::string_view a, std::string_view b) {
-  const std::vector<host::Identity> up_a = directories_up(a), up_b = directories_up(b);
-  const auto holds = [](const std::vector<host::Identity>& up, const std::vector<host::Identity>& of) {
-    return !of.empty() &&
-           std::any_of(up.begin(), up.end(), [&](const host::Identity& d) { return same_directory(d, of[0]); });
-  };
-  return holds(up_a, up_b) || holds(up_b, up_a);
-}
-
 void walk_trees(TreeWalk& walk, std::span<const std::string> dirs) {
   // A third of the descriptors left for the directories: the workers' files and the output need theirs.
   const std::size_t spare = host::spare_descriptors();
-  const std::size_t budget = spare == SIZE_MAX ? MOST_OPEN : std::clamp<std::size_t>(spare / 3, 3, MOST_OPEN);
+  const std::size_t budget = spare == SIZE_MAX ? MOST_OPEN : std::clamp<std::size_t>(spare / 3, LEAST_OPEN, MOST_OPEN);
   for (std::size_t k = 0; k < dirs.size() && !walk.stopped; ++k) {
     Walker w{walk, dirs[k], k > 0, 0, {}, {}, {}, budget};
     host::Directory root;
     host::Identity identity;
-    if (host::open_tree_root(dirs[k], root) != host::Error::none ||
-        host::directory_identity(root, identity) != host::Error::none) {
+    host::Error opened = host::open_tree_root(dirs[k], root);
+    if (opened == host::Error::none) opened = host::directory_identity(root, identity);
+    if (opened != host::Error::none) {
+      // Only a DIR that is not there is "Not found": one the host could not open for another reason
+      // (no descriptor or memory left, no permission) is there, unread.
       walk.status = 2;
-      const std::string path = shown(dirs[k]);
-      walk.stopped = walk.visitor.visit(WalkRecord{RecordKind::not_found, path, {}, 2, k > 0}) == WalkVerdict::stop;
+      ++walk.items;
+      dir_failed(w, opened);
+      const bool absent = opened == host::Error::not_found || opened == host::Error::path_not_found;
+      const std::string path = absent ? std::string(dirs[k]) : tree_prefix(dirs[k]);
+      const WalkRecord record{absent ? RecordKind::not_found : RecordKind::cant_read_directory, path, {}, 2, k > 0};
+      walk.stopped = walk.visitor.visit(record) == WalkVerdict::stop;
       continue;
     }
     w.device = identity.device;

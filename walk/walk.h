@@ -14,6 +14,7 @@
 #include "driver/report_block.h"
 #include "engine/pass.h"
 #include "engine/read_ahead.h"
+#include "host/error.h"
 
 struct TreeOptions {
   bool follow = false;           // links to directories are walked, loops left out
@@ -34,7 +35,7 @@ enum class RecordKind : std::uint8_t {
 
 struct WalkRecord {
   RecordKind kind = RecordKind::file;
-  std::string_view path;  // shown as a report shows it; the full path from the DIR's prefix on
+  std::string_view path;  // as it is, not shown: the full path from the DIR's prefix on
   BlockFields fields{};   // a file's
   int status = 0;         // the run's status after the record, when not 0
   bool next_dir = false;  // the first record of a DIR after the first
@@ -72,8 +73,14 @@ struct TreeWalk {
   std::span<std::uint8_t, READ_CHUNK> buffer;  // the read buffer of the thread that walks
   ReadAhead* ahead = nullptr;                  // the workers, or none: one file at a time
   WalkVisitor visitor{};
+  // Told why a DIR could not be read ("DIR: why"), as it is printed in the report.
+  std::function<void(std::string_view message)> dir_failed = {};
+  // Told of a directory below a DIR that could not be read for want of descriptors or memory
+  // ("PATH: why"): the run could not read all of its tree, whatever the tree holds.
+  std::function<void(std::string_view message)> ran_short = {};
   int status = 0;  // 2 once a DIR was not found, or a file or a directory could not be read
   bool stopped = false;
+  std::uint64_t items = 0;  // records visited so far
   std::deque<HeldListing> held{};
   std::uint64_t handed = 0;   // passes handed out
   std::uint64_t visited = 0;  // their records visited
@@ -83,9 +90,9 @@ struct TreeWalk {
 // drive and directory as the checkers qualify a directory part, spelt as typed.
 std::string tree_prefix(std::string_view dir);
 
-// Whether a and b name one directory, or one lies below the other: two walks of them at once would
-// take each other's locks on the files they share.
-bool trees_overlap(std::string_view a, std::string_view b);
+// Why a directory could not be opened or listed, in words ("too many open files").
+std::string_view failure_words(host::Error error);
 
-// The records of every DIR (as typed), in turn, to walk.visitor.
+// The records of every DIR (as typed), in turn, to walk.visitor. A DIR that is not there is
+// not_found; one that is there but cannot be opened or listed is cant_read_directory.
 void walk_trees(TreeWalk& walk, std::span<const std::string> dirs);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "compare/aliases.h"
 #include "compare/output.h"
 #include "compare/pairing.h"
 #include "compare/reader.h"
@@ -59,6 +60,8 @@ void expect_cases(const std::vector<Case>& cases) {
 }
 
 const std::string HEAD = run_head(), HEAD_D = run_head(FENSUMD_BANNER);
+const std::string TREE = "\nFENSUM-TREE - Cyclic Redundancy Checker     Version 2.1,tree\n";
+std::string TREE_END(int items) { return "\nEnd of the report... " + std::to_string(items) + " items\n\n"; }
 std::string file(std::string_view path, std::uint32_t crc = 0x11111111, std::string_view stamp = " 7-25-92  2:05:36p") {
   return block(path, 10 + crc % 7, static_cast<std::uint16_t>(crc), crc, stamp);
 }
@@ -151,6 +154,13 @@ TEST(Pairing, VerdictsAndStatus) {
        "a: only in A\n1 same, 0 contents differ, 0 stamp only, 1 only in A, 0 only in B, 0 "
        "renamed, 0 unreadable, 0 ambiguous\n",
        1},
+      {"case twins against a case-blind side: paths spelt alike pair first",
+       HEAD + file("/d/k/X.h", 1) + file("/d/k/x.h", 2) + file("/d/k/Y.h", 3) + file("/d/k/y.h", 4),
+       HEAD + file("C:\\d\\k\\X.h", 1) + file("C:\\d\\k\\x.h", 2) + file("C:\\d\\k\\y.h", 4),
+       {},
+       "Y.h: only in A\n3 same, 0 contents differ, 0 stamp only, 1 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 "
+       "ambiguous\n",
+       1},
       {"no rename where the contents are not unique, nor for empty files",
        HEAD + file("/d/k/a", 1) + file("/d/k/b", 1) + block("/d/k/e", 0, 0, 0),
        HEAD + file("/d/k/c", 1) + file("/d/k/d", 1) + block("/d/k/f", 0, 0, 0),
@@ -211,6 +221,151 @@ TEST(Pairing, VerdictsAndStatus) {
        1},
   };
   expect_cases(cases);
+}
+
+// A report made on DOS shows long names by their aliases: each pairs with the long name of its
+// directory that could have it, directories too, and by contents only where several could.
+TEST(Pairing, AliasesPairWithTheLongNamesThatCouldHaveThem) {
+  const std::string top = file("/t/top", 9);
+  const std::vector<Case> cases = {
+      {"directories shown by aliases, at two levels",
+       HEAD + top + file("/t/extensions/shape.h", 1) + file("/t/extensions/deep dir/x.c", 2),
+       HEAD_D + top + file("/t/EXTENS~1/SHAPE.H", 1) + file("/t/EXTENS~1/DEEPDI~1/X.C", 2),
+       {},
+       "3" + SAME_TAIL,
+       0},
+      {"a damaged file below a directory alias, and one shown by its alias",
+       HEAD + top + file("/t/extensions/shape.h", 1) + file("/t/deep one.bin", 2),
+       HEAD_D + top + file("/t/EXTENS~1/SHAPE.H", 3) + file("/t/DEEPON~1.BIN", 4),
+       {},
+       "deep one.bin: contents differ: size 12 -> 14, 16-bit CRC 0002 -> 0004, 32-bit CRC 00000002 -> 00000004\n"
+       "extensions/shape.h: contents differ: size 11 -> 13, 16-bit CRC 0001 -> 0003, 32-bit CRC 00000001 -> "
+       "00000003\n"
+       "1 same, 2 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       1},
+      {"the DOS report as A",
+       HEAD_D + top + file("/t/EXTENS~1/SHAPE.H", 3) + file("/t/DEEPON~1.BIN", 2),
+       HEAD + top + file("/t/extensions/shape.h", 1) + file("/t/deep one.bin", 2),
+       {},
+       "EXTENS~1/SHAPE.H: contents differ: size 13 -> 11, 16-bit CRC 0003 -> 0001, 32-bit CRC 00000003 -> "
+       "00000001\n"
+       "2 same, 1 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       1},
+      {"dot-files and extensions with characters that an alias leaves out or underscores",
+       HEAD + top + file("/t/.bashrc", 1) + file("/t/notes.c++", 2) + file("/t/data.t+t", 3) +
+           file("/t/SUB/.hidden", 4) + file("/t/a b+c.txt", 5),
+       HEAD_D + top + file("/t/BASHRC~1", 1) + file("/t/NOTES~1.C", 2) + file("/t/DATA~1.T_T", 3) +
+           file("/t/SUB/HIDDEN~1", 4) + file("/t/AB_C~1.TXT", 5),
+       {},
+       "6" + SAME_TAIL,
+       0},
+      {"contents swapped between two aliased files are two damaged files",
+       HEAD + top + file("/t/Summer Holiday.jpeg", 1) + file("/t/Winter Holiday.jpeg", 2),
+       HEAD_D + top + file("/t/SUMMER~1.JPE", 2) + file("/t/WINTER~1.JPE", 1),
+       {},
+       "Summer Holiday.jpeg: contents differ: size 11 -> 12, 16-bit CRC 0001 -> 0002, 32-bit CRC 00000001 -> "
+       "00000002\n"
+       "Winter Holiday.jpeg: contents differ: size 12 -> 11, 16-bit CRC 0002 -> 0001, 32-bit CRC 00000002 -> "
+       "00000001\n"
+       "1 same, 2 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       1},
+      {"aliases that Wine and Windows make from a hash",
+       HEAD + top + file("/t/Summer Holiday.jpeg", 1) + file("/t/Winter Holiday.jpeg", 2),
+       HEAD_D + top + file("/t/SUMM~FRB.JPE", 2) + file("/t/WI3F2A~1.JPE", 1),
+       {},
+       "Summer Holiday.jpeg: contents differ: size 11 -> 12, 16-bit CRC 0001 -> 0002, 32-bit CRC 00000001 -> "
+       "00000002\n"
+       "Winter Holiday.jpeg: contents differ: size 12 -> 11, 16-bit CRC 0002 -> 0001, 32-bit CRC 00000002 -> "
+       "00000001\n"
+       "1 same, 2 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       1},
+      {"aliases that two tools made apart (invalid characters left out, or '_'), by contents",
+       HEAD_D + top + file("/t/NOTES~1.C", 1) + file("/t/DATA~1.TT", 2) + file("/t/PLUS~1.C", 3),
+       HEAD_D + top + file("/t/NOTES~1.C__", 1) + file("/t/DATA~1.T_T", 2) + file("/t/PLUS~1.C__", 4),
+       {},
+       "PLUS~1.C: only in A\nPLUS~1.C__: only in B\n"
+       "3 same, 0 contents differ, 0 stamp only, 1 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       1},
+      {"where several long names could have an alias, its contents choose",
+       HEAD + top + file("/t/long name one.txt", 1) + file("/t/long name two.txt", 2),
+       HEAD_D + top + file("/t/LONGNA~1.TXT", 2) + file("/t/LONGNA~2.TXT", 1),
+       {},
+       "3" + SAME_TAIL,
+       0},
+      {"directories that could have one alias are told apart by their files",
+       HEAD + top + file("/t/Long Directory One/a.txt", 1) + file("/t/Long Directory One/Deep File.txt", 3) +
+           file("/t/Long Directory Two/a.txt", 2),
+       HEAD_D + top + file("/t/LONGDI~1/A.TXT", 2) + file("/t/LONGDI~2/A.TXT", 1) + file("/t/LONGDI~2/DEEPFI~1.TXT", 5),
+       {},
+       "Long Directory One/Deep File.txt: contents differ: size 13 -> 15, 16-bit CRC 0003 -> 0005, 32-bit CRC "
+       "00000003 -> 00000005\n"
+       "3 same, 1 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       1},
+      {"an alias that the long name could not have is a rename",
+       HEAD + top + file("/t/alpha beta.txt", 1) + file("/t/longer dir/x", 2),
+       HEAD_D + top + file("/t/GAMMA~1.TXT", 1) + file("/t/OTHERD~1/X", 2),
+       {},
+       "alpha beta.txt: renamed in B to GAMMA~1.TXT\nlonger dir/x: renamed in B to OTHERD~1/X\n"
+       "1 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 2 renamed, 0 unreadable, 0 ambiguous\n",
+       1},
+  };
+  expect_cases(cases);
+}
+
+// Differences whose paths fold alike come in the order of their spelling, whatever order the
+// tables that found them hand them out in.
+TEST(Pairing, TiesInTheOrderOfTheirSpelling) {
+  std::string a = HEAD, b = HEAD, expected;
+  for (int i = 0; i < 8; ++i) {
+    const std::string n = std::to_string(i);
+    a += file("/d/k/Q" + n, 100 + 2 * i) + file("/d/k/q" + n, 101 + 2 * i);
+    b += file("C:\\d\\k\\R" + n, 100 + 2 * i) + file("C:\\d\\k\\r" + n, 101 + 2 * i);
+    expected += "Q" + n + ": renamed in B to R" + n + "\nq" + n + ": renamed in B to r" + n + "\n";
+  }
+  const Compared result = compared(a, b);
+  EXPECT_EQ(result.out, expected +
+                            "0 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 16 renamed, 0 "
+                            "unreadable, 0 ambiguous\n");
+}
+
+TEST(Pairing, LongNamesThatCouldHaveAnAlias) {
+  const struct {
+    const char *name, *alias;
+    bool could;
+  } cases[] = {
+      {"extensions", "EXTENS~1", true},
+      {"Extensions", "extens~1", true},
+      {"extensions", "EXTENT~1", false},
+      {"deep one.bin", "DEEPON~1.BIN", true},
+      {"deep one.bin", "DEEPON~1.BIM", false},
+      {"deep one.bin", "DEEPO~12.BIN", true},
+      {"deep one.bin", "DEEPO~1.BIN", false},
+      {".bashrc", "BASHRC~1", true},
+      {".bashrc", "BASHRC~1.BAS", false},
+      {"a.b.c.txt", "ABC~1.TXT", true},
+      {"notes.c++", "NOTES~1.C", true},
+      {"notes.c++", "NOTES~1.C__", true},
+      {"x.jpeg", "X~1.JPE", true},
+      {"x.jpeg", "X~1.JPEG", false},
+      {"ab", "AB~1", true},
+      {"ab", "A~1", false},
+      {"Summer Holiday.jpeg", "SUMM~FRB.JPE", true},
+      {"Winter Holiday.jpeg", "SUMM~FRB.JPE", false},
+      {"Summer Holiday.jpeg", "SU1A2B~1.JPE", true},
+      {"Winter Holiday.jpeg", "SU1A2B~1.JPE", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(could_have_alias(c.name, c.alias), c.could) << c.name << " " << c.alias;
+  EXPECT_TRUE(looks_like_alias("EXTENS~1"));
+  EXPECT_FALSE(looks_like_alias("Extens~1"));
+  EXPECT_TRUE(aliases_could_agree("NOTES~1.C", "NOTES~1.C__"));
+  EXPECT_TRUE(aliases_could_agree("ABC~1.TXT", "A_B_C~1.TXT"));
+  EXPECT_TRUE(aliases_could_agree("DATA~1.TT", "data~1.t_t"));
+  EXPECT_FALSE(aliases_could_agree("NOTES~1.C", "NOTES~2.C__"));
+  EXPECT_FALSE(aliases_could_agree("NOTES~1.C", "NOTED~1.C"));
+  EXPECT_FALSE(aliases_could_agree("NOTES~1.C", "NOTES~1.H"));
+  EXPECT_FALSE(looks_like_alias("A~"));
+  EXPECT_FALSE(looks_like_alias("A~B-"));
+  EXPECT_FALSE(looks_like_alias("ABCDEFG~1"));
 }
 
 // A report is anything a user hands over: every name and message it prints is shown as fensum and
@@ -304,11 +459,49 @@ TEST(Pairing, TwoFilesShownAsOnePath) {
        "FOO/x.txt: ambiguous: 2 files shown as this path in A, 2 files shown as this path in B\n" +
            summary(1, 0, 0, 0, 0, 1),
        1},
-      {"the same file named twice is one file",
+      {"the same file named twice, by two patterns, is one file",
+       run_head(FENSUM_BANNER, "*.txt  x.*") + file("/d/x.txt", 1) + "\n" + file("/d/x.txt", 1),
+       HEAD + file("/e/x.txt", 1),
+       {},
+       summary(1, 0, 0, 0, 0, 0),
+       0},
+      {"twins that agree: a directory typed twice, found without regard to case (Foo/, foo/)",
        run_head(FENSUM_BANNER, "FOO/*  FOO/*") + file("/d/FOO/x.txt", 1) + "\n" + file("/d/FOO/x.txt", 1),
        FOO + file("/e/FOO/x.txt", 1),
        {},
-       summary(1, 0, 0, 0, 0, 0),
+       "FOO/x.txt: ambiguous: 2 files shown as this path in A\n" + summary(0, 0, 0, 0, 0, 1),
+       1},
+      {"twins that agree: names with different controls, in one answer",
+       HEAD + file("/d/a?", 1) + file("/d/a?", 1),
+       HEAD + file("/e/a?", 1),
+       {},
+       "a?: ambiguous: 2 files shown as this path in A\n" + summary(0, 0, 0, 0, 0, 1),
+       1},
+      {"twins that agree: names with controls, each typed, in two answers",
+       run_head(FENSUM_BANNER, "a?  a?") + file("/d/a?", 1) + "\n" + file("/d/a?", 1),
+       HEAD + file("/e/a?", 1),
+       {},
+       "a?: ambiguous: 2 files shown as this path in A\n" + summary(0, 0, 0, 0, 0, 1),
+       1},
+      {"four twins at two levels, three of them lost",
+       run_head(FENSUM_BANNER, "D?/*") + file("/d/D?/a?", 1) + file("/d/D?/a?", 1) + file("/d/D?/a?", 1) +
+           file("/d/D?/a?", 1),
+       run_head(FENSUM_BANNER, "D?/*") + file("/e/D?/a?", 1),
+       {},
+       "D?/a?: ambiguous: 4 files shown as this path in A\n" + summary(0, 0, 0, 0, 0, 1),
+       1},
+      {"twins of two DIRs of one fensum-tree run, shown alike, against a copy of their parent with one",
+       run_head(TREE, "/o/D?/  /o/D?/") + file("/o/D?/x", 1) + "\n" + file("/o/D?/x", 1) + TREE_END(2),
+       run_head(TREE, "/c/") + file("/c/D?/x", 1) + TREE_END(1),
+       {},
+       "D?/x: ambiguous: 2 files shown as this path in A\n" + summary(0, 0, 0, 0, 0, 1),
+       1},
+      {"one DIR of fensum-tree's below another: its files named twice",
+       run_head(TREE, "/o/  /o/sub/") + file("/o/a", 1) + file("/o/sub/x", 2) + "\n" + file("/o/sub/x", 2) +
+           TREE_END(3),
+       run_head(TREE, "/c/") + file("/c/a", 1) + file("/c/sub/x", 2) + TREE_END(2),
+       {},
+       summary(2, 0, 0, 0, 0, 0),
        0},
       {"a later run replaces the twins of an earlier one",
        twins + FOO + file("/d/FOO/x.txt", 1),
@@ -316,11 +509,11 @@ TEST(Pairing, TwoFilesShownAsOnePath) {
        {},
        summary(2, 0, 0, 0, 0, 0),
        0},
-      {"twins of fensumd's case-blind paths, shown as the later one",
+      {"twins of fensumd's case-blind paths pair by spelling first",
        HEAD_D + file("/d/A.TXT", 1) + file("/d/a.txt", 2),
        HEAD_D + file("/e/A.TXT", 1),
        {},
-       "a.txt: ambiguous: 2 files shown as this path in A\n" + summary(0, 0, 0, 0, 0, 1),
+       "a.txt: only in A\n" + summary(1, 0, 1, 0, 0, 0),
        1},
   };
   expect_cases(cases);
@@ -344,12 +537,40 @@ TEST(Pairing, RootsOfRunsInTheirDirectories) {
        "SUB/DEEP/b: only in A\n" +
            summary(0, 1, 1, 0, 0, 0),
        1},
-      {"appended runs from different directories each keep their own",
-       HEAD + file("/d/one/a", 1) + HEAD + file("/d/two/b", 2),
-       HEAD + file("/e/a", 1) + file("/e/b", 2),
+      {"appended runs from different directories: each run's files below its own place",
+       HEAD + file("/o/x", 1) + HEAD + file("/o/sub/x", 2),
+       HEAD + file("/c/x", 3) + HEAD + file("/c/sub/x", 2),
+       {},
+       "x: contents differ: size 11 -> 13, 16-bit CRC 0001 -> 0003, 32-bit CRC 00000001 -> 00000003\n" +
+           summary(1, 1, 0, 0, 0, 0),
+       1},
+      {"appended runs of fensumd's from different directories (cd, then fensumd *.*)",
+       HEAD_D + file("/O/X", 1) + HEAD_D + file("/O/SUB/X", 2),
+       HEAD_D + file("/C/X", 3) + HEAD_D + file("/C/SUB/X", 2),
+       {},
+       "X: contents differ: size 11 -> 13, 16-bit CRC 0001 -> 0003, 32-bit CRC 00000001 -> 00000003\n" +
+           summary(1, 1, 0, 0, 0, 0),
+       1},
+      {"appended runs from different directories, against one run over the same tree",
+       HEAD + file("/o/x", 1) + HEAD + file("/o/sub/x", 2),
+       run_head(FENSUM_BANNER, "*  sub/*") + file("/c/x", 1) + "\n" + file("/c/sub/x", 2),
        {},
        summary(2, 0, 0, 0, 0, 0),
        0},
+      {"appended runs of sibling directories, against a copy of their parent",
+       HEAD + file("/d/one/a", 1) + HEAD + file("/d/two/b", 2),
+       run_head(TREE, "/e/") + file("/e/one/a", 1) + file("/e/two/b", 2) + TREE_END(2),
+       {},
+       summary(2, 0, 0, 0, 0, 0),
+       0},
+      {"appended fensum-tree runs of sibling DIRs",
+       run_head(TREE, "/o/2024/") + file("/o/2024/x", 1) + TREE_END(1) + run_head(TREE, "/o/2025/") +
+           file("/o/2025/x", 2) + TREE_END(1),
+       run_head(TREE, "/c/2024/  /c/2025/") + file("/c/2024/x", 1) + "\n" + file("/c/2025/x", 5) + TREE_END(2),
+       {},
+       "2025/x: contents differ: size 12 -> 15, 16-bit CRC 0002 -> 0005, 32-bit CRC 00000002 -> 00000005\n" +
+           summary(1, 1, 0, 0, 0, 0),
+       1},
       {"a specification that climbs above it takes the root up",
        run_head(FENSUM_BANNER, "*  ../X/*") + file("/d/w/a", 1) + "\n" + file("/d/w/../X/b", 2),
        run_head(FENSUM_BANNER, "W/*  X/*") + file("/d/W/a", 1) + "\n" + file("/d/X/b", 2),
@@ -368,6 +589,12 @@ TEST(Pairing, RootsOfRunsInTheirDirectories) {
        {},
        summary(2, 0, 0, 0, 0, 0),
        0},
+      {"absolute specifications pair below their directories, whatever they found",
+       run_head(FENSUM_BANNER, "/X/*  /X/SUB/DEEP/*") + "/X/* Not found\n\n" + "\n" + file("/X/SUB/DEEP/c", 1),
+       run_head(FENSUM_BANNER, "/Y/*  /Y/SUB/DEEP/*") + file("/Y/new", 2) + "\n" + file("/Y/SUB/DEEP/c", 1),
+       {},
+       "new: only in B\n" + summary(1, 0, 0, 1, 0, 0),
+       1},
   };
   expect_cases(cases);
   // A root given as the directory is spelt on disk, where the report shows it upper-cased.
@@ -403,6 +630,20 @@ TEST(Pairing, StampsOfTwoZones) {
        0},
       {"a cleared stamp is itself under any offset", HEAD + file("/d/a", 1, " 0-00-80 12:00:00a"),
        HEAD + file("/d/a", 1, " 0-00-80 12:00:00a"), zone2, same, 0},
+      {"the earliest DOS stamp is not compared under an offset", HEAD + file("/d/a", 1, " 1-01-80 12:00:00a"),
+       HEAD + file("/d/a", 1, " 1-01-80 12:00:00a"), zone2, same, 0},
+      {"nor the latest, on either side",
+       HEAD + file("/d/a", 1, "12-31-207 11:00:00p"),
+       HEAD + file("/d/a", 1, "12-31-207 11:59:58p"),
+       {.stamps_count = true, .stamp_offset_hours = 3},
+       same,
+       0},
+      {"a stamp a second after the earliest is compared",
+       HEAD + file("/d/a", 1, " 1-01-80 12:00:02a"),
+       HEAD + file("/d/a", 1, " 1-01-80 12:00:02a"),
+       {.stamps_count = true, .stamp_offset_hours = -1},
+       "a: stamp only: 12-31-79 11:00:02p -> 1-01-80 12:00:02a\n" + stamp_tail,
+       1},
       {"a rename's stamps on B's clock",
        a,
        HEAD + file("/d/b", 1, " 7-25-92  2:05:36p"),
