@@ -76,6 +76,14 @@ bool parse_two(std::string_view text, bool blank_first, std::uint8_t& value) {
   return true;
 }
 
+// The stamp that a stamp line shows with the hour on the 12-hour clock (1 to 12) and pm.
+Stamp stamp_of_clock(unsigned year, std::uint8_t month, std::uint8_t day, std::uint8_t hour, std::uint8_t minute,
+                     std::uint8_t second, bool pm) {
+  // 12 on the clock is hour 0 in the morning and hour 12 in the afternoon.
+  const auto hour24 = static_cast<std::uint8_t>(hour % 12 + (pm ? 12 : 0));
+  return Stamp{static_cast<std::uint16_t>(year), month, day, hour24, minute, second};
+}
+
 // "      SIZE MM-DD-YY HH:MM:SSa     16-bit CRC = XXXX   32-bit CRC = XXXXXXXX": the size
 // right-aligned in 10 columns or wider, the year two digits or three, each blank where the
 // programs put it.
@@ -702,29 +710,6 @@ std::string normalised_path(std::string_view path, bool& drive_syntax) {
   std::string out;
   append_normalised_path(out, path, drive_syntax);
   return out;
-}
-
-Stamp stamp_of_clock(unsigned year, std::uint8_t month, std::uint8_t day, std::uint8_t hour, std::uint8_t minute,
-                     std::uint8_t second, bool pm) {
-  // 12 on the clock is hour 0 in the morning and hour 12 in the afternoon.
-  const auto hour24 = static_cast<std::uint8_t>(hour % 12 + (pm ? 12 : 0));
-  return Stamp{static_cast<std::uint16_t>(year), month, day, hour24, minute, second};
-}
-
-bool take_block(ReportReader& reader, std::string_view path, const Entry& values) {
-  if (reader.state == ReaderState::done) return true;
-  // Lines that read_line would take otherwise than as a block's path line (a shown path holds no
-  // line end).
-  if (reader.state != ReaderState::items || path.empty() || path.size() > LINE_LIMIT || path == MEMORY_ERROR)
-    return false;
-  reader.item_line = reader.line + 1;
-  reader.item_blanks = reader.blanks;
-  reader.blanks = 0;
-  reader.line += 4;  // the path, the bytes processed, the stamp line, the empty line
-  reader.block = values;
-  reader.block.line = reader.item_line;
-  end_block(reader, path);
-  return true;
 }
 
 void read_line(ReportReader& reader, std::string_view line) {

@@ -86,14 +86,6 @@ inline constexpr std::size_t LINE_LIMIT = std::size_t{64} << 20;
 void read_line(ReportReader& reader, std::string_view line);
 // Takes the next bytes of the report, in pieces of any size.
 void feed_report(ReportReader& reader, std::string_view bytes);
-// Takes a report block as read_line takes its four lines, from what they show: path, its first
-// line (shown: no control character), and in values the bytes processed, the size, the stamp and
-// the CRCs. False where read_line would not take these lines as a block (they are then to be fed
-// as text).
-bool take_block(ReportReader& reader, std::string_view path, const Entry& values);
-// The stamp that a stamp line shows with the hour on the 12-hour clock (1 to 12) and pm.
-Stamp stamp_of_clock(unsigned year, std::uint8_t month, std::uint8_t day, std::uint8_t hour, std::uint8_t minute,
-                     std::uint8_t second, bool pm);
 // Ends the report: true when everything fed was a complete report; reader.failure says why not.
 bool finish_report(ReportReader& reader);
 
