@@ -14,15 +14,18 @@ using namespace report_words;
 
 // fensum-tree's lines for directories it left out.
 constexpr std::string_view LEFT_OUT[] = {LINK_NOT_FOLLOWED, LOOP_NOT_FOLLOWED, OTHER_FILE_SYSTEM};
+// The lines for directories whose files were never read: unreadable entries.
+constexpr std::string_view NOT_READ[] = {CANT_READ_DIRECTORY, TOO_LONG_FOR_DOS};
 constexpr int TREE = 3;
+constexpr int DOS_TREE = 4;  // FENSUMT.COM's: a tree's report with DOS's 8.3 names
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // 0 when line is no banner, else the version it names: 1 for fensumd's, 2 for fensum's, TREE for
-// fensum-tree's.
+// fensum-tree's and FENSUMT.EXE's, DOS_TREE for FENSUMT.COM's.
 int banner_version(std::string_view line) {
-  for (const auto& [version, number] :
-       {std::pair{FENSUM_VERSION, 2}, std::pair{FENSUMD_VERSION, 1}, std::pair{TREE_VERSION, TREE}}) {
+  for (const auto& [version, number] : {std::pair{FENSUM_VERSION, 2}, std::pair{FENSUMD_VERSION, 1},
+                                        std::pair{TREE_VERSION, TREE}, std::pair{DOS_TREE_VERSION, DOS_TREE}}) {
     if (line.size() >= TITLE.size() + version.size() && line.ends_with(version) &&
         line.substr(line.size() - version.size() - TITLE.size(), TITLE.size()) == TITLE)
       return number;
@@ -461,15 +464,16 @@ bool take_one_line_item(ReportReader& reader) {
         ++reader.run_items;
         return true;
       }
-    if (line.starts_with(CANT_READ_DIRECTORY) && line.size() > CANT_READ_DIRECTORY.size()) {
-      Entry entry;
-      entry.outcome = Outcome::cant_read;
-      entry.line = reader.item_line;
-      entry.message = keep(reader.report, line);
-      entry.message_length = static_cast<std::uint32_t>(line.size());
-      add_entry(reader, entry, line.substr(CANT_READ_DIRECTORY.size()), true);
-      return true;
-    }
+    for (const std::string_view not_read : NOT_READ)
+      if (line.starts_with(not_read) && line.size() > not_read.size()) {
+        Entry entry;
+        entry.outcome = Outcome::cant_read;
+        entry.line = reader.item_line;
+        entry.message = keep(reader.report, line);
+        entry.message_length = static_cast<std::uint32_t>(line.size());
+        add_entry(reader, entry, line.substr(not_read.size()), true);
+        return true;
+      }
   }
   std::string_view rest = line;
   // fensumd puts the DOS error number in front.
@@ -538,10 +542,11 @@ void end_block(ReportReader& reader, std::string_view path) {
 }
 
 void start_run(ReportReader& reader, int version) {
-  if (version == 1) reader.report.fensumd = reader.report.case_insensitive = true;
-  (version == TREE ? reader.report.tree : reader.report.checker) = true;
+  if (version == 1 || version == DOS_TREE) reader.report.fensumd = reader.report.case_insensitive = true;
+  const bool tree = version == TREE || version == DOS_TREE;
+  (tree ? reader.report.tree : reader.report.checker) = true;
   reader.run_fensumd = version == 1;
-  reader.run_tree = version == TREE;
+  reader.run_tree = tree;
   reader.tree_roots.clear();
   reader.tree_section = SIZE_MAX;
   reader.report.runs.emplace_back();

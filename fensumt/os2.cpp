@@ -82,8 +82,8 @@ struct Os2Tree {
     DosClose(file);
     if (read.failed) return print_line(CANT_READ, full_path, 2);
     std::string text;
-    print_report_block(full_path, read.byte_count, StampFields{status.fdateLastWrite, status.ftimeLastWrite, status.cbFile},
-                       read.crcs, text);
+    print_report_block(full_path, read.byte_count,
+                       StampFields{status.fdateLastWrite, status.ftimeLastWrite, status.cbFile}, read.crcs, text);
     print_item(text, queried ? 0 : 2);
   }
 

@@ -44,8 +44,8 @@ struct OrderedWindows {
 // The first names after `after` (all from the first when after is empty) of one kind, at most
 // limit of them, in name order, through one scan of path; false when the scan failed.
 template <class System, class Name = ListedName<System::NAME_SIZE>>
-bool next_names(System& system, const std::string& path, bool directories, std::string_view after,
-                std::size_t limit, std::vector<Name>& out) {
+bool next_names(System& system, const std::string& path, bool directories, std::string_view after, std::size_t limit,
+                std::vector<Name>& out) {
   out.clear();
   return system.scan(path, [&](std::string_view name, bool is_directory, const StampFields& listed) {
     if (is_directory != directories || name.size() >= System::NAME_SIZE ||

@@ -53,6 +53,11 @@ TEST(TreeReport, EachEntryBelowItsDir) {
        crlf(run_head(TREE_BANNER, "E:\\WORK\\d\\  d:data\\") + a_block("E:\\WORK\\d\\A.txt") + "\n" +
             a_block("d:data\\e.txt")),
        "E:/WORK/d/ | A.txt\nD:data/ | e.txt\n"},
+      {"FENSUMT.COM's DIRs and its line for a directory too deep for DOS, in CR LF",
+       crlf(run_head("\nFENSUMT - Cyclic Redundancy Checker     Version 1.0,tree\n", "A:\\  E:\\DATA\\") +
+            a_block("A:\\X.TXT") + "\nPath too long for DOS, not entered... A:\\DEEP\\\n\n" + "\n" +
+            a_block("E:\\DATA\\SUB\\LONGNA~1.TXT")),
+       "A:/ | X.TXT\nA:/ | DEEP (unreadable)\nE:/DATA/ | SUB/LONGNA~1.TXT\n"},
       {"a tree without files, then a checker's run rooted as its report is",
        run_head(TREE_BANNER, "/empty/") + run_head() + a_block("/data/x"), "(report) | /data/x\n"},
       {"a tree without files alone", run_head(TREE_BANNER, "/empty/"), ""},
