@@ -1,4 +1,4 @@
-// FENSUMD.COM under DOSBox. Each test makes scratch trees for drives E: and D: (and, where DOS's
+// FENSUMD.COM and FENSUMT.COM under DOSBox. Each test makes scratch trees for drives E: and D: (and, where DOS's
 // attributes matter, a FAT floppy image for A:), runs its command lines in one DOSBox session with
 // E:\WORK\SUB current and D:\DDIR current on D:, each with its output redirected to a file on a
 // mounted directory, and compares that output byte for byte, CR LF included. TZ is UTC, so the
@@ -15,6 +15,8 @@
 //   stack.
 // - It makes the 8.3 aliases of long host names itself; the pattern test compares only names that
 //   are 8.3 already.
+// - Its FAT driver finds a hidden or system directory but searches nothing inside it (DIR says "not
+//   found" there too): the tree tests give those attributes to files only.
 // - Its directory mounts refuse names with bytes 0x80 and above, and its FAT driver finds them in a
 //   search but opens none of them (error 3): such names are shown in can't-open lines.
 #include <gtest/gtest.h>
@@ -81,6 +83,7 @@ class Dosbox : public ::testing::Test {
     for (const char* directory : {"e", "e/WORK", "e/WORK/SUB", "e/UTIL", "d", "d/DDIR", "o", "home"})
       tree.make_directory(directory);
     std::filesystem::copy_file(FENSUMD_COM, tree / "e/UTIL/FENSUMD.COM");
+    std::filesystem::copy_file(FENSUMT_COM, tree / "e/UTIL/FENSUMT.COM");
   }
 
   // Runs an mtools command (mformat, mcopy, ...) on the host.
@@ -473,6 +476,147 @@ TEST_F(Dosbox, PatternsMatchAsOnTheHost) {
     EXPECT_EQ(dos_names, host_names) << patterns[i] << "\n" << runs[i].out << host.out;
     EXPECT_EQ(runs[i].status, host.status) << patterns[i];
   }
+}
+
+// FENSUMT.COM: whole trees in one step, in fensum-tree's form, compared with the tree on the host.
+
+// fensum-compare on the host, with a and b as its sides.
+ProgramRun compare(const std::string& a, const std::string& b) {
+  return run_program(FENSUM_COMPARE, {"fensum-compare", a, b});
+}
+
+std::string tree_banner(const std::string& prefixes) {
+  return "\nFENSUMT - Cyclic Redundancy Checker     Version 1.0,tree\nCommand line entered:\n" + prefixes + "\n\n";
+}
+
+std::string short_file(int i) { return "F" + std::to_string(100 + i) + ".TXT"; }
+
+// A tree of 7 nested directories lev1 to lev7 below relative, each holding 45 files with bytes of
+// their own: 315 files.
+void nested_tree(const TempTree& tree, const std::string& relative) {
+  std::string path = relative;
+  for (int level = 1; level <= 7; ++level) {
+    path += "/lev";
+    path += std::to_string(level);
+    tree.make_directory(path);
+    for (int i = 0; i < 45; ++i) {
+      const std::string name = path + "/" + short_file(i);
+      tree.write(name, std::string(static_cast<std::size_t>(level * 100 + i), static_cast<char>('a' + i % 26)));
+      tree.set_mtime(name, STAMP);
+    }
+  }
+}
+
+TEST_F(Dosbox, TreeReportComparesWithTheTreeOnTheHost) {
+  // Mounted directory: the host's lower-case names as DOS shows them, hidden to none.
+  nested_tree(tree, "e/data");
+  tree.make_directory("e/data/empty");
+  tree.make_directory("e/more");
+  file("e/more/ONE.TXT", "one more");
+  const std::vector<DosRun> runs =
+      run({"E:\\UTIL\\FENSUMT.COM E:\\DATA > O:\\DATA.TXT", "E:\\UTIL\\FENSUMT.COM \\DATA\\LEV1\\LEV2 > O:\\RUNS.TXT",
+           "E:\\UTIL\\FENSUMT.COM ..\\..\\MORE >> O:\\RUNS.TXT"});
+  const std::string report = read_file(tree / "o/DATA.TXT");
+  ASSERT_TRUE(report.starts_with(crlf(tree_banner("E:\\DATA\\  ")))) << report;
+  EXPECT_EQ(reported_names(report, '\\').size(), 45u);  // names repeat level by level
+  EXPECT_NE(report.find(crlf("\nE:\\DATA\\LEV1\\LEV2\\LEV3\\LEV4\\LEV5\\LEV6\\LEV7\\F144.TXT\n")), std::string::npos);
+  EXPECT_EQ(report.find("EMPTY"), std::string::npos);
+  EXPECT_EQ(report.find('\n'), report.find("\r\n") + 1);
+  EXPECT_EQ(runs[0].status, 0);
+
+  // With the tree itself, and with fensum-tree's report of it.
+  EXPECT_EQ(compare(tree / "o/DATA.TXT", tree / "e/data").status, 0);
+  const ProgramRun host = run_program(FENSUM_TREE, {"fensum-tree", tree / "e/data"});
+  tree.write("o/host.txt", host.out);
+  EXPECT_EQ(compare(tree / "o/DATA.TXT", tree / "o/host.txt").status, 0);
+  // Two runs appended: each DIR's files pair below it, as fensum-tree's two DIRs.
+  const ProgramRun both = run_program(FENSUM_TREE, {"fensum-tree", tree / "e/data/lev1/lev2", tree / "e/more"});
+  tree.write("o/both.txt", both.out);
+  const ProgramRun appended = compare(tree / "o/RUNS.TXT", tree / "o/both.txt");
+  EXPECT_EQ(appended.status, 0) << appended.out;
+  EXPECT_EQ(runs[1].status, 0);
+  EXPECT_EQ(runs[2].status, 0);
+
+  // One byte changed three levels down: that file alone differs.
+  tree.write("e/data/lev1/lev2/lev3/F105.TXT", std::string(304, 'f') + "g");
+  tree.set_mtime("e/data/lev1/lev2/lev3/F105.TXT", STAMP);
+  const ProgramRun changed = compare(tree / "o/DATA.TXT", tree / "e/data");
+  EXPECT_EQ(changed.status, 1);
+  EXPECT_TRUE(changed.out.starts_with("LEV1\\LEV2\\LEV3\\F105.TXT: contents differ")) << changed.out;
+  EXPECT_EQ(std::count(changed.out.begin(), changed.out.end(), '\n'), 2) << changed.out;
+}
+
+TEST_F(Dosbox, TreeReportOfAFatImageWithLongNames) {
+  // Long names made on the host: DOS shows their 8.3 aliases, and finds hidden and system entries.
+  const std::string image = tree / "o/FLOPPY.IMG";
+  ASSERT_EQ(mtools("mformat", {"-C", "-f", "1440", "-v", "FENSUM", "-i", image, "::"}).status, 0);
+  // The same tree on the host, its directories named by the aliases DOS shows.
+  const char* directories[] = {"Level One", "Level Two", "Level Three", "Level Four", "Level Five", "Level Six"};
+  const char* aliases[] = {"LEVELO~1", "LEVELT~1", "LEVELT~1", "LEVELF~1", "LEVELF~1", "LEVELS~1"};
+  std::string on_image = "::", on_host = "o/host";
+  tree.make_directory(on_host);
+  for (int level = 0; level < 6; ++level) {
+    if (level > 0) on_image += '/';
+    on_image += directories[level];
+    on_host += '/';
+    on_host += aliases[level];
+    ASSERT_EQ(mtools("mmd", {"-i", image, on_image}).status, 0);
+    tree.make_directory(on_host);
+    for (int i = 0; i < 52; ++i) {
+      const std::string name = i == 0 ? "A long file name.text" : short_file(i);
+      file(on_host + "/" + name, std::string(static_cast<std::size_t>(level * 60 + i), static_cast<char>('k' + level)));
+      ASSERT_EQ(mtools("mcopy", {"-m", "-i", image, tree / (on_host + "/" + name), on_image + "/" + name}).status, 0);
+    }
+  }
+  ASSERT_EQ(mtools("mattrib", {"-i", image, "+h", "::Level One/F101.TXT"}).status, 0);
+  ASSERT_EQ(mtools("mattrib", {"-i", image, "+s", "::Level One/Level Two/F102.TXT"}).status, 0);
+  const std::vector<DosRun> runs =
+      run({"E:\\UTIL\\FENSUMT.COM A:\\ > O:\\FLOPPY.TXT"}, "\\WORK\\SUB", {"imgmount a " + image + " -t floppy"});
+  const std::string report = read_file(tree / "o/FLOPPY.TXT");
+  EXPECT_TRUE(report.starts_with(crlf(tree_banner("A:\\  ")))) << report;
+  EXPECT_NE(report.find("\r\nA:\\LEVELO~1\\F101.TXT\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\r\nA:\\LEVELO~1\\LEVELT~1\\F102.TXT\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\r\nA:\\LEVELO~1\\LEVELT~1\\ALONGF~1.TEX\r\n"), std::string::npos) << report;
+  EXPECT_EQ(runs[0].status, 0);
+  // 312 files, the long file names paired with their aliases.
+  const ProgramRun same = compare(tree / "o/FLOPPY.TXT", tree / "o/host");
+  EXPECT_EQ(same.status, 0) << same.out;
+  EXPECT_NE(same.out.find("312 same"), std::string::npos) << same.out;
+}
+
+TEST_F(Dosbox, TreeReportLinesForWhatCannotBeRead) {
+  tree.make_directory("e/DATA");
+  file("e/DATA/OPEN.TXT", "for all");
+  file("e/DATA/SECRET.TXT", "not for DOSBox");
+  ASSERT_EQ(::chmod((tree / "e/DATA/SECRET.TXT").c_str(), 0), 0);
+  // A path of 64 characters after the colon is entered; one of 65 is not.
+  std::string deep = "e/DATA";
+  for (int level = 0; level < 6; ++level) {
+    deep += "/DIR" + std::string(5, static_cast<char>('A' + level));  // 9 characters with its backslash
+    tree.make_directory(deep);
+  }
+  tree.make_directory(deep + "/ABCD");  // \\DATA + 6 * 9 + \\ABCD: 64
+  file(deep + "/ABCD/IN.TXT", "at the limit");
+  tree.make_directory(deep + "/ABCDE");  // 65
+  file(deep + "/ABCDE/OUT.TXT", "past it");
+  const std::string shown_deep = "E:\\DATA\\DIRAAAAA\\DIRBBBBB\\DIRCCCCC\\DIRDDDDD\\DIREEEEE\\DIRFFFFF\\";
+  const std::vector<DosRun> runs =
+      run({"E:\\UTIL\\FENSUMT.COM \\data \\nowhere", "E:\\UTIL\\FENSUMT.COM", "E:\\UTIL\\FENSUMT.COM /?"});
+  EXPECT_EQ(runs[0].out,
+            crlf(tree_banner("E:\\DATA\\  E:\\NOWHERE\\  ") + report_block("E:\\DATA\\OPEN.TXT", "for all") +
+                 "\nCan't open the file... E:\\DATA\\SECRET.TXT\n\n" +
+                 report_block(shown_deep + "ABCD\\IN.TXT", "at the limit") +
+                 "\nPath too long for DOS, not entered... " + shown_deep + "ABCDE\\\n\n" + "\\NOWHERE Not found\n\n"));
+  EXPECT_EQ(runs[0].status, 2);
+  const std::string usage_lines =
+      "\nFENSUMT - Cyclic Redundancy Checker     Version 1.0,tree\n"
+      "Displays 16-bit and 32-bit CRC's for every file below each directory specified.\n"
+      "Syntax:  FENSUMT directory [directory...]\n";
+  EXPECT_EQ(runs[1].out, crlf(usage_lines + "Type FENSUMT /? for help\n"));
+  EXPECT_EQ(runs[1].status, 1);
+  EXPECT_TRUE(runs[2].out.starts_with(crlf(usage_lines + "\n"))) << runs[2].out;
+  EXPECT_NE(runs[2].out.find("FENSUMT C:\\DATA > A:\\DATA.TXT"), std::string::npos);
+  EXPECT_EQ(runs[2].status, 0);
 }
 
 }  // namespace
