@@ -102,6 +102,6 @@ int main(int argc, char** argv) {
   std::vector<std::string> words = host::command_line_words(argc, argv);
   if (words.empty()) words.emplace_back();
   host::prepare_output();
-  const std::string self = words[0];
-  return finish_output(run(words), self);
+  const int status_of_run = run(words);  // words[0] is left as it was
+  return finish_output(status_of_run, words[0]);
 }

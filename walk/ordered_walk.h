@@ -16,14 +16,20 @@
 #include "driver/report_block.h"
 #include "text/names.h"
 
-// A name of a directory as a scan gave it, up to N - 1 characters (the system's longest), with the
-// status the scan listed for it. Of a fixed size, so that a window moves its names as plain bytes.
+// A name as a scan gave it, of up to N - 1 characters (the system's longest). Of a fixed size, so
+// that a window moves its names as plain bytes.
 template <std::size_t N>
 struct ListedName {
   std::array<char, N> text;
   std::uint16_t length = 0;
-  StampFields listed;
   std::string_view name() const { return {text.data(), length}; }
+};
+
+// A name with the status its scan listed: one type for files and directories, so that a system's
+// scan is built once.
+template <std::size_t N>
+struct ListedFile : ListedName<N> {
+  StampFields listed;
 };
 
 // What the walk asks of the system it runs on, path always a directory's, ending in a separator:
@@ -42,21 +48,22 @@ struct OrderedWindows {
 };
 
 // The first names after `after` (all from the first when after is empty) of one kind, at most
-// limit of them, in name order, through one scan of path; false when the scan failed.
-template <class System, class Name = ListedName<System::NAME_SIZE>>
+// limit of them, in name order, through one scan of path, into out from base on (out's end); false
+// when the scan failed.
+template <class System, class Entry>
 bool next_names(System& system, const std::string& path, bool directories, std::string_view after, std::size_t limit,
-                std::vector<Name>& out) {
-  out.clear();
+                std::vector<Entry>& out, std::size_t base = 0) {
+  out.resize(base);
   return system.scan(path, [&](std::string_view name, bool is_directory, const StampFields& listed) {
     if (is_directory != directories || name.size() >= System::NAME_SIZE ||
         (!after.empty() && compare_names(name, after) <= 0))
       return;
     std::size_t at = out.size();
-    while (at > 0 && name_before(name, out[at - 1].name())) --at;
-    if (at == limit) return;
-    if (out.size() < limit) out.emplace_back();
-    std::copy_backward(out.begin() + at, out.end() - 1, out.end());
-    Name& entry = out[at];
+    while (at > base && name_before(name, out[at - 1].name())) --at;
+    if (at - base == limit) return;
+    if (out.size() - base < limit) out.emplace_back();
+    std::copy_backward(out.begin() + static_cast<std::ptrdiff_t>(at), out.end() - 1, out.end());
+    Entry& entry = out[at];
     std::copy(name.begin(), name.end(), entry.text.begin());
     entry.length = static_cast<std::uint16_t>(name.size());
     entry.listed = listed;
@@ -65,13 +72,14 @@ bool next_names(System& system, const std::string& path, bool directories, std::
 
 // The blocks of the files of the directory at path, in windows of names; false when it could not
 // be scanned.
-template <class System, class Name = ListedName<System::NAME_SIZE>>
-bool walk_files(System& system, std::string& path, std::size_t window, std::vector<Name>& names) {
+template <class System>
+bool walk_files(System& system, std::string& path, std::size_t window,
+                std::vector<ListedFile<System::NAME_SIZE>>& names) {
   const std::size_t length = path.size();
-  Name after{};
+  ListedName<System::NAME_SIZE> after{};
   do {
     if (!next_names(system, path, false, after.name(), window, names)) return false;
-    for (const Name& file : names) {
+    for (const auto& file : names) {
       if (system.stopped()) return true;
       path.resize(length);
       path += file.name();
@@ -88,35 +96,39 @@ bool walk_files(System& system, std::string& path, std::size_t window, std::vect
 // below it is walked; false, with nothing printed, when the tree's own cannot.
 template <class System>
 bool walk_ordered(System& system, std::string path, const OrderedWindows& windows) {
-  // A directory being walked: the length of its path, the subdirectories of its window not yet
-  // walked (last first), the last one taken, and whether its scans have found them all.
   using Name = ListedName<System::NAME_SIZE>;
+  // A directory being walked: the length of its path, where its window of subdirectories begins in
+  // pending (each level's above its parent's) and the next of them to walk, the last one taken, and
+  // whether its scans have found them all.
   struct Level {
     std::size_t length = 0;
-    std::vector<Name> pending;
+    std::size_t pending = 0;
+    std::size_t next = 0;
     Name after{};
     bool all = false;
   };
-  std::vector<Name> names;
+  std::vector<ListedFile<System::NAME_SIZE>> names;
   if (!walk_files(system, path, windows.files, names)) return false;
+  std::vector<ListedFile<System::NAME_SIZE>> pending;
   std::vector<Level> levels(1);
   levels.back().length = path.size();
   while (!levels.empty() && !system.stopped()) {
     Level& level = levels.back();
     path.resize(level.length);
-    if (level.pending.empty()) {
-      if (level.all || !next_names(system, path, true, level.after.name(), windows.directories, level.pending)) {
+    if (level.next == pending.size()) {
+      if (level.all ||
+          !next_names(system, path, true, level.after.name(), windows.directories, pending, level.pending)) {
         // A directory that could be scanned before and no longer can has lost what is left of it.
         if (!level.all) system.cant_read_directory(path);
+        pending.resize(level.pending);
         levels.pop_back();
         continue;
       }
-      level.all = level.pending.size() < windows.directories;
-      std::reverse(level.pending.begin(), level.pending.end());
-      if (level.pending.empty()) continue;
+      level.next = level.pending;
+      level.all = pending.size() - level.pending < windows.directories;
+      if (level.next == pending.size()) continue;
     }
-    level.after = level.pending.back();
-    level.pending.pop_back();
+    level.after = pending[level.next++];
     path += level.after.name();
     path += System::separator;
     if (!system.enter(path)) continue;
@@ -124,7 +136,9 @@ bool walk_ordered(System& system, std::string path, const OrderedWindows& window
       system.cant_read_directory(path);
       continue;
     }
-    levels.emplace_back().length = path.size();
+    Level& below = levels.emplace_back();
+    below.length = path.size();
+    below.pending = below.next = pending.size();
   }
   return true;
 }

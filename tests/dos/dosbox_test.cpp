@@ -510,6 +510,12 @@ void nested_tree(const TempTree& tree, const std::string& relative) {
 TEST_F(Dosbox, TreeReportComparesWithTheTreeOnTheHost) {
   // Mounted directory: the host's lower-case names as DOS shows them, hidden to none.
   nested_tree(tree, "e/data");
+  // More subdirectories in one directory than a scan takes names of: the walk scans it again.
+  for (int i = 0; i < 6; ++i) {
+    const std::string sibling = "e/data/lev1/side" + std::to_string(i);
+    tree.make_directory(sibling);
+    file(sibling + "/S.TXT", "side " + std::to_string(i));
+  }
   tree.make_directory("e/data/empty");
   tree.make_directory("e/more");
   file("e/more/ONE.TXT", "one more");
@@ -518,7 +524,8 @@ TEST_F(Dosbox, TreeReportComparesWithTheTreeOnTheHost) {
            "E:\\UTIL\\FENSUMT.COM ..\\..\\MORE >> O:\\RUNS.TXT"});
   const std::string report = read_file(tree / "o/DATA.TXT");
   ASSERT_TRUE(report.starts_with(crlf(tree_banner("E:\\DATA\\  ")))) << report;
-  EXPECT_EQ(reported_names(report, '\\').size(), 45u);  // names repeat level by level
+  EXPECT_EQ(reported_names(report, '\\').size(), 46u);  // names repeat level by level
+  EXPECT_NE(report.find(crlf("\nE:\\DATA\\LEV1\\SIDE5\\S.TXT\n")), std::string::npos);
   EXPECT_NE(report.find(crlf("\nE:\\DATA\\LEV1\\LEV2\\LEV3\\LEV4\\LEV5\\LEV6\\LEV7\\F144.TXT\n")), std::string::npos);
   EXPECT_EQ(report.find("EMPTY"), std::string::npos);
   EXPECT_EQ(report.find('\n'), report.find("\r\n") + 1);
@@ -528,6 +535,17 @@ TEST_F(Dosbox, TreeReportComparesWithTheTreeOnTheHost) {
   EXPECT_EQ(compare(tree / "o/DATA.TXT", tree / "e/data").status, 0);
   const ProgramRun host = run_program(FENSUM_TREE, {"fensum-tree", tree / "e/data"});
   tree.write("o/host.txt", host.out);
+  // The same items in the same order: fensum-tree's body with DOS's paths.
+  std::string dos_body;
+  std::istringstream lines(host.out.substr(host.out.find("  \n\n") + 4));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with(tree / "e/data/")) {
+      line = "E:\\DATA\\" + line.substr((tree / "e/data/").size());
+      for (char& c : line) c = c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    dos_body += line + "\n";
+  }
+  EXPECT_TRUE(report == crlf(tree_banner("E:\\DATA\\  ") + dos_body)) << dos_body.substr(0, 400);
   EXPECT_EQ(compare(tree / "o/DATA.TXT", tree / "o/host.txt").status, 0);
   // Two runs appended: each DIR's files pair below it, as fensum-tree's two DIRs.
   const ProgramRun both = run_program(FENSUM_TREE, {"fensum-tree", tree / "e/data/lev1/lev2", tree / "e/more"});
@@ -599,14 +617,24 @@ TEST_F(Dosbox, TreeReportLinesForWhatCannotBeRead) {
   file(deep + "/ABCD/IN.TXT", "at the limit");
   tree.make_directory(deep + "/ABCDE");  // 65
   file(deep + "/ABCDE/OUT.TXT", "past it");
+  // As deep as DOS goes: 29 levels of one letter, 63 characters, and one more past the limit.
+  std::string chain = "e/DATA", shown_chain = "E:\\DATA\\";
+  for (int level = 0; level < 30; ++level) {
+    chain += "/Z";
+    tree.make_directory(chain);
+    if (level < 29) shown_chain += "Z\\";
+  }
+  file(chain.substr(0, chain.size() - 2) + "/BOTTOM.TXT", "as deep as DOS goes");
   const std::string shown_deep = "E:\\DATA\\DIRAAAAA\\DIRBBBBB\\DIRCCCCC\\DIRDDDDD\\DIREEEEE\\DIRFFFFF\\";
   const std::vector<DosRun> runs =
       run({"E:\\UTIL\\FENSUMT.COM \\data \\nowhere", "E:\\UTIL\\FENSUMT.COM", "E:\\UTIL\\FENSUMT.COM /?"});
-  EXPECT_EQ(runs[0].out,
-            crlf(tree_banner("E:\\DATA\\  E:\\NOWHERE\\  ") + report_block("E:\\DATA\\OPEN.TXT", "for all") +
-                 "\nCan't open the file... E:\\DATA\\SECRET.TXT\n\n" +
-                 report_block(shown_deep + "ABCD\\IN.TXT", "at the limit") +
-                 "\nPath too long for DOS, not entered... " + shown_deep + "ABCDE\\\n\n" + "\\NOWHERE Not found\n\n"));
+  EXPECT_EQ(
+      runs[0].out,
+      crlf(tree_banner("E:\\DATA\\  E:\\NOWHERE\\  ") + report_block("E:\\DATA\\OPEN.TXT", "for all") +
+           "\nCan't open the file... E:\\DATA\\SECRET.TXT\n\n" +
+           report_block(shown_deep + "ABCD\\IN.TXT", "at the limit") + "\nPath too long for DOS, not entered... " +
+           shown_deep + "ABCDE\\\n\n" + report_block(shown_chain + "BOTTOM.TXT", "as deep as DOS goes") +
+           "\nPath too long for DOS, not entered... " + shown_chain + "Z\\\n\n" + "\\NOWHERE Not found\n\n"));
   EXPECT_EQ(runs[0].status, 2);
   const std::string usage_lines =
       "\nFENSUMT - Cyclic Redundancy Checker     Version 1.0,tree\n"
