@@ -387,8 +387,10 @@ TEST_F(Dosbox, StandardOutputOnAFullDisk) {
   // More than a cluster of output, so that the disk is full whatever DOS counts as free.
   for (int i = 0; i < 20; ++i) file("e/WORK/SUB/REP" + std::to_string(i) + ".TXT", "nowhere to report");
   const std::vector<DosRun> runs =
-      run({"E:\\UTIL\\FENSUMD.COM *.txt > A:\\REPORT.TXT"}, "\\WORK\\SUB", {"imgmount a " + image + " -t floppy"});
+      run({"E:\\UTIL\\FENSUMD.COM *.txt > A:\\REPORT.TXT", "E:\\UTIL\\FENSUMT.COM E:\\WORK > A:\\TREE.TXT"},
+          "\\WORK\\SUB", {"imgmount a " + image + " -t floppy"});
   EXPECT_EQ(runs[0].status, 3);
+  EXPECT_EQ(runs[1].status, 3);
 }
 
 TEST_F(Dosbox, AFileThatCannotBeOpenedGivesTheDosErrorCode) {
