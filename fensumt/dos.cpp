@@ -97,8 +97,9 @@ struct DosTree {
   bool stopped() const { return output_stopped(); }
 };
 
-// A few names of files at a time: one scan per window, the window small beside the read buffer.
-constexpr OrderedWindows DOS_WINDOWS{32, 4};
+// A few names of files at a time, and one subdirectory per level: a directory is scanned once for
+// each window of its files and once for each of its subdirectories.
+constexpr OrderedWindows DOS_WINDOWS{16, 1};
 
 }  // namespace
 

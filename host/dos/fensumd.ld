@@ -24,8 +24,9 @@ SECTIONS {
   }
   /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) *(.fini_array*) *(.gnu.hash) *(.dynsym) *(.dynstr) }
 }
-/* Beside a stack of the size above and the read buffer, the least heap a program needs: FENSUMD's 4 KiB, where the 63
+/* Beside the stack (of 4 KiB at the most: the test builds that keep more are meant not to fit) and
+   the read buffer, the least heap a program needs: FENSUMD's 4 KiB, where the 63
    words of a full command tail, their copy for the searches and a run's names and paths take up to
    about 3.4 KiB; FENSUMT's own (host/dos/CMakeLists.txt). */
 PROVIDE(__heap_least = 0x1000);
-ASSERT(__bss_end + 0x1000 + 32767 + __heap_least <= 0x10000, "The program does not leave room for its read buffer and its words")
+ASSERT(__bss_end + MIN(__stack_size, 0x1000) + 32767 + __heap_least <= 0x10000, "The program does not leave room for its read buffer and its words")

@@ -619,6 +619,14 @@ TEST_F(Dosbox, TreeReportLinesForWhatCannotBeRead) {
   file(deep + "/ABCD/IN.TXT", "at the limit");
   tree.make_directory(deep + "/ABCDE");  // 65
   file(deep + "/ABCDE/OUT.TXT", "past it");
+  // Five subdirectories on each of 10 levels, the first of them the next level.
+  std::string comb = "e/DATA/COMB";
+  tree.make_directory(comb);
+  for (int level = 0; level < 10; ++level) {
+    for (const char* sub : {"/C4", "/C3", "/C2", "/C1", "/C0"}) tree.make_directory(comb + sub);
+    comb += "/C0";
+  }
+  file(comb + "/COMB.TXT", "ten levels down");
   // As deep as DOS goes: 29 levels of one letter, 63 characters, and one more past the limit.
   std::string chain = "e/DATA", shown_chain = "E:\\DATA\\";
   for (int level = 0; level < 30; ++level) {
@@ -634,6 +642,7 @@ TEST_F(Dosbox, TreeReportLinesForWhatCannotBeRead) {
       runs[0].out,
       crlf(tree_banner("E:\\DATA\\  E:\\NOWHERE\\  ") + report_block("E:\\DATA\\OPEN.TXT", "for all") +
            "\nCan't open the file... E:\\DATA\\SECRET.TXT\n\n" +
+           report_block("E:\\DATA\\COMB\\C0\\C0\\C0\\C0\\C0\\C0\\C0\\C0\\C0\\C0\\COMB.TXT", "ten levels down") +
            report_block(shown_deep + "ABCD\\IN.TXT", "at the limit") + "\nPath too long for DOS, not entered... " +
            shown_deep + "ABCDE\\\n\n" + report_block(shown_chain + "BOTTOM.TXT", "as deep as DOS goes") +
            "\nPath too long for DOS, not entered... " + shown_chain + "Z\\\n\n" + "\\NOWHERE Not found\n\n"));
