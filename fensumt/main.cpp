@@ -1,6 +1,6 @@
-// FENSUMT: the report of every file below each DIR, in fensum-tree's form, on a system that runs one
-// program at a time in little memory (DOS, OS/2): its usage and help, the banner and the echo of the
-// DIRs' prefixes, then each DIR's walk through the system's own services (system.h).
+// FENSUMT: the report of every file below each DIR, in fensum-tree's form, on DOS and OS/2, one file
+// at a time: its usage and help, the banner and the echo of the DIRs' prefixes, then each DIR's walk
+// through the system's own services (system.h).
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -38,8 +38,9 @@ void print_usage(const std::string& name, bool help) {
       "Write the report to another drive than the tree's, then compare it with the copy there:\n"
       "  %s C:\\DATA > A:\\DATA.TXT\n"
       "  fensum-compare DATA.TXT /mnt/copy/data\n"
-      "Exit status: 0 when every file was read, 1 after this text, 2 when a directory was not\n"
-      "found or a file or a directory could not be read.\n",
+      "Exit status: 0 when every file was read, 1 after the usage text or when memory ran out,\n"
+      "2 when a directory was not found or a file or a directory could not be read, 3 when the\n"
+      "report could not be written.\n",
       FENSUMT_NAMES.data(), name.c_str());
 }
 
@@ -92,7 +93,7 @@ void print_item(std::string_view text, int item_status) {
 void print_line(std::string_view what, std::string_view path, int item_status) {
   if (lead) write_output("\n");
   lead = false;
-  std::printf("\n%s%s\n\n", what.data(), shown(path).c_str());
+  std::printf("\n%.*s%s\n\n", static_cast<int>(what.size()), what.data(), shown(path).c_str());
   if (item_status != 0) status = item_status;
 }
 
