@@ -4,7 +4,7 @@
 // found.
 #include <string>
 
-#include "dos/paths.h"
+#include "driver/dos_paths.h"
 #include "fensumt/system.h"
 #include "int21/dos.h"
 #include "text/names.h"
