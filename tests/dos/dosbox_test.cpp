@@ -16,7 +16,8 @@
 // - It makes the 8.3 aliases of long host names itself; the pattern test compares only names that
 //   are 8.3 already.
 // - Its FAT driver finds a hidden or system directory but searches nothing inside it (DIR says "not
-//   found" there too): the tree tests give those attributes to files only.
+//   found" there too): the tree tests give those attributes to files only, but for a hidden
+//   directory that stands for one that cannot be entered.
 // - Its directory mounts refuse names with bytes 0x80 and above, and its FAT driver finds them in a
 //   search but opens none of them (error 3): such names are shown in can't-open lines.
 #include <gtest/gtest.h>
@@ -491,7 +492,12 @@ std::string tree_banner(const std::string& prefixes) {
   return "\nFENSUMT - Cyclic Redundancy Checker     Version 1.0,tree\nCommand line entered:\n" + prefixes + "\n\n";
 }
 
-std::string short_file(int i) { return "F" + std::to_string(100 + i) + ".TXT"; }
+std::string short_file(int i) {
+  std::string name(1, 'F');
+  name += std::to_string(100 + i);
+  name += ".TXT";
+  return name;
+}
 
 // A tree of 7 nested directories lev1 to lev7 below relative, each holding 45 files with bytes of
 // their own: 315 files.
@@ -602,6 +608,25 @@ TEST_F(Dosbox, TreeReportOfAFatImageWithLongNames) {
   const ProgramRun same = compare(tree / "o/FLOPPY.TXT", tree / "o/host");
   EXPECT_EQ(same.status, 0) << same.out;
   EXPECT_NE(same.out.find("312 same"), std::string::npos) << same.out;
+}
+
+// DOSBox's FAT driver finds a hidden directory but searches nothing inside it: there it stands for a
+// directory that cannot be entered.
+TEST_F(Dosbox, TreeReportOfADirectoryThatCannotBeEntered) {
+  const std::string image = tree / "o/FLOPPY.IMG";
+  ASSERT_EQ(mtools("mformat", {"-C", "-f", "1440", "-i", image, "::"}).status, 0);
+  for (const char* directory : {"::LOCKED", "::OPEN"}) ASSERT_EQ(mtools("mmd", {"-i", image, directory}).status, 0);
+  file("o/IN.TXT", "inside");
+  for (const char* name : {"::LOCKED/IN.TXT", "::OPEN/IN.TXT"})
+    ASSERT_EQ(mtools("mcopy", {"-m", "-i", image, tree / "o/IN.TXT", name}).status, 0);
+  ASSERT_EQ(mtools("mattrib", {"-i", image, "+h", "::LOCKED"}).status, 0);
+  const std::vector<DosRun> runs =
+      run({"E:\\UTIL\\FENSUMT.COM A:\\"}, "\\WORK\\SUB", {"imgmount a " + image + " -t floppy"});
+  std::string expected = tree_banner("A:\\  ");
+  expected += "\nCan't read the directory... A:\\LOCKED\\\n\n";
+  expected += report_block("A:\\OPEN\\IN.TXT", "inside");
+  EXPECT_EQ(runs[0].out, crlf(expected));
+  EXPECT_EQ(runs[0].status, 2);
 }
 
 TEST_F(Dosbox, TreeReportLinesForWhatCannotBeRead) {
