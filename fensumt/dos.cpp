@@ -5,6 +5,7 @@
 #include <string>
 
 #include "driver/dos_paths.h"
+#include "engine/pass.h"
 #include "fensumt/system.h"
 #include "int21/dos.h"
 #include "text/names.h"
