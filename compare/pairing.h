@@ -17,7 +17,9 @@ struct CompareOptions {
   bool summer_time = false;    // and an hour more or less, where one zone keeps summer time
 };
 
-enum class Verdict : std::uint8_t { contents, stamp, only_a, only_b, renamed, unreadable, ambiguous };
+// left_out: a directory that fensum-tree did not enter (a link, a loop, another file system) on one
+// side, and not so on the other.
+enum class Verdict : std::uint8_t { contents, stamp, only_a, only_b, renamed, unreadable, ambiguous, left_out };
 
 inline constexpr std::uint32_t NO_ENTRY = UINT32_MAX;
 
@@ -30,7 +32,8 @@ struct Difference {
 };
 
 struct Counts {
-  std::uint64_t same = 0, contents = 0, stamp = 0, only_a = 0, only_b = 0, renamed = 0, unreadable = 0, ambiguous = 0;
+  std::uint64_t same = 0, contents = 0, stamp = 0, only_a = 0, only_b = 0, renamed = 0, unreadable = 0, ambiguous = 0,
+                left_out = 0;
 };
 
 struct Comparison {

@@ -47,6 +47,7 @@ using namespace report_words;
 constexpr std::uint8_t ATTRIBUTE_DIRECTORY = 0x10;
 // Hidden and system files and directories match like any other, as fensumd's hidden and system files.
 constexpr std::uint8_t SCAN_ATTRIBUTE = dos::ATTRIBUTE_HIDDEN | dos::ATTRIBUTE_SYSTEM | ATTRIBUTE_DIRECTORY;
+constexpr dos::Error ERROR_INVALID_DRIVE = 15;
 // The longest directory path DOS takes, from the backslash after the drive's colon.
 constexpr std::size_t DOS_PATH_LIMIT = 64;
 
@@ -54,6 +55,7 @@ struct DosTree {
   static constexpr char separator = '\\';
   static constexpr std::size_t NAME_SIZE = 13;
   std::span<std::uint8_t, READ_CHUNK> buffer;
+  dos::Error failed = 0;  // what the last scan that failed failed with
 
   template <class Each>
   bool scan(const std::string& path, Each&& each) {
@@ -67,7 +69,9 @@ struct DosTree {
       each(name, (found.bytes[dos::FIND_ATTRIBUTE] & ATTRIBUTE_DIRECTORY) != 0,
            StampFields{dos::find_date(found), dos::find_time(found), found.size});
     }
-    return result == dos::ERROR_NO_MORE_FILES;
+    if (result == dos::ERROR_NO_MORE_FILES) return true;
+    failed = result;
+    return false;
   }
 
   void file(const std::string& full_path, const StampFields& listed) {
@@ -104,7 +108,10 @@ constexpr OrderedWindows DOS_WINDOWS{16, 1};
 
 }  // namespace
 
-bool fensumt_walk(const std::string& prefix, std::span<std::uint8_t, READ_CHUNK> buffer) {
+DirWalk fensumt_walk(const std::string& prefix, std::span<std::uint8_t, READ_CHUNK> buffer) {
   DosTree tree{buffer};
-  return walk_ordered(tree, prefix, DOS_WINDOWS);
+  if (walk_ordered(tree, prefix, DOS_WINDOWS)) return DirWalk::walked;
+  // A path that leads nowhere, or a drive that is not there, is no DIR at all.
+  return tree.failed == dos::ERROR_PATH_NOT_FOUND || tree.failed == ERROR_INVALID_DRIVE ? DirWalk::absent
+                                                                                        : DirWalk::unread;
 }

@@ -18,8 +18,9 @@ namespace {
 
 using namespace report_words;
 
-bool lead = false;  // the next item is the first of a DIR after the first
-int status = 0;     // 2 once a DIR was not found, or a file or a directory could not be read
+bool lead = false;   // the next item is the first of a DIR after the first
+int status = 0;      // 2 once a DIR was not found, or a file or a directory could not be read
+unsigned items = 0;  // printed so far, for the end line
 
 constexpr std::string_view DOES = "Displays 16-bit and 32-bit CRC's for every file below each directory specified.";
 constexpr std::string_view SYNTAX_END = " directory [directory...]";
@@ -73,11 +74,19 @@ int run(std::vector<std::string>& words) {
   }
   for (std::size_t i = 1; i < words.size() && !output_stopped(); ++i) {
     lead = i > 1;
-    if (!fensumt_walk(fensumt_prefix(words[i]), std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK))) {
-      std::printf("%s%s\n\n", shown(words[i]).c_str(), NOT_FOUND.data());
-      status = 2;
+    const std::string prefix = fensumt_prefix(words[i]);
+    switch (fensumt_walk(prefix, std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK))) {
+      case DirWalk::walked: break;
+      case DirWalk::absent:
+        std::printf("%s%s\n\n", shown(words[i]).c_str(), NOT_FOUND.data());
+        ++items;
+        status = 2;
+        break;
+      case DirWalk::unread: print_line(CANT_READ_DIRECTORY, prefix, 2); break;
     }
   }
+  // The end line says that the report is whole: a run cut short has none.
+  if (!output_stopped()) std::printf("\n%s%u%s\n\n", TREE_END.data(), items, TREE_END_UNIT.data());
   return status;
 }
 
@@ -86,6 +95,7 @@ int run(std::vector<std::string>& words) {
 void print_item(std::string_view text, int item_status) {
   if (lead) write_output("\n");
   lead = false;
+  ++items;
   write_output(text);
   if (item_status != 0) status = item_status;
 }
@@ -93,6 +103,7 @@ void print_item(std::string_view text, int item_status) {
 void print_line(std::string_view what, std::string_view path, int item_status) {
   if (lead) write_output("\n");
   lead = false;
+  ++items;
   std::printf("\n%.*s%s\n\n", static_cast<int>(what.size()), what.data(), shown(path).c_str());
   if (item_status != 0) status = item_status;
 }

@@ -1,6 +1,7 @@
 // FENSUMT.EXE's walk over the Control Program services: each directory scanned with DosFindFirst
 // and DosFindNext for its files, hidden and system ones included, and its subdirectories; each file
-// opened as fensum opens it, all other processes denied, its size and stamp queried from it.
+// opened as fensum-tree opens it, writers denied, so that two checks of one tree read side by side,
+// its size and stamp queried from it.
 #include <string>
 
 #include "control_program/doscalls.h"
@@ -49,6 +50,7 @@ struct Os2Tree {
   static constexpr char separator = '\\';
   static constexpr std::size_t NAME_SIZE = 256;
   std::span<std::uint8_t, READ_CHUNK> buffer;
+  APIRET failed = NO_ERROR;  // what the last scan that failed failed with
 
   template <class Each>
   bool scan(const std::string& path, Each&& each) {
@@ -62,14 +64,16 @@ struct Os2Tree {
       each(found.achName, (found.attrFile & FILE_DIRECTORY) != 0, StampFields{});
     }
     DosFindClose(search);
-    return result == ERROR_NO_MORE_FILES;
+    if (result == ERROR_NO_MORE_FILES) return true;
+    failed = result;
+    return false;
   }
 
   void file(const std::string& full_path, const StampFields&) {
     HFILE file = 0;
     ULONG action = 0;
     if (DosOpen(full_path, file, action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
-                OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READONLY, nullptr) != NO_ERROR)
+                OPEN_SHARE_DENYWRITE | OPEN_ACCESS_READONLY, nullptr) != NO_ERROR)
       return print_line(CANT_OPEN, full_path, 2);
     FILESTATUS3 status{};  // stays cleared when the query fails; the block shows it, and the run fails
     const bool queried = DosQueryFileInfo(file, FIL_STANDARD, status) == NO_ERROR;
@@ -100,7 +104,9 @@ constexpr OrderedWindows OS2_WINDOWS{4096, 256};
 
 }  // namespace
 
-bool fensumt_walk(const std::string& prefix, std::span<std::uint8_t, READ_CHUNK> buffer) {
+DirWalk fensumt_walk(const std::string& prefix, std::span<std::uint8_t, READ_CHUNK> buffer) {
   Os2Tree tree{buffer};
-  return walk_ordered(tree, prefix, OS2_WINDOWS);
+  if (walk_ordered(tree, prefix, OS2_WINDOWS)) return DirWalk::walked;
+  // A path that leads nowhere, or a drive that is not there, is no DIR at all.
+  return tree.failed == ERROR_PATH_NOT_FOUND || tree.failed == ERROR_INVALID_DRIVE ? DirWalk::absent : DirWalk::unread;
 }

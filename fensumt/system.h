@@ -25,9 +25,12 @@ std::string fensumt_dir(std::string_view typed);
 // directory part.
 std::string fensumt_prefix(const std::string& dir);
 
-// Prints the report of the tree below prefix through print_item, reading with buffer; false, with
-// nothing printed, when prefix names no directory that can be listed.
-bool fensumt_walk(const std::string& prefix, std::span<std::uint8_t, READ_CHUNK> buffer);
+// What became of a DIR: its tree was walked, or, with nothing printed, it is not there, or it is there
+// but could not be listed.
+enum class DirWalk { walked, absent, unread };
+
+// Prints the report of the tree below prefix through print_item, reading with buffer.
+DirWalk fensumt_walk(const std::string& prefix, std::span<std::uint8_t, READ_CHUNK> buffer);
 
 // Writes one item of the report (a block, or a line with its empty lines) and takes its status;
 // the first item of every DIR after the first gets one more empty line in front.

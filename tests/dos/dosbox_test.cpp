@@ -488,6 +488,9 @@ ProgramRun compare(const std::string& a, const std::string& b) {
   return run_program(FENSUM_COMPARE, {"fensum-compare", a, b});
 }
 
+// The end line of a run of items items.
+std::string tree_end(int items) { return "\nEnd of the report... " + std::to_string(items) + " items\n\n"; }
+
 std::string tree_banner(const std::string& prefixes) {
   return "\nFENSUMT - Cyclic Redundancy Checker     Version 1.0,tree\nCommand line entered:\n" + prefixes + "\n\n";
 }
@@ -625,6 +628,7 @@ TEST_F(Dosbox, TreeReportOfADirectoryThatCannotBeEntered) {
   std::string expected = tree_banner("A:\\  ");
   expected += "\nCan't read the directory... A:\\LOCKED\\\n\n";
   expected += report_block("A:\\OPEN\\IN.TXT", "inside");
+  expected += tree_end(2);
   EXPECT_EQ(runs[0].out, crlf(expected));
   EXPECT_EQ(runs[0].status, 2);
 }
@@ -670,7 +674,8 @@ TEST_F(Dosbox, TreeReportLinesForWhatCannotBeRead) {
            report_block("E:\\DATA\\COMB\\C0\\C0\\C0\\C0\\C0\\C0\\C0\\C0\\C0\\C0\\COMB.TXT", "ten levels down") +
            report_block(shown_deep + "ABCD\\IN.TXT", "at the limit") + "\nPath too long for DOS, not entered... " +
            shown_deep + "ABCDE\\\n\n" + report_block(shown_chain + "BOTTOM.TXT", "as deep as DOS goes") +
-           "\nPath too long for DOS, not entered... " + shown_chain + "Z\\\n\n" + "\\NOWHERE Not found\n\n"));
+           "\nPath too long for DOS, not entered... " + shown_chain + "Z\\\n\n" + "\\NOWHERE Not found\n\n" +
+           tree_end(8)));
   EXPECT_EQ(runs[0].status, 2);
   const std::string usage_lines =
       "\nFENSUMT - Cyclic Redundancy Checker     Version 1.0,tree\n"

@@ -285,7 +285,7 @@ TEST_F(Loader, TreeReportComparesWithTheTreeOnTheHost) {
   std::string util_name = util;
   for (char& c : util_name) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
   EXPECT_TRUE(ran.out.starts_with(crlf("\n" + util_name +
-                                       " - Cyclic Redundancy Checker     Version 2.0,tree\nCommand line "
+                                       " - Cyclic Redundancy Checker     Version 2.1,tree\nCommand line "
                                        "entered:\nE:\\DataTree\\  \n\n")))
       << ran.out << ran.err;
   EXPECT_NE(ran.out.find(crlf("\nE:\\DataTree\\Level 1\\Level 2\\File number 0.text\n")), std::string::npos);
@@ -318,13 +318,14 @@ TEST_F(Loader, TreeReportOfADirThatIsNotThereAndTheUsage) {
   file("e/DATA/open.txt", "for all");
   const ProgramRun ran = run({"\\DATA", "E:\\nowhere"}, "e/UTIL", {}, "FENSUMT.EXE");
   const std::string head =
-      "\nFENSUMT.EXE - Cyclic Redundancy Checker     Version 2.0,tree\nCommand line entered:\nE:\\DATA\\  "
+      "\nFENSUMT.EXE - Cyclic Redundancy Checker     Version 2.1,tree\nCommand line entered:\nE:\\DATA\\  "
       "E:\\nowhere\\  \n\n";
-  EXPECT_EQ(ran.out, crlf(head + report_block("E:\\DATA\\open.txt", "for all") + "E:\\nowhere Not found\n\n"))
+  EXPECT_EQ(ran.out, crlf(head + report_block("E:\\DATA\\open.txt", "for all") + "E:\\nowhere Not found\n\n" +
+                          "\nEnd of the report... 2 items\n\n"))
       << ran.err;
   EXPECT_EQ(ran.status, 2);
   const ProgramRun usage = run({}, "e/UTIL", {}, "FENSUMT.EXE");
-  EXPECT_EQ(usage.out, crlf("\nFENSUMT.EXE - Cyclic Redundancy Checker     Version 2.0,tree\n"
+  EXPECT_EQ(usage.out, crlf("\nFENSUMT.EXE - Cyclic Redundancy Checker     Version 2.1,tree\n"
                             "Displays 16-bit and 32-bit CRC's for every file below each directory specified.\n"
                             "Syntax:  FENSUMT.EXE directory [directory...]\nType FENSUMT.EXE /? for help\n"));
   EXPECT_EQ(usage.status, 1);
