@@ -13,10 +13,16 @@ namespace {
 
 using namespace report_words;
 
-// fensum-tree's lines for directories it left out.
-constexpr std::string_view LEFT_OUT[] = {LINK_NOT_FOLLOWED, LOOP_NOT_FOLLOWED, OTHER_FILE_SYSTEM};
-// The lines for directories whose files were never read: unreadable entries.
-constexpr std::string_view NOT_READ[] = {CANT_READ_DIRECTORY, TOO_LONG_FOR_DOS};
+// fensum-tree's lines for directories: those it left out, and those whose files were never read.
+struct DirectoryLine {
+  std::string_view words;
+  Outcome outcome;
+};
+constexpr DirectoryLine DIRECTORY_LINES[] = {{LINK_NOT_FOLLOWED, Outcome::left_out},
+                                             {LOOP_NOT_FOLLOWED, Outcome::left_out},
+                                             {OTHER_FILE_SYSTEM, Outcome::left_out},
+                                             {CANT_READ_DIRECTORY, Outcome::cant_read},
+                                             {TOO_LONG_FOR_DOS, Outcome::cant_read}};
 constexpr int TREE = 3, TREE_WITHOUT_END = 4;
 constexpr int DOS_TREE = 5;  // FENSUMT.COM's: a tree's report with DOS's 8.3 names, and an end line
 
@@ -515,24 +521,14 @@ bool take_one_line_item(ReportReader& reader) {
   }
   if (reader.run_tree) {
     if (take_tree_end(reader, line)) return true;
-    for (const std::string_view left_out : LEFT_OUT)
-      if (line.starts_with(left_out) && line.size() > left_out.size()) {
+    for (const DirectoryLine& directory : DIRECTORY_LINES)
+      if (line.starts_with(directory.words) && line.size() > directory.words.size()) {
         Entry entry;
-        entry.outcome = Outcome::left_out;
+        entry.outcome = directory.outcome;
         entry.line = reader.item_line;
         entry.message = keep(reader.report, line);
         entry.message_length = static_cast<std::uint32_t>(line.size());
-        add_entry(reader, entry, line.substr(left_out.size()), true);
-        return true;
-      }
-    for (const std::string_view not_read : NOT_READ)
-      if (line.starts_with(not_read) && line.size() > not_read.size()) {
-        Entry entry;
-        entry.outcome = Outcome::cant_read;
-        entry.line = reader.item_line;
-        entry.message = keep(reader.report, line);
-        entry.message_length = static_cast<std::uint32_t>(line.size());
-        add_entry(reader, entry, line.substr(not_read.size()), true);
+        add_entry(reader, entry, line.substr(directory.words.size()), true);
         return true;
       }
   }
