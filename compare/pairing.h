@@ -51,10 +51,9 @@ std::optional<std::string> find_roots(Report& report, std::optional<std::string_
 std::optional<Stamp> shifted_stamp(const Stamp& a, int hours);
 
 // The stamps of one file as A's and B's clocks show them, the options' hours apart.
+// Under an offset, a stamp at either end of the range DOS can hold (where times before and after
+// it are clamped) is not compared.
 bool same_stamp(const Stamp& a, const Stamp& b, const CompareOptions& options);
-
-// True when name, the last component of a path, has the form of an 8.3 alias: NAME~N.EXT.
-bool looks_like_alias(std::string_view name);
 
 Comparison compare_reports(const Report& a, const Report& b, const CompareOptions& options);
 
