@@ -579,21 +579,28 @@ TEST_F(Dosbox, TreeReportOfAFatImageWithLongNames) {
   // Long names made on the host: DOS shows their 8.3 aliases, and finds hidden and system entries.
   const std::string image = tree / "o/FLOPPY.IMG";
   ASSERT_EQ(mtools("mformat", {"-C", "-f", "1440", "-v", "FENSUM", "-i", image, "::"}).status, 0);
-  // The same tree on the host, its directories named by the aliases DOS shows.
+  // The same tree on the host twice: its directories named by the aliases DOS shows, and by their
+  // long names.
   const char* directories[] = {"Level One", "Level Two", "Level Three", "Level Four", "Level Five", "Level Six"};
   const char* aliases[] = {"LEVELO~1", "LEVELT~1", "LEVELT~1", "LEVELF~1", "LEVELF~1", "LEVELS~1"};
-  std::string on_image = "::", on_host = "o/host";
+  std::string on_image = "::", on_host = "o/host", on_long = "o/long";
   tree.make_directory(on_host);
+  tree.make_directory(on_long);
   for (int level = 0; level < 6; ++level) {
     if (level > 0) on_image += '/';
     on_image += directories[level];
     on_host += '/';
     on_host += aliases[level];
+    on_long += '/';
+    on_long += directories[level];
     ASSERT_EQ(mtools("mmd", {"-i", image, on_image}).status, 0);
     tree.make_directory(on_host);
+    tree.make_directory(on_long);
     for (int i = 0; i < 52; ++i) {
       const std::string name = i == 0 ? "A long file name.text" : short_file(i);
-      file(on_host + "/" + name, std::string(static_cast<std::size_t>(level * 60 + i), static_cast<char>('k' + level)));
+      const std::string bytes(static_cast<std::size_t>(level * 60 + i), static_cast<char>('k' + level));
+      file(on_host + "/" + name, bytes);
+      file(on_long + "/" + name, bytes);
       ASSERT_EQ(mtools("mcopy", {"-m", "-i", image, tree / (on_host + "/" + name), on_image + "/" + name}).status, 0);
     }
   }
@@ -607,10 +614,12 @@ TEST_F(Dosbox, TreeReportOfAFatImageWithLongNames) {
   EXPECT_NE(report.find("\r\nA:\\LEVELO~1\\LEVELT~1\\F102.TXT\r\n"), std::string::npos) << report;
   EXPECT_NE(report.find("\r\nA:\\LEVELO~1\\LEVELT~1\\ALONGF~1.TEX\r\n"), std::string::npos) << report;
   EXPECT_EQ(runs[0].status, 0);
-  // 312 files, the long file names paired with their aliases.
-  const ProgramRun same = compare(tree / "o/FLOPPY.TXT", tree / "o/host");
-  EXPECT_EQ(same.status, 0) << same.out;
-  EXPECT_NE(same.out.find("312 same"), std::string::npos) << same.out;
+  // 312 files, the long names of files, and of directories, paired with their aliases.
+  for (const char* copy : {"o/host", "o/long"}) {
+    const ProgramRun same = compare(tree / "o/FLOPPY.TXT", tree / copy);
+    EXPECT_EQ(same.status, 0) << copy << "\n" << same.out;
+    EXPECT_NE(same.out.find("312 same"), std::string::npos) << copy << "\n" << same.out;
+  }
 }
 
 // DOSBox's FAT driver finds a hidden directory but searches nothing inside it: there it stands for a
