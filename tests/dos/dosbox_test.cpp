@@ -622,6 +622,23 @@ TEST_F(Dosbox, TreeReportOfAFatImageWithLongNames) {
   }
 }
 
+// On a mounted directory DOSBox makes the aliases of long names itself.
+TEST_F(Dosbox, TreeReportOfLongNamesOnAMountedDirectory) {
+  for (const char* directory : {"e/long", "e/long/Long Directory One", "e/long/Long Directory One/Second Long Name",
+                                "e/long/Long Directory Two"})
+    tree.make_directory(directory);
+  file("e/long/Long Directory One/a.txt", "a");
+  file("e/long/Long Directory One/Second Long Name/A long file.text", "bb");
+  file("e/long/Long Directory Two/d.txt", "dddd");
+  const std::vector<DosRun> runs = run({"E:\\UTIL\\FENSUMT.COM E:\\LONG > O:\\LONG.TXT"});
+  const std::string report = read_file(tree / "o/LONG.TXT");
+  EXPECT_NE(report.find("\r\nE:\\LONG\\LONGDI~1\\SECOND~1\\ALONGF~1.TEX\r\n"), std::string::npos) << report;
+  EXPECT_EQ(runs[0].status, 0);
+  const ProgramRun same = compare(tree / "o/LONG.TXT", tree / "e/long");
+  EXPECT_EQ(same.status, 0) << same.out;
+  EXPECT_NE(same.out.find("3 same"), std::string::npos) << same.out;
+}
+
 // DOSBox's FAT driver finds a hidden directory but searches nothing inside it: there it stands for a
 // directory that cannot be entered.
 TEST_F(Dosbox, TreeReportOfADirectoryThatCannotBeEntered) {
