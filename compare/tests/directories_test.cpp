@@ -432,6 +432,11 @@ TEST_F(NoFalseSame, DescriptorsThatRunOutAreTroubleNeverADifference) {
         file(std::string(side) + "/s" + std::to_string(i) + "/f" + std::to_string(j), std::to_string(i * 10 + j));
     }
   for (const int limit : {5, 6, 7, 8, 10, 16}) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers test memory they report on through a pipe of their own, which a program that
+    // has taken every descriptor but a few leaves them without: they then report a bad object.
+    if (limit < 8) continue;
+#endif
     RunOptions options;
     options.max_open_files = limit;
     const ProgramRun run = compare({"d", "e"}, options);
