@@ -1,5 +1,6 @@
 // fensum-compare: what differs between two reports of fensum, fensumd or fensum-tree, or two
 // trees, and nothing else.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <io.h>
 #endif
 
+#include "compare/bounded.h"
 #include "compare/output.h"
 #include "compare/pairing.h"
 #include "compare/reader.h"
@@ -28,6 +30,7 @@
 #include "host/capacity.h"
 #include "host/start_up.h"
 #include "host/sys.h"
+#include "host/temp_file.h"
 #include "host/tree.h"
 #include "text/shown.h"
 #include "walk/walk.h"
@@ -51,6 +54,9 @@ constexpr std::string_view HELP =
     "                        run ran in, or the longest one its paths share)\n"
     "  --root-b=DIR          the same for B\n"
     "  --format=tsv          one line per difference, fields separated by tabs, no summary\n"
+    "  --memory=SIZE         hold at most SIZE in memory (suffixes K, M, G, T, or % of the\n"
+    "                        memory), the rest in temporary files in TMPDIR (default: a quarter of\n"
+    "                        the memory, at most 1G)\n"
     "  -s, --quiet           print nothing, no progress line either: the exit status alone tells\n"
     "  --help                show this help and exit\n"
     "  --version             show the version and exit\n"
@@ -77,7 +83,44 @@ struct Arguments {
   Format format = Format::text;
   std::optional<std::string> root_a, root_b;
   std::vector<std::string> reports;
+  std::optional<std::uint64_t> memory;
 };
+
+// A size with the usual suffixes: K, M, G, T (powers of 1024, with or without "iB"; "B" alone
+// for bytes) or % of the physical memory.
+std::optional<std::uint64_t> parse_size(std::string_view text) {
+  std::uint64_t value = 0;
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+    if (value > (UINT64_MAX - 9) / 10) return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(text[digits++] - '0');
+  }
+  if (digits == 0) return std::nullopt;
+  std::string_view suffix = text.substr(digits);
+  if (suffix == "%") {
+    if (value == 0 || value > 100) return std::nullopt;
+    return host::physical_memory() / 100 * value;
+  }
+  if (suffix == "b" || suffix == "B") suffix = {};
+  int shift = 0;
+  if (!suffix.empty()) {
+    const std::string_view units = "KMGT";
+    const std::size_t unit = units.find(static_cast<char>(suffix[0] == 'k' ? 'K' : suffix[0]));
+    if (unit == std::string_view::npos) return std::nullopt;
+    suffix.remove_prefix(1);
+    if (!suffix.empty() && suffix != "iB" && suffix != "B") return std::nullopt;
+    shift = 10 * static_cast<int>(unit + 1);
+  }
+  if (value == 0 || value > (UINT64_MAX >> shift)) return std::nullopt;
+  return value << shift;
+}
+
+// By default a quarter of the physical memory, at most 1 GiB.
+std::uint64_t default_memory() {
+  const std::uint64_t physical = host::physical_memory();
+  constexpr std::uint64_t most = std::uint64_t{1} << 30;
+  return physical == 0 ? most : std::min(most, physical / 4);
+}
 
 bool parse_hours(std::string_view text, int& hours) {
   const bool negative = text.starts_with('-');
@@ -141,6 +184,11 @@ std::optional<std::string> parse_arguments(int argc, char** argv, Arguments& arg
       if (!format) return "option '--format' needs a format";
       if (*format != "tsv") return "unknown format '" + std::string(*format) + "': the only one is tsv";
       if (args.format != Format::quiet) args.format = Format::tsv;
+    } else if (name == "--memory") {
+      const auto size = value();
+      if (!size) return "option '--memory' needs a size";
+      args.memory = parse_size(*size);
+      if (!args.memory || *args.memory == 0) return "invalid size '" + std::string(*size) + "'";
     } else if (name == "--root-a" || name == "--root-b") {
       const auto directory = value();
       if (!directory) return "option '" + std::string(name) + "' needs a directory";
@@ -184,7 +232,7 @@ void take_piece(ReportReader& reader, const PassResult& piece) {
 // as it is made, its blocks without being printed. reads_wait, where given, is called once workers
 // read its files: on one processor, once its reads wait for the disk.
 std::string load_tree(const std::string& name, Report& report, Progress& progress,
-                      const std::function<void()>& reads_wait) {
+                      const std::function<void()>& reads_wait, const ReadHooks& hooks) {
   ReportReader reader;
   reader.report.name = name;
   const std::span<const std::string> dirs(&name, 1);
@@ -195,8 +243,9 @@ std::string load_tree(const std::string& name, Report& report, Progress& progres
   TreeWalk walk{{},
                 std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK),
                 ahead.get(),
-                [&reader, &ahead, &reads_wait, waited = false](const PassResult& piece) mutable {
+                [&reader, &ahead, &reads_wait, &hooks, waited = false](const PassResult& piece) mutable {
                   take_piece(reader, piece);
+                  if (hooks.after_piece) hooks.after_piece(reader.report);
                   if (reads_wait && !waited && ahead && workers_reading(*ahead)) {
                     waited = true;
                     reads_wait();
@@ -212,17 +261,17 @@ std::string load_tree(const std::string& name, Report& report, Progress& progres
 }
 
 // Reads one report: an empty text, or the message that names the file (and the line) when it cannot.
-std::string load(const std::string& name, Report& report, Progress& progress,
+std::string load(const std::string& name, Report& report, Progress& progress, const ReadHooks& hooks,
                  const std::function<void()>& reads_wait = {}) {
   const bool from_stdin = name == "-";
   const std::string label = from_stdin ? "(standard input)" : name;
   host::Directory directory;
   if (!from_stdin && host::open_tree_root(name, directory) == host::Error::none)
-    return load_tree(name, report, progress, reads_wait);
+    return load_tree(name, report, progress, reads_wait, hooks);
   std::FILE* stream = stdin;
   if (!from_stdin && !(stream = std::fopen(name.c_str(), "rb"))) return label + ": " + std::strerror(errno);
   report.name = label;
-  const std::optional<ReadFailure> failure = read_report_stream(stream, report);
+  const std::optional<ReadFailure> failure = read_report_stream(stream, report, hooks);
   if (!from_stdin) std::fclose(stream);
   return failure ? failure_message(label, *failure) : std::string();
 }
@@ -243,16 +292,34 @@ int compare(const Arguments& args) {
   build_crc_tables();
   Progress progress;
   progress.on = args.format != Format::quiet && host::is_terminal(host::StandardStream::error);
+  // Each side is held in memory as long as it is small beside the bound; past that its entries go
+  // to a spill as they are read, and both sides are compared by the bounded path.
+  const MemoryBound bound{static_cast<std::size_t>(std::min<std::uint64_t>(*args.memory, SIZE_MAX))};
+  const std::string directory = host::temporary_directory();
+  SpilledSide side_a, side_b;
+  auto hooks = [&](SpilledSide& side) {
+    ReadHooks hooks;
+    hooks.line_limit = std::min(LINE_LIMIT, bound.bytes);
+    hooks.after_piece = [&side, &bound, &directory](Report& report) {
+      side.report = &report;
+      if (!side.spilling && report.text.size() + report.entries.size() * sizeof(Entry) > in_memory_limit(bound))
+        start_spilling(side, bound, directory);
+      if (side.spilling) take_entries(side);
+    };
+    return hooks;
+  };
+  const ReadHooks hooks_a = hooks(side_a), hooks_b = hooks(side_b);
   std::string problem_a, problem_b;
-  const auto load_a = [&] { problem_a = load(args.reports[0], a, progress); };
-  const auto load_b = [&] { problem_b = load(args.reports[1], b, progress); };
+  const auto load_a = [&] { problem_a = load(args.reports[0], a, progress, hooks_a); };
+  const auto load_b = [&] { problem_b = load(args.reports[1], b, progress, hooks_b); };
   // Two walks of the same files at once would each find the other's locks on them.
   if (trees_overlap(args.reports[0], args.reports[1])) {
     load_a();
     load_b();
   } else if (host::processors() == 1) {
     Beside beside{load_b};
-    first_and_beside([&] { problem_a = load(args.reports[0], a, progress, [&] { start_beside(beside); }); }, beside);
+    first_and_beside([&] { problem_a = load(args.reports[0], a, progress, hooks_a, [&] { start_beside(beside); }); },
+                     beside);
   } else {
     two_at_once(load_a, load_b);
   }
@@ -260,18 +327,33 @@ int compare(const Arguments& args) {
   for (const std::string& problem : {problem_a, problem_b})
     if (!problem.empty()) complain(problem);
   if (!problem_a.empty() || !problem_b.empty()) return TROUBLE;
-  if (!roots_of(a, args.root_a) || !roots_of(b, args.root_b)) return TROUBLE;
 
-  const Comparison comparison = compare_reports(a, b, args.options);
-  const int status = comparison_status(comparison, args.options);
-  if (args.format == Format::quiet) return status;
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-  for (const Difference& d : comparison.differences) {
-    const std::string line = args.format == Format::tsv ? tsv_line(d, a, b) : difference_line(d, a, b, args.options);
+  const auto print = [&](const Difference& d, const Report& x, const Report& y) {
+    if (args.format == Format::quiet) return;
+    const std::string line = args.format == Format::tsv ? tsv_line(d, x, y) : difference_line(d, x, y, args.options);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
+  };
+  Comparison comparison;
+  if (side_a.spilling || side_b.spilling) {
+    side_a.report = &a;
+    side_b.report = &b;
+    const BoundedResult result =
+        compare_spilled(side_a, side_b, args.root_a, args.root_b, args.options, bound, directory, print);
+    if (result.problem) {
+      complain((result.problem_side == 'A' ? a : b).name + ":" + *result.problem);
+      return TROUBLE;
+    }
+    comparison.counts = result.counts;
+  } else {
+    if (!roots_of(a, args.root_a) || !roots_of(b, args.root_b)) return TROUBLE;
+    comparison = compare_reports(a, b, args.options);
+    for (const Difference& d : comparison.differences) print(d, a, b);
   }
+  const int status = comparison_status(comparison, args.options);
+  if (args.format == Format::quiet) return status;
   if (args.format == Format::text) std::printf("%s\n", summary_line(comparison.counts).c_str());
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "%s: can't write standard output: %s\n", PROGRAM.data(), std::strerror(errno));
@@ -294,6 +376,7 @@ int main(int argc, char** argv) {
     bool done = false;
     if (const auto problem = parse_arguments(argc, argv, args, done)) return usage_error(*problem);
     if (done) return std::fflush(stdout) == 0 ? 0 : TROUBLE;
+    if (!args.memory) args.memory = default_memory();
     return compare(args);
   } catch (const std::bad_alloc&) {
     complain("out of memory");

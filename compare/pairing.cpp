@@ -58,10 +58,6 @@ struct Side {
   std::vector<std::uint32_t> shown;    // how many files of its run the entry's path shows, up to it
 };
 
-bool alike(const Entry& x, const Entry& y) {
-  return x.outcome == y.outcome && x.size == y.size && x.crc16 == y.crc16 && x.crc32 == y.crc32;
-}
-
 void make_keys(Side& side, bool fold_keys) {
   const Report& report = *side.report;
   const std::size_t count = report.entries.size();
@@ -216,11 +212,38 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> find_renames(const Side& a,
   return renames;
 }
 
-bool same_contents(const Entry& a, const Entry& b) {
-  return a.size == b.size && a.crc16 == b.crc16 && a.crc32 == b.crc32;
+}  // namespace
+
+bool alike(const Entry& x, const Entry& y) {
+  return x.outcome == y.outcome && x.size == y.size && x.crc16 == y.crc16 && x.crc32 == y.crc32;
 }
 
-}  // namespace
+bool keys_folded(const Report& a, const Report& b) {
+  return a.case_insensitive || b.case_insensitive || (a.tree && b.checker) || (a.checker && b.tree);
+}
+
+std::optional<Verdict> pair_verdict(const Entry& x, const Entry& y, const CompareOptions& options) {
+  if (x.outcome != Outcome::read || y.outcome != Outcome::read) return Verdict::unreadable;
+  if (x.size != y.size || x.crc16 != y.crc16 || x.crc32 != y.crc32) return Verdict::contents;
+  if (!options.ignore_stamps && !same_stamp(x.stamp, y.stamp, options)) return Verdict::stamp;
+  return std::nullopt;
+}
+
+void count_verdict(Counts& counts, std::optional<Verdict> verdict) {
+  if (!verdict) {
+    ++counts.same;
+    return;
+  }
+  switch (*verdict) {
+    case Verdict::contents: ++counts.contents; break;
+    case Verdict::stamp: ++counts.stamp; break;
+    case Verdict::only_a: ++counts.only_a; break;
+    case Verdict::only_b: ++counts.only_b; break;
+    case Verdict::renamed: ++counts.renamed; break;
+    case Verdict::unreadable: ++counts.unreadable; break;
+    case Verdict::ambiguous: ++counts.ambiguous; break;
+  }
+}
 
 namespace {
 
@@ -242,73 +265,85 @@ bool below(std::string_view path, std::string_view root, bool insensitive) {
   return path.size() > root.size() && equal_prefix(path.substr(0, root.size()), root, insensitive);
 }
 
-// The longest directory that every path of the chosen entries shares.
-std::size_t shared_directory(const Report& report, const std::vector<bool>& chosen) {
-  const bool insensitive = report.case_insensitive;
-  std::string_view first;
-  std::size_t length = 0;
-  bool any = false;
-  for (std::size_t i = 0; i < report.entries.size(); ++i) {
-    if (!chosen[report.entries[i].run]) continue;
-    const std::string_view path = entry_path(report, report.entries[i]);
-    if (!any) {
-      first = path;
-      length = directory_length(first);
-      any = true;
-      continue;
-    }
-    std::size_t n = std::min(length, directory_length(path));
-    if (n == length && path.compare(0, n, first.substr(0, n)) == 0) continue;  // the common case: a whole match
-    std::size_t same = 0;
-    while (same < n && (insensitive ? fold(path[same]) == fold(first[same]) : path[same] == first[same])) ++same;
-    length = same;
-  }
-  // Back to a whole directory.
-  while (length > 0 && first[length - 1] != '/' && !(length == 2 && first[1] == ':')) --length;
-  return length;
-}
-
 }  // namespace
 
-std::optional<std::string> find_roots(Report& report, std::optional<std::string_view> given) {
+void roots_start(RootFinder& finder, const Report& report, std::optional<std::string_view> given) {
+  finder = RootFinder{};
+  finder.insensitive = report.case_insensitive;
   if (given) {
     // As spelt on disk or as the report shows it: the programs show typed directories upper-cased.
     bool drive_syntax = false;
-    const std::string root = as_directory(normalised_path(*given, drive_syntax));
-    for (Entry& entry : report.entries) {
-      const std::string_view path = entry_path(report, entry);
-      if (!below(path, root, true))
-        return std::to_string(entry.line) + ": " + std::string(path) + " is not below " + std::string(*given);
-      entry.root = static_cast<std::uint32_t>(root.size());
-    }
-    return std::nullopt;
+    finder.given = as_directory(normalised_path(*given, drive_syntax));
+    finder.given_text = std::string(*given);
+    return;
   }
   // Each run that ran in a directory of its own pairs below it, or as far up as its paths reach
   // (a specification such as ../x/*); the others share one root.
   const std::size_t runs = report.runs.size();
-  std::vector<std::string> own(runs);
-  std::vector<bool> shared(runs, false);
+  finder.own.resize(runs);
+  finder.shared.assign(runs, false);
   // A fensum-tree run's entries keep the roots of their DIRs, which the reader gave them.
-  std::vector<bool> tree(runs, false);
+  finder.tree.assign(runs, false);
   for (std::size_t r = 0; r < runs; ++r) {
     const Run& run = report.runs[r];
     if (run.tree)
-      tree[r] = true;
+      finder.tree[r] = true;
     else if (run.directory && !run.absolute)
-      own[r] = as_directory(*run.directory);
+      finder.own[r] = as_directory(*run.directory);
     else
-      shared[r] = true;
+      finder.shared[r] = true;
   }
-  for (const Entry& entry : report.entries) {
-    std::string& root = own[entry.run];
-    if (shared[entry.run] || tree[entry.run]) continue;
-    const std::string_view path = entry_path(report, entry);
-    while (!root.empty() && !below(path, root, report.case_insensitive)) root.resize(parent_length(root));
+}
+
+void roots_take(RootFinder& finder, std::string_view path, const Entry& entry) {
+  if (finder.problem) return;
+  if (finder.given) {
+    if (!below(path, *finder.given, true))
+      finder.problem = std::to_string(entry.line) + ": " + std::string(path) + " is not below " + finder.given_text;
+    return;
   }
-  const std::size_t shared_length = shared_directory(report, shared);
-  for (Entry& entry : report.entries)
-    if (!tree[entry.run])
-      entry.root = static_cast<std::uint32_t>(shared[entry.run] ? shared_length : own[entry.run].size());
+  if (finder.tree[entry.run]) return;
+  if (!finder.shared[entry.run]) {
+    std::string& root = finder.own[entry.run];
+    while (!root.empty() && !below(path, root, finder.insensitive)) root.resize(parent_length(root));
+    return;
+  }
+  // The longest directory that every path of the shared runs has in common.
+  if (!finder.any) {
+    finder.first = std::string(path);
+    finder.length = directory_length(path);
+    finder.any = true;
+    return;
+  }
+  const std::string_view first = finder.first;
+  std::size_t& length = finder.length;
+  std::size_t n = std::min(length, directory_length(path));
+  if (n == length && path.compare(0, n, first.substr(0, n)) == 0) return;  // the common case: a whole match
+  std::size_t same = 0;
+  while (same < n && (finder.insensitive ? fold(path[same]) == fold(first[same]) : path[same] == first[same])) ++same;
+  length = same;
+}
+
+std::optional<std::string> roots_end(RootFinder& finder) {
+  // Back to a whole directory.
+  std::size_t& length = finder.length;
+  const std::string_view first = finder.first;
+  while (length > 0 && first[length - 1] != '/' && !(length == 2 && first[1] == ':')) --length;
+  return finder.problem;
+}
+
+std::uint32_t root_of(const RootFinder& finder, const Entry& entry) {
+  if (finder.given) return static_cast<std::uint32_t>(finder.given->size());
+  if (finder.tree[entry.run]) return entry.root;
+  return static_cast<std::uint32_t>(finder.shared[entry.run] ? finder.length : finder.own[entry.run].size());
+}
+
+std::optional<std::string> find_roots(Report& report, std::optional<std::string_view> given) {
+  RootFinder finder;
+  roots_start(finder, report, given);
+  for (const Entry& entry : report.entries) roots_take(finder, entry_path(report, entry), entry);
+  if (auto problem = roots_end(finder)) return problem;
+  for (Entry& entry : report.entries) entry.root = root_of(finder, entry);
   return std::nullopt;
 }
 
@@ -356,7 +391,7 @@ bool looks_like_alias(std::string_view name) {
 Comparison compare_reports(const Report& a, const Report& b, const CompareOptions& options) {
   // A checker's report shows typed directories upper-cased, fensum-tree's as spelt: paired with
   // each other, paths pair without regard to case, files spelt alike first.
-  const bool fold_keys = a.case_insensitive || b.case_insensitive || (a.tree && b.checker) || (a.checker && b.tree);
+  const bool fold_keys = keys_folded(a, b);
   Side side_a{&a, {}, {}, {}, {}, {}}, side_b{&b, {}, {}, {}, {}, {}};
   two_at_once([&] { make_keys(side_a, fold_keys); }, [&] { make_keys(side_b, fold_keys); });
 
@@ -443,19 +478,9 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
       ++counts.only_a;
       continue;
     }
-    const Entry& y = b.entries[j];
-    if (x.outcome != Outcome::read || y.outcome != Outcome::read) {
-      found.push_back({side_a.keys[i], Difference{Verdict::unreadable, i, j}});
-      ++counts.unreadable;
-    } else if (!same_contents(x, y)) {
-      found.push_back({side_a.keys[i], Difference{Verdict::contents, i, j}});
-      ++counts.contents;
-    } else if (!options.ignore_stamps && !same_stamp(x.stamp, y.stamp, options)) {
-      found.push_back({side_a.keys[i], Difference{Verdict::stamp, i, j, true}});
-      ++counts.stamp;
-    } else {
-      ++counts.same;
-    }
+    const std::optional<Verdict> verdict = pair_verdict(x, b.entries[j], options);
+    count_verdict(counts, verdict);
+    if (verdict) found.push_back({side_a.keys[i], Difference{*verdict, i, j, *verdict == Verdict::stamp}});
   }
   for (std::uint32_t j = 0; j < b.entries.size(); ++j) {
     if (!side_b.live[j] || side_b.partner[j] != NONE) continue;
@@ -471,13 +496,20 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
   }
 
   // In the programs' name order (a key folded to lower case sorts as its upper case would).
-  std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) {
-    const int order = compare_names(x.first, y.first);
-    return order != 0 ? order < 0 : x.second.verdict < y.second.verdict;
-  });
+  std::sort(found.begin(), found.end(),
+            [](const auto& x, const auto& y) { return difference_before(x.first, x.second, y.first, y.second); });
   result.differences.reserve(found.size());
   for (const auto& [key, d] : found) result.differences.push_back(d);
   return result;
+}
+
+bool difference_before(std::string_view key_x, const Difference& x, std::string_view key_y, const Difference& y) {
+  if (const int order = compare_names(key_x, key_y); order != 0) return order < 0;
+  if (x.verdict != y.verdict) return x.verdict < y.verdict;
+  // Files whose keys are alike (case twins where keys are folded): A's before B's, each in its order.
+  const bool side_x = x.a == NONE, side_y = y.a == NONE;
+  if (side_x != side_y) return side_y;
+  return (side_x ? x.b : x.a) < (side_y ? y.b : y.a);
 }
 
 int comparison_status(const Comparison& comparison, const CompareOptions& options) {

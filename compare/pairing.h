@@ -43,6 +43,25 @@ struct Comparison {
 // the given directory.
 std::optional<std::string> find_roots(Report& report, std::optional<std::string_view> given);
 
+// The same in one pass over the entries in their order, for a report that does not hold them all
+// at once: roots_start once its runs are read, roots_take for each entry with its normalised path,
+// roots_end (the message, if any), then root_of for each entry.
+struct RootFinder {
+  bool insensitive = false;
+  std::optional<std::string> given;  // the given directory, normalised
+  std::string given_text;            // as given
+  std::vector<std::string> own;      // per run, the directory it pairs below
+  std::vector<bool> shared, tree;    // per run: its root is the one shared, or its DIR's
+  std::string first;                 // the first path of the shared runs
+  std::size_t length = 0;            // the directory that they all share, of first
+  bool any = false;
+  std::optional<std::string> problem;
+};
+void roots_start(RootFinder& finder, const Report& report, std::optional<std::string_view> given);
+void roots_take(RootFinder& finder, std::string_view path, const Entry& entry);
+std::optional<std::string> roots_end(RootFinder& finder);
+std::uint32_t root_of(const RootFinder& finder, const Entry& entry);
+
 // A file's stamp as B's clock shows it where A's shows a: a moved the hours ahead; nothing for a
 // stamp that names no time (a cleared one).
 std::optional<Stamp> shifted_stamp(const Stamp& a, int hours);
@@ -52,6 +71,21 @@ bool same_stamp(const Stamp& a, const Stamp& b, const CompareOptions& options);
 
 // True when name, the last component of a path, has the form of an 8.3 alias: NAME~N.EXT.
 bool looks_like_alias(std::string_view name);
+
+// Whether the keys of two reports are folded: one is case-insensitive, or a checker's meets
+// fensum-tree's.
+bool keys_folded(const Report& a, const Report& b);
+
+// Two entries of one run that name the same file twice: the same outcome, size and CRCs.
+bool alike(const Entry& x, const Entry& y);
+
+// What a pair of entries differs in, first things first; nothing when they are the same.
+std::optional<Verdict> pair_verdict(const Entry& x, const Entry& y, const CompareOptions& options);
+// Counts a pair's verdict (nothing: the same).
+void count_verdict(Counts& counts, std::optional<Verdict> verdict);
+
+// The order of the listing: by key in the programs' name order, then by verdict, then by entry.
+bool difference_before(std::string_view key_x, const Difference& x, std::string_view key_y, const Difference& y);
 
 Comparison compare_reports(const Report& a, const Report& b, const CompareOptions& options);
 

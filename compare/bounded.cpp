@@ -1,0 +1,401 @@
+#include "compare/bounded.h"
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "text/names.h"
+
+namespace {
+
+// An entry as a record of a spill: this head, then its key, its normalised path and its message.
+struct ItemHead {
+  std::uint64_t line = 0, size = 0, bytes = 0;
+  std::uint32_t index = 0, run = 0, root = 0, crc32 = 0;
+  std::uint32_t key_length = 0, path_length = 0, message_length = 0;
+  std::uint16_t crc16 = 0;
+  Stamp stamp;
+  Outcome outcome = Outcome::read;
+  bool drive_syntax = false;
+  bool own_is_key = false;  // the key tells the side's own files apart (else their spelling does)
+};
+static_assert(std::is_trivially_copyable_v<ItemHead>);
+
+struct Item {
+  ItemHead head;
+  std::string_view key, path, message;
+};
+
+std::string item_record(const ItemHead& head, std::string_view key, std::string_view path, std::string_view message) {
+  std::string record(sizeof head, '\0');
+  std::memcpy(record.data(), &head, sizeof head);
+  record.append(key).append(path).append(message);
+  return record;
+}
+
+Item item_of(std::string_view record) {
+  Item item;
+  std::memcpy(&item.head, record.data(), sizeof item.head);
+  record.remove_prefix(sizeof item.head);
+  item.key = record.substr(0, item.head.key_length);
+  item.path = record.substr(item.head.key_length, item.head.path_length);
+  item.message = record.substr(item.head.key_length + item.head.path_length, item.head.message_length);
+  return item;
+}
+
+ItemHead head_of(const Entry& entry, std::uint32_t index) {
+  ItemHead head;
+  head.line = entry.line;
+  head.size = entry.size;
+  head.bytes = entry.bytes;
+  head.index = index;
+  head.run = entry.run;
+  head.root = entry.root;
+  head.crc32 = entry.crc32;
+  head.path_length = entry.path_length;
+  head.message_length = entry.message_length;
+  head.crc16 = entry.crc16;
+  head.stamp = entry.stamp;
+  head.outcome = entry.outcome;
+  head.drive_syntax = entry.drive_syntax;
+  return head;
+}
+
+// The entry of an item, its path and message in text from offset at.
+Entry entry_of(const Item& item, std::size_t at) {
+  Entry entry;
+  entry.path = at;
+  entry.path_length = item.head.path_length;
+  entry.message = at + item.head.path_length;
+  entry.message_length = item.head.message_length;
+  entry.line = item.head.line;
+  entry.run = item.head.run;
+  entry.root = item.head.root;
+  entry.size = item.head.size;
+  entry.bytes = item.head.bytes;
+  entry.crc32 = item.head.crc32;
+  entry.crc16 = item.head.crc16;
+  entry.stamp = item.head.stamp;
+  entry.outcome = item.head.outcome;
+  entry.drive_syntax = item.head.drive_syntax;
+  return entry;
+}
+
+void add_item(Report& report, const Item& item) {
+  report.entries.push_back(entry_of(item, report.text.size()));
+  report.text.append(item.path).append(item.message);
+}
+
+std::string_view own_key(const Item& item) {
+  return item.head.own_is_key ? item.key : item.path.substr(item.head.root);
+}
+
+// By key in the programs' name order, then by the side's own key, then in the report's order.
+bool item_before(std::string_view x, std::string_view y) {
+  const Item a = item_of(x), b = item_of(y);
+  if (const int order = compare_names(a.key, b.key); order != 0) return order < 0;
+  if (const int order = own_key(a).compare(own_key(b)); order != 0) return order < 0;
+  return a.head.index < b.head.index;
+}
+
+// A difference as a record: this head, its key, then the records of its items.
+struct DifferenceHead {
+  Difference difference;
+  std::uint32_t key_length = 0, a_length = 0, b_length = 0;
+};
+static_assert(std::is_trivially_copyable_v<DifferenceHead>);
+
+struct DifferenceView {
+  DifferenceHead head;
+  std::string_view key, a, b;
+};
+
+DifferenceView difference_of(std::string_view record) {
+  DifferenceView view;
+  std::memcpy(&view.head, record.data(), sizeof view.head);
+  record.remove_prefix(sizeof view.head);
+  view.key = record.substr(0, view.head.key_length);
+  view.a = record.substr(view.head.key_length, view.head.a_length);
+  view.b = record.substr(view.head.key_length + view.head.a_length, view.head.b_length);
+  return view;
+}
+
+bool difference_record_before(std::string_view x, std::string_view y) {
+  const DifferenceView a = difference_of(x), b = difference_of(y);
+  return difference_before(a.key, a.head.difference, b.key, b.head.difference);
+}
+
+// The items of one key on each side, as their records (which the views of items point into).
+struct Group {
+  std::vector<std::string> records_a, records_b;
+  std::vector<Item> a, b;
+  std::vector<std::uint32_t> partner_a, partner_b;  // within the group
+  std::vector<bool> live_a, live_b;
+  std::vector<std::uint32_t> shown_a, shown_b;
+};
+
+constexpr std::uint32_t NONE = NO_ENTRY;
+
+struct Pairing {
+  const CompareOptions& options;
+  Spill differences;
+  Counts counts;
+  // The items left unpaired that are not ambiguous: renames and aliases are found among them.
+  std::vector<std::string> open_a, open_b;
+};
+
+std::string record_of(const Item& item) { return item_record(item.head, item.key, item.path, item.message); }
+
+void add_difference(Pairing& pairing, Difference d, std::string_view key, const Item* a, const Item* b) {
+  count_verdict(pairing.counts, d.verdict);
+  const std::string record_a = a ? record_of(*a) : std::string(), record_b = b ? record_of(*b) : std::string();
+  d.a = a ? a->head.index : NONE;
+  d.b = b ? b->head.index : NONE;
+  DifferenceHead head{d, static_cast<std::uint32_t>(key.size()), static_cast<std::uint32_t>(record_a.size()),
+                      static_cast<std::uint32_t>(record_b.size())};
+  std::string record(sizeof head, '\0');
+  std::memcpy(record.data(), &head, sizeof head);
+  record.append(key).append(record_a).append(record_b);
+  spill_add(pairing.differences, record);
+}
+
+// Which items of one side are live (no later entry of the side has the same own key) and how many
+// files of their run each one's path shows, as far as it.
+void judge_side(const std::vector<Item>& items, std::vector<bool>& live, std::vector<std::uint32_t>& shown) {
+  live.assign(items.size(), true);
+  shown.assign(items.size(), 1);
+  for (std::size_t k = 1; k < items.size(); ++k) {
+    if (own_key(items[k]) != own_key(items[k - 1])) continue;
+    live[k - 1] = false;
+    if (items[k].head.run != items[k - 1].head.run) continue;
+    const Entry earlier = entry_of(items[k - 1], 0), later = entry_of(items[k], 0);
+    shown[k] = shown[k - 1] + (shown[k - 1] == 1 && alike(earlier, later) ? 0 : 1);
+  }
+}
+
+// The live items of a side in the report's order.
+std::vector<std::uint32_t> live_in_order(const std::vector<Item>& items, const std::vector<bool>& live) {
+  std::vector<std::uint32_t> order;
+  for (std::uint32_t k = 0; k < items.size(); ++k)
+    if (live[k]) order.push_back(k);
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t x, std::uint32_t y) { return items[x].head.index < items[y].head.index; });
+  return order;
+}
+
+void pair_group(Pairing& pairing, Group& g, bool fold_keys) {
+  judge_side(g.a, g.live_a, g.shown_a);
+  judge_side(g.b, g.live_b, g.shown_b);
+  g.partner_a.assign(g.a.size(), NONE);
+  g.partner_b.assign(g.b.size(), NONE);
+  const std::vector<std::uint32_t> order_a = live_in_order(g.a, g.live_a), order_b = live_in_order(g.b, g.live_b);
+  auto pair = [&](std::uint32_t i, std::uint32_t j) {
+    g.partner_a[i] = j;
+    g.partner_b[j] = i;
+  };
+  // Files spelt alike first, where keys are folded; then the rest of each side in order.
+  if (fold_keys)
+    for (std::uint32_t i : order_a) {
+      const std::string_view spelling = g.a[i].path.substr(g.a[i].head.root);
+      for (std::uint32_t j : order_b)
+        if (g.b[j].path.substr(g.b[j].head.root) == spelling) {
+          if (g.partner_b[j] == NONE) pair(i, j);
+          break;
+        }
+    }
+  std::size_t next_b = 0;
+  for (std::uint32_t i : order_a) {
+    if (g.partner_a[i] != NONE) continue;
+    while (next_b < order_b.size() && g.partner_b[order_b[next_b]] != NONE) ++next_b;
+    if (next_b == order_b.size()) break;
+    pair(i, order_b[next_b]);
+  }
+  const auto ambiguous_a = [&](std::uint32_t i) { return g.shown_a[i] > 1; };
+  const auto ambiguous_b = [&](std::uint32_t j) { return g.shown_b[j] > 1; };
+  for (std::uint32_t i : order_a) {
+    const std::uint32_t j = g.partner_a[i];
+    const Item* b = j == NONE ? nullptr : &g.b[j];
+    if (ambiguous_a(i) || (b && ambiguous_b(j))) {
+      Difference d{Verdict::ambiguous};
+      d.shown_a = g.shown_a[i];
+      d.shown_b = b ? g.shown_b[j] : 0;
+      add_difference(pairing, d, g.a[i].key, &g.a[i], b);
+    } else if (!b) {
+      pairing.open_a.push_back(record_of(g.a[i]));
+    } else {
+      const std::optional<Verdict> verdict = pair_verdict(entry_of(g.a[i], 0), entry_of(*b, 0), pairing.options);
+      if (verdict)
+        add_difference(pairing, Difference{*verdict, NONE, NONE, *verdict == Verdict::stamp}, g.a[i].key, &g.a[i], b);
+      else
+        count_verdict(pairing.counts, verdict);
+    }
+  }
+  for (std::uint32_t j : order_b) {
+    if (g.partner_b[j] != NONE) continue;
+    if (ambiguous_b(j)) {
+      Difference d{Verdict::ambiguous};
+      d.shown_b = g.shown_b[j];
+      add_difference(pairing, d, g.b[j].key, nullptr, &g.b[j]);
+    } else {
+      pairing.open_b.push_back(record_of(g.b[j]));
+    }
+  }
+}
+
+// The unpaired files of both sides, as the in-memory comparison judges them: aliases, renames, and
+// files found on one side only.
+void judge_open(Pairing& pairing, const Report& a, const Report& b) {
+  auto mini = [](const Report& side, const std::vector<std::string>& records, std::vector<Item>& items) {
+    Report report;
+    report.fensumd = side.fensumd;
+    report.case_insensitive = side.case_insensitive;
+    report.tree = side.tree;
+    report.checker = side.checker;
+    for (const std::string& record : records) items.push_back(item_of(record));
+    std::sort(items.begin(), items.end(), [](const Item& x, const Item& y) { return x.head.index < y.head.index; });
+    for (const Item& item : items) add_item(report, item);
+    return report;
+  };
+  std::vector<Item> items_a, items_b;
+  const Report open_a = mini(a, pairing.open_a, items_a), open_b = mini(b, pairing.open_b, items_b);
+  const Comparison comparison = compare_reports(open_a, open_b, pairing.options);
+  for (const Difference& d : comparison.differences) {
+    const Item* x = d.a == NONE ? nullptr : &items_a[d.a];
+    const Item* y = d.b == NONE ? nullptr : &items_b[d.b];
+    add_difference(pairing, d, x ? x->key : y->key, x, y);
+  }
+  // The pairs of aliases judged the same are counted, not listed.
+  pairing.counts.same += comparison.counts.same;
+}
+
+// Reads the next group's items of one side: those whose key is key.
+void take_group(Spill& sorted, bool& more, std::string_view& record, std::string_view key,
+                std::vector<std::string>& records) {
+  while (more) {
+    const Item item = item_of(record);
+    if (item.key != key) return;
+    records.emplace_back(record);
+    more = spill_next(sorted, record);
+  }
+}
+
+}  // namespace
+
+std::size_t in_memory_limit(const MemoryBound& bound) { return bound.bytes / 8; }
+
+void start_spilling(SpilledSide& side, const MemoryBound& bound, const std::string& directory) {
+  spill_start(side.store, bound.bytes / 8, nullptr, directory);
+  side.spilling = true;
+}
+
+void take_entries(SpilledSide& side) {
+  Report& report = *side.report;
+  for (std::size_t k = 0; k < report.entries.size(); ++k) {
+    const Entry& entry = report.entries[k];
+    spill_add(side.store, item_record(head_of(entry, static_cast<std::uint32_t>(report.taken + k)), {},
+                                      entry_path(report, entry), entry_message(report, entry)));
+  }
+  report.taken += report.entries.size();
+  report.entries.clear();
+  report.text.clear();
+}
+
+BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, std::optional<std::string_view> root_a,
+                              std::optional<std::string_view> root_b, const CompareOptions& options,
+                              const MemoryBound& bound, const std::string& directory, const DifferenceSink& sink) {
+  BoundedResult result;
+  for (SpilledSide* side : {&a, &b}) {
+    if (!side->spilling) start_spilling(*side, bound, directory);
+    take_entries(*side);
+  }
+  // The roots, in one pass over each side's entries.
+  RootFinder finders[2];
+  SpilledSide* sides[2] = {&a, &b};
+  const std::optional<std::string_view> given[2] = {root_a, root_b};
+  for (int s = 0; s < 2; ++s) {
+    roots_start(finders[s], *sides[s]->report, given[s]);
+    spill_rewind(sides[s]->store);
+    std::string_view record;
+    while (spill_next(sides[s]->store, record)) {
+      const Item item = item_of(record);
+      roots_take(finders[s], item.path, entry_of(item, 0));
+    }
+    if (auto problem = roots_end(finders[s])) {
+      result.problem = std::move(problem);
+      result.problem_side = s == 0 ? 'A' : 'B';
+      return result;
+    }
+  }
+  // Each side sorted by key.
+  const bool fold_keys = keys_folded(*a.report, *b.report);
+  Spill sorted[2];
+  for (int s = 0; s < 2; ++s) {
+    spill_start(sorted[s], bound.bytes / 4, item_before, directory);
+    const bool own_is_key = sides[s]->report->case_insensitive || !fold_keys;
+    spill_rewind(sides[s]->store);
+    std::string_view record;
+    std::string key;
+    while (spill_next(sides[s]->store, record)) {
+      Item item = item_of(record);
+      item.head.root = root_of(finders[s], entry_of(item, 0));
+      item.head.own_is_key = own_is_key;
+      const std::string_view below = item.path.substr(item.head.root);
+      key.assign(below);
+      if (fold_keys)
+        for (char& c : key) c = fold(c);
+      item.head.key_length = static_cast<std::uint32_t>(key.size());
+      spill_add(sorted[s], item_record(item.head, key, item.path, item.message));
+    }
+    sides[s]->store = Spill{};
+    spill_rewind(sorted[s]);
+  }
+  // The two sorted streams, met one key at a time.
+  Pairing pairing{options, {}, {}, {}, {}};
+  spill_start(pairing.differences, bound.bytes / 8, difference_record_before, directory);
+  std::string_view record_a, record_b;
+  bool more_a = spill_next(sorted[0], record_a), more_b = spill_next(sorted[1], record_b);
+  Group group;
+  std::string key;
+  while (more_a || more_b) {
+    const std::string_view key_a = more_a ? item_of(record_a).key : std::string_view();
+    const std::string_view key_b = more_b ? item_of(record_b).key : std::string_view();
+    key.assign(!more_b || (more_a && compare_names(key_a, key_b) <= 0) ? key_a : key_b);
+    group.records_a.clear();
+    group.records_b.clear();
+    take_group(sorted[0], more_a, record_a, key, group.records_a);
+    take_group(sorted[1], more_b, record_b, key, group.records_b);
+    group.a.clear();
+    group.b.clear();
+    for (const std::string& record : group.records_a) group.a.push_back(item_of(record));
+    for (const std::string& record : group.records_b) group.b.push_back(item_of(record));
+    pair_group(pairing, group, fold_keys);
+  }
+  sorted[0] = Spill{};
+  sorted[1] = Spill{};
+  judge_open(pairing, *a.report, *b.report);
+  result.counts = pairing.counts;
+
+  spill_rewind(pairing.differences);
+  std::string_view record;
+  Report one_a, one_b;
+  while (spill_next(pairing.differences, record)) {
+    const DifferenceView view = difference_of(record);
+    Difference d = view.head.difference;
+    one_a.entries.clear();
+    one_a.text.clear();
+    one_b.entries.clear();
+    one_b.text.clear();
+    if (!view.a.empty()) {
+      add_item(one_a, item_of(view.a));
+      d.a = 0;
+    }
+    if (!view.b.empty()) {
+      add_item(one_b, item_of(view.b));
+      d.b = 0;
+    }
+    sink(d, one_a, one_b);
+  }
+  return result;
+}

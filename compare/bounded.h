@@ -1,0 +1,52 @@
+// fensum-compare within a memory bound: each side's entries kept in a spill as they are read, then
+// sorted by key and paired as the two sorted streams meet, one key at a time, so that memory holds
+// the files of one key and those left unpaired (among which renames and aliases are found), not
+// the whole of either side. The answer is the one compare_reports gives on the same reports.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "compare/pairing.h"
+#include "compare/reader.h"
+#include "compare/report.h"
+#include "compare/spill.h"
+
+// How the bound is shared out.
+struct MemoryBound {
+  std::size_t bytes = 0;
+};
+// Held in memory by one side's reading before it moves to the spilled path.
+std::size_t in_memory_limit(const MemoryBound& bound);
+
+// One side read into a spill: the report keeps its runs and what it says of itself, its entries
+// go to store as they come, in their order.
+struct SpilledSide {
+  Report* report = nullptr;
+  Spill store;
+  bool spilling = false;
+};
+
+// Starts the side's store; from now on take_entries moves the reader's entries into it.
+void start_spilling(SpilledSide& side, const MemoryBound& bound, const std::string& directory);
+// Moves the entries read so far (and the text that they use) out of the report into the store.
+void take_entries(SpilledSide& side);
+
+struct BoundedResult {
+  std::optional<std::string> problem;  // a root message, for side 'A' or 'B' as problem_side says
+  char problem_side = 0;
+  Counts counts;
+};
+
+// Called for each difference in the listing's order, with one-entry reports of each side that
+// its indices (0) name.
+using DifferenceSink = std::function<void(const Difference&, const Report&, const Report&)>;
+
+// Compares two spilled sides; the differences go to sink once all are known, in order.
+BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, std::optional<std::string_view> root_a,
+                              std::optional<std::string_view> root_b, const CompareOptions& options,
+                              const MemoryBound& bound, const std::string& directory, const DifferenceSink& sink);
