@@ -1,6 +1,7 @@
 #include "compare/bounded.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -28,11 +29,17 @@ struct Item {
   std::string_view key, path, message;
 };
 
-std::string item_record(const ItemHead& head, std::string_view key, std::string_view path, std::string_view message) {
-  std::string record(sizeof head, '\0');
+void item_record(std::string& record, const ItemHead& head, std::string_view key, std::string_view path,
+                 std::string_view message) {
+  record.resize(sizeof head);
   std::memcpy(record.data(), &head, sizeof head);
   record.append(key).append(path).append(message);
-  return record;
+}
+
+std::string_view key_of(std::string_view record) {
+  std::uint32_t length = 0;
+  std::memcpy(&length, record.data() + offsetof(ItemHead, key_length), sizeof length);
+  return record.substr(sizeof(ItemHead), length);
 }
 
 Item item_of(std::string_view record) {
@@ -94,10 +101,26 @@ std::string_view own_key(const Item& item) {
 
 // By key in the programs' name order, then by the side's own key, then in the report's order.
 bool item_before(std::string_view x, std::string_view y) {
+  if (const int order = compare_names(key_of(x), key_of(y)); order != 0) return order < 0;
   const Item a = item_of(x), b = item_of(y);
-  if (const int order = compare_names(a.key, b.key); order != 0) return order < 0;
   if (const int order = own_key(a).compare(own_key(b)); order != 0) return order < 0;
   return a.head.index < b.head.index;
+}
+
+// By normalised path in the programs' name order, then in the report's order.
+std::uint32_t field(std::string_view record, std::size_t offset) {
+  std::uint32_t value = 0;
+  std::memcpy(&value, record.data() + offset, sizeof value);
+  return value;
+}
+
+bool path_before(std::string_view x, std::string_view y) {
+  const auto path = [](std::string_view r) {
+    return r.substr(sizeof(ItemHead) + field(r, offsetof(ItemHead, key_length)),
+                    field(r, offsetof(ItemHead, path_length)));
+  };
+  if (const int order = compare_names(path(x), path(y)); order != 0) return order < 0;
+  return field(x, offsetof(ItemHead, index)) < field(y, offsetof(ItemHead, index));
 }
 
 // A difference as a record: this head, its key, then the records of its items.
@@ -146,7 +169,11 @@ struct Pairing {
   std::vector<std::string> open_a, open_b;
 };
 
-std::string record_of(const Item& item) { return item_record(item.head, item.key, item.path, item.message); }
+std::string record_of(const Item& item) {
+  std::string record;
+  item_record(record, item.head, item.key, item.path, item.message);
+  return record;
+}
 
 void add_difference(Pairing& pairing, Difference d, std::string_view key, const Item* a, const Item* b) {
   count_verdict(pairing.counts, d.verdict);
@@ -185,7 +212,21 @@ std::vector<std::uint32_t> live_in_order(const std::vector<Item>& items, const s
   return order;
 }
 
+// The common group: one file of each side under the key, which pair.
+void pair_one(Pairing& pairing, const Item& a, const Item& b) {
+  const std::optional<Verdict> verdict = pair_verdict(entry_of(a, 0), entry_of(b, 0), pairing.options);
+  if (verdict)
+    add_difference(pairing, Difference{*verdict, NONE, NONE, *verdict == Verdict::stamp}, a.key, &a, &b);
+  else
+    count_verdict(pairing.counts, verdict);
+}
+
 void pair_group(Pairing& pairing, Group& g, bool fold_keys) {
+  for (std::vector<Item>* items : {&g.a, &g.b})
+    std::sort(items->begin(), items->end(), [](const Item& x, const Item& y) {
+      if (const int order = own_key(x).compare(own_key(y)); order != 0) return order < 0;
+      return x.head.index < y.head.index;
+    });
   judge_side(g.a, g.live_a, g.shown_a);
   judge_side(g.b, g.live_b, g.shown_b);
   g.partner_a.assign(g.a.size(), NONE);
@@ -270,37 +311,134 @@ void judge_open(Pairing& pairing, const Report& a, const Report& b) {
   pairing.counts.same += comparison.counts.same;
 }
 
-// Reads the next group's items of one side: those whose key is key.
-void take_group(Spill& sorted, bool& more, std::string_view& record, std::string_view key,
-                std::vector<std::string>& records) {
-  while (more) {
-    const Item item = item_of(record);
-    if (item.key != key) return;
-    records.emplace_back(record);
-    more = spill_next(sorted, record);
-  }
-}
-
 }  // namespace
 
 std::size_t in_memory_limit(const MemoryBound& bound) { return bound.bytes / 8; }
 
 void start_spilling(SpilledSide& side, const MemoryBound& bound, const std::string& directory) {
-  spill_start(side.store, bound.bytes / 8, nullptr, directory);
+  spill_start(side.store, bound.bytes / 6, path_before, directory);
   side.spilling = true;
 }
 
 void take_entries(SpilledSide& side) {
   Report& report = *side.report;
+  std::string record;
   for (std::size_t k = 0; k < report.entries.size(); ++k) {
     const Entry& entry = report.entries[k];
-    spill_add(side.store, item_record(head_of(entry, static_cast<std::uint32_t>(report.taken + k)), {},
-                                      entry_path(report, entry), entry_message(report, entry)));
+    item_record(record, head_of(entry, static_cast<std::uint32_t>(report.taken + k)), {}, entry_path(report, entry),
+                entry_message(report, entry));
+    spill_add(side.store, record);
   }
   report.taken += report.entries.size();
+  // What the report held before it spilled is given back, not kept for the pieces to come.
+  if (report.entries.capacity() > 4096) {
+    std::vector<Entry>().swap(report.entries);
+    std::string().swap(report.text);
+  }
   report.entries.clear();
   report.text.clear();
 }
+
+namespace {
+
+// One side's entries in key order, each record given its root and key as it is read: from the spill
+// of the side, sorted by path, while its keys come in order (as they do where every root of the
+// side is the same directory), else from a spill sorted by key.
+struct KeyStream {
+  Spill* spill = nullptr;
+  const RootFinder* finder = nullptr;
+  bool fold_keys = false, own_is_key = false;
+  bool by_path = true;  // the spill is sorted by path: keys are checked to come in order
+  bool out_of_order = false;
+  std::string record, key, last_key;
+};
+
+// The item with its root and key, as a record in out.
+void keyed_record(const KeyStream& stream, std::string_view record, std::string& key, std::string& out) {
+  Item item = item_of(record);
+  item.head.root = root_of(*stream.finder, entry_of(item, 0));
+  item.head.own_is_key = stream.own_is_key;
+  key.assign(item.path.substr(item.head.root));
+  if (stream.fold_keys)
+    for (char& c : key) c = fold(c);
+  item.head.key_length = static_cast<std::uint32_t>(key.size());
+  item_record(out, item.head, key, item.path, item.message);
+}
+
+bool stream_next(KeyStream& stream, std::string_view& out) {
+  std::string_view raw;
+  if (stream.out_of_order || !spill_next(*stream.spill, raw)) return false;
+  if (!stream.by_path) {
+    out = raw;
+    return true;
+  }
+  keyed_record(stream, raw, stream.key, stream.record);
+  if (!stream.last_key.empty() && compare_names(stream.key, stream.last_key) < 0) {
+    stream.out_of_order = true;
+    return false;
+  }
+  stream.last_key.swap(stream.key);
+  out = stream.record;
+  return true;
+}
+
+// The side's entries sorted by key, from its spill sorted by path.
+void sort_by_key(KeyStream& stream, Spill& sorted, const MemoryBound& bound, const std::string& directory) {
+  spill_start(sorted, bound.bytes / 6, item_before, directory);
+  spill_rewind(*stream.spill, true);
+  std::string_view raw;
+  std::string key;
+  while (spill_next(*stream.spill, raw)) {
+    keyed_record(stream, raw, key, stream.record);
+    spill_add(sorted, stream.record);
+  }
+  *stream.spill = Spill{};
+  spill_rewind(sorted);
+  stream.spill = &sorted;
+  stream.by_path = false;
+  stream.out_of_order = false;
+}
+
+// Reads the next group's items of one side, those whose key is key, into the first of records
+// (kept from group to group); how many they are.
+std::size_t take_group(KeyStream& stream, bool& more, std::string_view& record, std::string_view key,
+                       std::vector<std::string>& records) {
+  std::size_t count = 0;
+  while (more && key_of(record) == key) {
+    if (count == records.size()) records.emplace_back();
+    records[count++].assign(record);
+    more = stream_next(stream, record);
+  }
+  return count;
+}
+
+// Meets the two streams one key at a time; false where a stream's keys turned out of order.
+bool pair_streams(Pairing& pairing, KeyStream (&streams)[2], bool fold_keys) {
+  std::string_view record_a, record_b;
+  bool more_a = stream_next(streams[0], record_a), more_b = stream_next(streams[1], record_b);
+  Group group;
+  std::string key;
+  while (more_a || more_b) {
+    const std::string_view key_a = more_a ? key_of(record_a) : std::string_view();
+    const std::string_view key_b = more_b ? key_of(record_b) : std::string_view();
+    key.assign(!more_b || (more_a && compare_names(key_a, key_b) <= 0) ? key_a : key_b);
+    const std::size_t count_a = take_group(streams[0], more_a, record_a, key, group.records_a);
+    const std::size_t count_b = take_group(streams[1], more_b, record_b, key, group.records_b);
+    if (streams[0].out_of_order || streams[1].out_of_order) return false;
+    group.a.clear();
+    group.b.clear();
+    for (std::size_t k = 0; k < count_a; ++k) group.a.push_back(item_of(group.records_a[k]));
+    for (std::size_t k = 0; k < count_b; ++k) group.b.push_back(item_of(group.records_b[k]));
+    // The common group, one file of each side under the key, pairs at once.
+    if (count_a == 1 && count_b == 1)
+      pair_one(pairing, group.a[0], group.b[0]);
+    else
+      pair_group(pairing, group, fold_keys);
+  }
+  return !streams[0].out_of_order && !streams[1].out_of_order;
+}
+
+}  // namespace
 
 BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, std::optional<std::string_view> root_a,
                               std::optional<std::string_view> root_b, const CompareOptions& options,
@@ -310,13 +448,13 @@ BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, std::optional<std:
     if (!side->spilling) start_spilling(*side, bound, directory);
     take_entries(*side);
   }
-  // The roots, in one pass over each side's entries.
+  // The roots, in one pass over each side's entries in any order.
   RootFinder finders[2];
   SpilledSide* sides[2] = {&a, &b};
   const std::optional<std::string_view> given[2] = {root_a, root_b};
   for (int s = 0; s < 2; ++s) {
     roots_start(finders[s], *sides[s]->report, given[s]);
-    spill_rewind(sides[s]->store);
+    spill_rewind(sides[s]->store, true);
     std::string_view record;
     while (spill_next(sides[s]->store, record)) {
       const Item item = item_of(record);
@@ -328,52 +466,32 @@ BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, std::optional<std:
       return result;
     }
   }
-  // Each side sorted by key.
   const bool fold_keys = keys_folded(*a.report, *b.report);
+  KeyStream streams[2];
   Spill sorted[2];
   for (int s = 0; s < 2; ++s) {
-    spill_start(sorted[s], bound.bytes / 4, item_before, directory);
-    const bool own_is_key = sides[s]->report->case_insensitive || !fold_keys;
-    spill_rewind(sides[s]->store);
-    std::string_view record;
-    std::string key;
-    while (spill_next(sides[s]->store, record)) {
-      Item item = item_of(record);
-      item.head.root = root_of(finders[s], entry_of(item, 0));
-      item.head.own_is_key = own_is_key;
-      const std::string_view below = item.path.substr(item.head.root);
-      key.assign(below);
-      if (fold_keys)
-        for (char& c : key) c = fold(c);
-      item.head.key_length = static_cast<std::uint32_t>(key.size());
-      spill_add(sorted[s], item_record(item.head, key, item.path, item.message));
-    }
-    sides[s]->store = Spill{};
-    spill_rewind(sorted[s]);
+    streams[s].spill = &sides[s]->store;
+    streams[s].finder = &finders[s];
+    streams[s].fold_keys = fold_keys;
+    streams[s].own_is_key = sides[s]->report->case_insensitive || !fold_keys;
   }
-  // The two sorted streams, met one key at a time.
+  // The two sorted streams, met one key at a time; where a side's keys do not follow its paths'
+  // order, it is sorted by key and the meeting starts again.
   Pairing pairing{options, {}, {}, {}, {}};
-  spill_start(pairing.differences, bound.bytes / 8, difference_record_before, directory);
-  std::string_view record_a, record_b;
-  bool more_a = spill_next(sorted[0], record_a), more_b = spill_next(sorted[1], record_b);
-  Group group;
-  std::string key;
-  while (more_a || more_b) {
-    const std::string_view key_a = more_a ? item_of(record_a).key : std::string_view();
-    const std::string_view key_b = more_b ? item_of(record_b).key : std::string_view();
-    key.assign(!more_b || (more_a && compare_names(key_a, key_b) <= 0) ? key_a : key_b);
-    group.records_a.clear();
-    group.records_b.clear();
-    take_group(sorted[0], more_a, record_a, key, group.records_a);
-    take_group(sorted[1], more_b, record_b, key, group.records_b);
-    group.a.clear();
-    group.b.clear();
-    for (const std::string& record : group.records_a) group.a.push_back(item_of(record));
-    for (const std::string& record : group.records_b) group.b.push_back(item_of(record));
-    pair_group(pairing, group, fold_keys);
+  for (;;) {
+    pairing.counts = {};
+    pairing.open_a.clear();
+    pairing.open_b.clear();
+    spill_start(pairing.differences, bound.bytes / 16, difference_record_before, directory);
+    for (KeyStream& stream : streams) {
+      spill_rewind(*stream.spill);
+      stream.last_key.clear();
+    }
+    if (pair_streams(pairing, streams, fold_keys)) break;
+    for (int s = 0; s < 2; ++s)
+      if (streams[s].out_of_order) sort_by_key(streams[s], sorted[s], bound, directory);
   }
-  sorted[0] = Spill{};
-  sorted[1] = Spill{};
+  for (KeyStream& stream : streams) *stream.spill = Spill{};
   judge_open(pairing, *a.report, *b.report);
   result.counts = pairing.counts;
 

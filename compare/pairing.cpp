@@ -296,10 +296,11 @@ void roots_start(RootFinder& finder, const Report& report, std::optional<std::st
 }
 
 void roots_take(RootFinder& finder, std::string_view path, const Entry& entry) {
-  if (finder.problem) return;
   if (finder.given) {
-    if (!below(path, *finder.given, true))
+    if (!below(path, *finder.given, true) && entry.line < finder.problem_line) {
       finder.problem = std::to_string(entry.line) + ": " + std::string(path) + " is not below " + finder.given_text;
+      finder.problem_line = entry.line;
+    }
     return;
   }
   if (finder.tree[entry.run]) return;

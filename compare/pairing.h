@@ -43,9 +43,10 @@ struct Comparison {
 // the given directory.
 std::optional<std::string> find_roots(Report& report, std::optional<std::string_view> given);
 
-// The same in one pass over the entries in their order, for a report that does not hold them all
-// at once: roots_start once its runs are read, roots_take for each entry with its normalised path,
-// roots_end (the message, if any), then root_of for each entry.
+// The same in one pass over the entries in any order, for a report that does not hold them all at
+// once: roots_start once its runs are read, roots_take for each entry with its normalised path,
+// roots_end (the message, for the earliest entry that is not below the given directory), then
+// root_of for each entry.
 struct RootFinder {
   bool insensitive = false;
   std::optional<std::string> given;  // the given directory, normalised
@@ -56,6 +57,7 @@ struct RootFinder {
   std::size_t length = 0;            // the directory that they all share, of first
   bool any = false;
   std::optional<std::string> problem;
+  std::uint64_t problem_line = UINT64_MAX;
 };
 void roots_start(RootFinder& finder, const Report& report, std::optional<std::string_view> given);
 void roots_take(RootFinder& finder, std::string_view path, const Entry& entry);

@@ -58,7 +58,33 @@ std::string_view record_at(const Spill& spill, std::size_t k) {
 
 void sort_memory(Spill& spill) {
   if (!spill.before) return;
-  std::stable_sort(spill.records.begin(), spill.records.end(), [&spill](const Span& x, const Span& y) {
+  const auto in_order = [&spill](const Span& x, const Span& y) {
+    const std::string_view arena = spill.arena;
+    return spill.before(arena.substr(x.at, x.size), arena.substr(y.at, y.size));
+  };
+  // Records that come nearly in order (a report in the programs' name order, a few files renamed)
+  // are sorted as the few that break the order, merged with the rest.
+  std::vector<Span> kept, strays;
+  kept.reserve(spill.records.size());
+  for (const Span& record : spill.records) {
+    if (kept.empty() || !in_order(record, kept.back())) {
+      kept.push_back(record);
+    } else if (kept.size() >= 2 && !in_order(record, kept[kept.size() - 2])) {
+      strays.push_back(kept.back());  // the one before stood out, not this one
+      kept.back() = record;
+    } else {
+      strays.push_back(record);
+    }
+    if (strays.size() > spill.records.size() / 16) break;
+  }
+  if (strays.size() <= spill.records.size() / 16) {
+    std::sort(strays.begin(), strays.end(), in_order);
+    std::merge(kept.begin(), kept.end(), strays.begin(), strays.end(), spill.records.begin(), in_order);
+    return;
+  }
+  kept = {};
+  strays = {};
+  std::sort(spill.records.begin(), spill.records.end(), [&spill](const Span& x, const Span& y) {
     const std::string_view arena = spill.arena;
     return spill.before(arena.substr(x.at, x.size), arena.substr(y.at, y.size));
   });
@@ -83,6 +109,8 @@ void write_run(Spill& spill) {
 // The bytes of a run read back at once, so that a merge of many runs stays within the bound.
 std::size_t window_size(const Spill& spill) { return std::clamp<std::size_t>(spill.bound / 64, 4096, 1 << 20); }
 std::size_t fan_in(const Spill& spill) { return std::clamp<std::size_t>(spill.bound / 2 / window_size(spill), 2, 512); }
+
+bool ordered(const Spill& spill) { return spill.before && !spill.any_order; }
 
 // Makes the cursor's head the next record of its run; an empty head at its end.
 void advance(Spill& spill, std::FILE* file, RunCursor& cursor) {
@@ -154,31 +182,39 @@ void start_cursors(Spill& spill, std::FILE* file, std::span<const Span> runs, bo
     advance(spill, file, spill.cursors[k]);
     if (!spill.cursors[k].ended) spill.heap.push_back(k);
   }
-  if (spill.before) std::make_heap(spill.heap.begin(), spill.heap.end(), After{spill});
+  if (ordered(spill)) std::make_heap(spill.heap.begin(), spill.heap.end(), After{spill});
 }
 
 // The cursor whose head comes next, its head then taken by the caller; false at the end.
 bool next_cursor(Spill& spill, std::uint32_t& k) {
   if (spill.heap.empty()) return false;
-  if (!spill.before) {
-    k = spill.heap.front();
-    return true;
-  }
   k = spill.heap.front();
   return true;
 }
 
+// Moves the cursor on top of the heap past its head: its next head sinks to its place, which for
+// runs that follow one another (records added in order) is mostly where it is.
 void step(Spill& spill, std::FILE* file, std::uint32_t k) {
   advance(spill, file, spill.cursors[k]);
-  if (!spill.before) {
-    if (spill.cursors[k].ended) spill.heap.erase(spill.heap.begin());
+  std::vector<std::uint32_t>& heap = spill.heap;
+  if (!ordered(spill)) {
+    if (spill.cursors[k].ended) heap.erase(heap.begin());
     return;
   }
-  std::pop_heap(spill.heap.begin(), spill.heap.end(), After{spill});
-  if (spill.cursors[k].ended)
-    spill.heap.pop_back();
-  else
-    std::push_heap(spill.heap.begin(), spill.heap.end(), After{spill});
+  if (spill.cursors[k].ended) {
+    heap.front() = heap.back();
+    heap.pop_back();
+  }
+  const After after{spill};
+  std::size_t at = 0;
+  for (;;) {
+    std::size_t child = 2 * at + 1;
+    if (child >= heap.size()) break;
+    if (child + 1 < heap.size() && after(heap[child], heap[child + 1])) ++child;
+    if (!after(heap[at], heap[child])) break;
+    std::swap(heap[at], heap[child]);
+    at = child;
+  }
 }
 
 // Merges the runs, fan_in at a time, into fewer and longer runs of a new file until one merge can
@@ -223,19 +259,26 @@ void spill_start(Spill& spill, std::size_t bound, RecordOrder before, std::strin
 }
 
 void spill_add(Spill& spill, std::string_view record) {
-  if (spill.reading) {
-    spill.reading = false;
+  if (spill.prepared || !spill.cursors.empty()) {
+    spill.prepared = false;
     spill.cursors.clear();
     spill.heap.clear();
+  }
+  // Room for the bound at once: its pages are taken only as records fill them, and none is copied
+  // as the records grow.
+  if (spill.arena.capacity() < spill.bound && spill.arena.empty()) {
+    spill.arena.reserve(spill.bound);
+    spill.records.reserve(spill.bound / 64);
   }
   spill.records.push_back(Span{spill.arena.size(), record.size()});
   spill.arena.append(record);
   if (spill.arena.size() + spill.records.size() * sizeof(Span) > spill.bound) write_run(spill);
 }
 
-void spill_rewind(Spill& spill) {
-  if (!spill.reading) {
-    spill.reading = true;
+void spill_rewind(Spill& spill, bool any_order) {
+  spill.any_order = any_order;
+  if (!any_order && !spill.prepared) {
+    spill.prepared = true;
     sort_memory(spill);
     if (spill.before) merge_down(spill);
   }

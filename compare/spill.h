@@ -41,7 +41,8 @@ struct RunCursor {
   bool ended = false;
 };
 
-// Whether record x goes before record y; nullptr keeps the order they were added in.
+// Whether record x goes before record y; nullptr keeps the order they were added in. Records that
+// the order finds alike come back in any order.
 using RecordOrder = bool (*)(std::string_view x, std::string_view y);
 
 struct Spill {
@@ -58,15 +59,17 @@ struct Spill {
   std::vector<RunCursor> cursors;
   std::vector<std::uint32_t> heap;
   std::uint32_t pending = UINT32_MAX;  // the cursor whose head spill_next gave last
-  bool reading = false;
+  bool prepared = false;               // sorted and merged down for reading in order
+  bool any_order = false;              // this reading takes the records in any order
 };
 
 // A spill that holds bound bytes in memory, its file in directory (made when first needed).
 void spill_start(Spill& spill, std::size_t bound, RecordOrder before, std::string directory);
 // Adds a record; throws SpillFailure when a run cannot be written.
 void spill_add(Spill& spill, std::string_view record);
-// Ends the adding and starts the reading from the first record; may be called again to read again.
-void spill_rewind(Spill& spill);
+// Ends the adding and starts the reading from the first record, in order or (faster, no merge) in
+// any order; may be called again to read again.
+void spill_rewind(Spill& spill, bool any_order = false);
 // The next record, or false at the end; what it points to holds until the next call.
 bool spill_next(Spill& spill, std::string_view& record);
 // Whether some records were written out.

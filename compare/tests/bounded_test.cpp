@@ -40,11 +40,13 @@ std::string random_block(Random& random, const std::string& path) {
                random.below(30) == 0 ? 1 : UINT64_MAX);
 }
 
-// A report of one to three runs, each of fensum or fensumd below /r (drive E: for fensumd).
+// A report of one to three runs, each of fensum below /r or /s/t, or of fensumd below E:\\R.
 std::string random_report(Random& random, bool may_be_fensumd) {
   std::string text;
   for (unsigned runs = 1 + random.below(3); runs-- > 0;) {
     const bool fensumd = may_be_fensumd && random.below(3) == 0;
+    // Runs in two directories: their keys do not follow the order of their paths.
+    const bool run_root = random.below(4) != 0;
     text += run_head(fensumd ? FENSUMD_BANNER : FENSUM_BANNER);
     for (unsigned files = 1 + random.below(12); files-- > 0;) {
       std::string path = random_path(random, fensumd && random.below(3) == 0);
@@ -52,7 +54,7 @@ std::string random_report(Random& random, bool may_be_fensumd) {
         for (char& c : path) c = c == '/' ? '\\' : (c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
         path = "E:\\R\\" + path;
       } else {
-        path = "/r/" + path;
+        path = (run_root ? "/r/" : "/s/t/") + path;
       }
       text += random_block(random, path);
     }

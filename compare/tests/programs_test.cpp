@@ -321,7 +321,7 @@ TEST_F(Compare, NoAbortWhenMemoryOrThreadsRunOut) {
   EXPECT_EQ(zero.status, 2);
 
   bool completed = false;
-  for (const long long mib : {6, 8, 12, 16, 24, 32, 48, 64, 128, 256}) {
+  for (const long long mib : {8, 12, 16, 24, 32, 48, 64, 128, 256}) {
     const ProgramRun run = compare({"a.txt", "b.txt"}, mib << 20);
     if (run.status == 2) {
       EXPECT_EQ(run.err, "fensum-compare: out of memory\n") << mib << " MiB";

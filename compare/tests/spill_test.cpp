@@ -13,8 +13,13 @@
 namespace {
 
 bool bytes_before(std::string_view x, std::string_view y) { return x < y; }
-// Only the first byte orders: records alike in it come back in the order they were added.
-bool first_before(std::string_view x, std::string_view y) { return x.substr(0, 1) < y.substr(0, 1); }
+// By the number at the end: records that come nearly in order.
+bool number_before(std::string_view x, std::string_view y) {
+  const auto number = [](std::string_view r) {
+    return std::stoi(std::string(r.substr(r.find_first_of("0123456789"))));
+  };
+  return number(x) < number(y);
+}
 
 std::vector<std::string> read_back(Spill& spill) {
   std::vector<std::string> out;
@@ -32,19 +37,20 @@ TEST(Spill, RecordsComeBackInOrderAtAnyBound) {
     for (char& c : record) c = static_cast<char>('a' + random() % 4);
     records.push_back(record + std::to_string(i));
   }
-  std::vector<std::string> sorted = records, by_first = records;
+  std::vector<std::string> sorted = records, nearly = records;
   std::sort(sorted.begin(), sorted.end());
-  std::stable_sort(by_first.begin(), by_first.end(),
-                   [](const std::string& x, const std::string& y) { return first_before(x, y); });
+  // A few records out of place, as renamed files are in a report in name order.
+  for (std::size_t k = 10; k + 1 < nearly.size(); k += 97) std::swap(nearly[k], nearly[k + 40]);
   for (const std::size_t bound : {std::size_t{1}, std::size_t{100}, std::size_t{5000}, std::size_t{1} << 24}) {
     struct {
       RecordOrder order;
       const std::vector<std::string>& expected;
-    } const orders[] = {{nullptr, records}, {bytes_before, sorted}, {first_before, by_first}};
-    for (const auto& [order, expected] : orders) {
+      const std::vector<std::string>& added;
+    } const orders[] = {{nullptr, records, records}, {bytes_before, sorted, records}, {number_before, records, nearly}};
+    for (const auto& [order, expected, added] : orders) {
       Spill spill;
       spill_start(spill, bound, order, host::temporary_directory());
-      for (const std::string& record : records) spill_add(spill, record);
+      for (const std::string& record : added) spill_add(spill, record);
       EXPECT_EQ(read_back(spill), expected) << "bound " << bound;
       EXPECT_EQ(spill_spilled(spill), bound < (std::size_t{1} << 24)) << "bound " << bound;
       EXPECT_EQ(read_back(spill), expected) << "read again, bound " << bound;
