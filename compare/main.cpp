@@ -25,6 +25,7 @@
 #include "compare/pairing.h"
 #include "compare/reader.h"
 #include "compare/two_at_once.h"
+#include "console/options.h"
 #include "console/progress.h"
 #include "crc/crc_engine.h"
 #include "host/capacity.h"
@@ -39,48 +40,48 @@ namespace {
 
 constexpr std::string_view PROGRAM = "fensum-compare";
 
-constexpr std::string_view HELP =
-    "Usage: fensum-compare [OPTIONS] REPORT_A REPORT_B\n"
-    "List what differs between two reports of fensum, fensumd or fensum-tree, one line per file, then\n"
-    "a summary. Either report may be - for standard input, or a directory, which is read as\n"
-    "fensum-tree reads it.\n"
-    "\n"
-    "  --stamps              a last-write stamp that differs makes the reports differ\n"
-    "  --ignore-stamps       leave out files whose stamps alone differ\n"
-    "  --stamp-offset=HOURS  B's clock is HOURS ahead of A's (behind when negative)\n"
-    "  --zone-offset=HOURS   the same, and a stamp may differ by an hour more or less (two zones,\n"
-    "                        one of them on summer time)\n"
-    "  --root-a=DIR          the directory that A's files pair below (default: the directory each\n"
-    "                        run ran in, or the longest one its paths share)\n"
-    "  --root-b=DIR          the same for B\n"
-    "  --format=tsv          one line per difference, fields separated by tabs, no summary\n"
-    "  --memory=SIZE         hold at most SIZE in memory (suffixes K, M, G, T, or % of the\n"
-    "                        memory), the rest in temporary files in TMPDIR (default: a quarter of\n"
-    "                        the memory, at most 1G)\n"
-    "  -s, --quiet           print nothing, no progress line either: the exit status alone tells\n"
-    "  --help                show this help and exit\n"
-    "  --version             show the version and exit\n"
-    "  --                    end of the options\n"
-    "\n"
-    "Exit status: 0 when every file pairs with the same contents, 1 when anything differs,\n"
-    "2 for trouble (a report that cannot be read or is not a report, a bad option, no memory).\n";
+enum : int { STAMPS, IGNORE_STAMPS, STAMP_OFFSET, ZONE_OFFSET, ROOT_A, ROOT_B, FORMAT, MEMORY, QUIET, SILENT };
 
-constexpr int TROUBLE = 2;
+constexpr Option OPTIONS[] = {
+    {STAMPS, 0, "stamps", "", "a last-write stamp that differs makes the reports differ"},
+    {IGNORE_STAMPS, 0, "ignore-stamps", "", "leave out files whose stamps alone differ"},
+    {STAMP_OFFSET, 0, "stamp-offset", "HOURS", "B's clock is HOURS ahead of A's (behind when negative)"},
+    {ZONE_OFFSET, 0, "zone-offset", "HOURS",
+     "the same, and a stamp may differ by an hour more or less (two zones, one of them on summer time)"},
+    {ROOT_A, 0, "root-a", "DIR",
+     "the directory that A's files pair below (default: the directory each run ran in, or the longest one "
+     "its paths share)"},
+    {ROOT_B, 0, "root-b", "DIR", "the same for B"},
+    {FORMAT, 0, "format", "FORMAT", "tsv: one line per difference, fields separated by tabs, no summary"},
+    {MEMORY, 0, "memory", "SIZE",
+     "hold at most SIZE in memory (suffixes K, M, G, T, or % of the memory), the rest in temporary files in "
+     "TMPDIR (default: a quarter of the memory, at most 1G)"},
+    quiet_option(QUIET),
+    {SILENT, 's', "silent", "", "print nothing: the exit status alone tells"},
+};
+
+constexpr Program PROGRAM_TEXT{
+    PROGRAM,
+    FENSUM_VERSION,
+    "REPORT_A REPORT_B",
+    "List what differs between two reports of fensum, fensumd or fensum-tree, one line per file, then "
+    "a summary. Either report may be - for standard input, or a directory, which is read as "
+    "fensum-tree reads it.\n",
+    OPTIONS,
+    "Exit status: 0 when every file pairs with the same contents, 1 when anything differs, "
+    "2 for trouble (a report that cannot be read or is not a report, a bad command line, no memory).\n"};
+
+constexpr int TROUBLE = USAGE_ERROR;
 
 // Messages quote command-line words and report paths: they are shown as the paths of the output are.
 void complain(std::string_view message) { std::fprintf(stderr, "%s: %s\n", PROGRAM.data(), shown(message).c_str()); }
 
-int usage_error(const std::string& message) {
-  complain(message);
-  std::fprintf(stderr, "Try '%s --help' for more information.\n", PROGRAM.data());
-  return TROUBLE;
-}
-
-enum class Format { text, tsv, quiet };
+enum class Format { text, tsv, silent };
 
 struct Arguments {
   CompareOptions options;
   Format format = Format::text;
+  bool quiet = false;  // no progress line
   std::optional<std::string> root_a, root_b;
   std::vector<std::string> reports;
   std::optional<std::uint64_t> memory;
@@ -137,68 +138,43 @@ bool parse_hours(std::string_view text, int& hours) {
   return true;
 }
 
-// Parses the words; a message when they are wrong, an empty one for --help or --version, done.
-std::optional<std::string> parse_arguments(int argc, char** argv, Arguments& args, bool& done) {
-  bool options_ended = false;
+// Parses the words; a message when they are wrong, nothing (and done after --help or --version).
+std::optional<std::string> parse_arguments(const std::vector<std::string>& words, Arguments& args, bool& done) {
+  CommandLine line;
+  if (auto problem = parse_command_line(PROGRAM_TEXT, words, line)) return problem;
+  done = line.done;
+  if (done) return std::nullopt;
   int offsets = 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view word = argv[i];
-    if (options_ended || word == "-" || !word.starts_with('-')) {
-      args.reports.emplace_back(word);
-      continue;
-    }
-    if (word == "--") {
-      options_ended = true;
-      continue;
-    }
-    const std::size_t equals = word.find('=');
-    const std::string_view name = word.substr(0, equals);
-    auto value = [&]() -> std::optional<std::string_view> {
-      if (equals != std::string_view::npos) return word.substr(equals + 1);
-      if (i + 1 < argc) return std::string_view(argv[++i]);
-      return std::nullopt;
-    };
-    if (name == "--help" && equals == std::string_view::npos) {
-      std::fwrite(HELP.data(), 1, HELP.size(), stdout);
-      done = true;
-      return std::nullopt;
-    } else if (name == "--version" && equals == std::string_view::npos) {
-      std::printf("%s %s\n", PROGRAM.data(), FENSUM_VERSION);
-      done = true;
-      return std::nullopt;
-    } else if (name == "--stamps" && equals == std::string_view::npos) {
-      args.options.stamps_count = true;
-    } else if (name == "--ignore-stamps" && equals == std::string_view::npos) {
-      args.options.ignore_stamps = true;
-    } else if (name == "--stamp-offset" || name == "--zone-offset") {
-      const auto hours = value();
-      if (!hours) return "option '" + std::string(name) + "' needs a number of hours";
-      if (!parse_hours(*hours, args.options.stamp_offset_hours))
-        return "invalid number of hours '" + std::string(*hours) + "': a whole number from -26 to 26";
-      if (offsets++ > 0) return "give one of --stamp-offset and --zone-offset, once";
-      args.options.summer_time = name == "--zone-offset";
-    } else if ((word == "-s" || name == "--quiet") && equals == std::string_view::npos) {
-      args.format = Format::quiet;
-    } else if (name == "--format") {
-      const auto format = value();
-      if (!format) return "option '--format' needs a format";
-      if (*format != "tsv") return "unknown format '" + std::string(*format) + "': the only one is tsv";
-      if (args.format != Format::quiet) args.format = Format::tsv;
-    } else if (name == "--memory") {
-      const auto size = value();
-      if (!size) return "option '--memory' needs a size";
-      args.memory = parse_size(*size);
-      if (!args.memory || *args.memory == 0) return "invalid size '" + std::string(*size) + "'";
-    } else if (name == "--root-a" || name == "--root-b") {
-      const auto directory = value();
-      if (!directory) return "option '" + std::string(name) + "' needs a directory";
-      (name == "--root-a" ? args.root_a : args.root_b) = std::string(*directory);
-    } else {
-      return "unknown option '" + std::string(word) + "'";
+  for (const GivenOption& given : line.options) {
+    switch (given.id) {
+      case STAMPS: args.options.stamps_count = true; break;
+      case IGNORE_STAMPS: args.options.ignore_stamps = true; break;
+      case STAMP_OFFSET:
+      case ZONE_OFFSET:
+        if (!parse_hours(given.value, args.options.stamp_offset_hours))
+          return "invalid number of hours '" + std::string(given.value) + "': a whole number from -26 to 26";
+        if (offsets++ > 0) return "give one of --stamp-offset and --zone-offset, once";
+        args.options.summer_time = given.id == ZONE_OFFSET;
+        break;
+      case ROOT_A: args.root_a = std::string(given.value); break;
+      case ROOT_B: args.root_b = std::string(given.value); break;
+      case FORMAT:
+        if (given.value != "tsv") return "unknown format '" + std::string(given.value) + "': the only one is tsv";
+        if (args.format != Format::silent) args.format = Format::tsv;
+        break;
+      case MEMORY:
+        args.memory = parse_size(given.value);
+        if (!args.memory || *args.memory == 0) return "invalid size '" + std::string(given.value) + "'";
+        break;
+      case QUIET: args.quiet = true; break;
+      case SILENT: args.format = Format::silent; break;
     }
   }
+  args.reports = std::move(line.operands);
   if (args.options.stamps_count && args.options.ignore_stamps) return "--stamps and --ignore-stamps exclude each other";
-  if (args.reports.size() != 2) return "expected two reports, REPORT_A and REPORT_B";
+  if (args.reports.empty()) return "missing operand";
+  if (args.reports.size() == 1) return "missing operand after '" + args.reports[0] + "'";
+  if (args.reports.size() > 2) return "extra operand '" + args.reports[2] + "'";
   if (args.reports[0] == "-" && args.reports[1] == "-") return "only one report can be standard input";
   return std::nullopt;
 }
@@ -291,7 +267,7 @@ int compare(const Arguments& args) {
   // thread would only take turns with the first.
   build_crc_tables();
   Progress progress;
-  progress.on = args.format != Format::quiet && host::is_terminal(host::StandardStream::error);
+  progress.on = !args.quiet && args.format != Format::silent && host::is_terminal(host::StandardStream::error);
   // Each side is held in memory as long as it is small beside the bound; past that its entries go
   // to a spill as they are read, and both sides are compared by the bounded path.
   const MemoryBound bound{static_cast<std::size_t>(std::min<std::uint64_t>(*args.memory, SIZE_MAX))};
@@ -331,7 +307,7 @@ int compare(const Arguments& args) {
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   const auto print = [&](const Difference& d, const Report& x, const Report& y) {
-    if (args.format == Format::quiet) return;
+    if (args.format == Format::silent) return;
     const std::string line = args.format == Format::tsv ? tsv_line(d, x, y) : difference_line(d, x, y, args.options);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
@@ -353,7 +329,7 @@ int compare(const Arguments& args) {
     for (const Difference& d : comparison.differences) print(d, a, b);
   }
   const int status = comparison_status(comparison, args.options);
-  if (args.format == Format::quiet) return status;
+  if (args.format == Format::silent) return status;
   if (args.format == Format::text) std::printf("%s\n", summary_line(comparison.counts).c_str());
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "%s: can't write standard output: %s\n", PROGRAM.data(), std::strerror(errno));
@@ -374,7 +350,8 @@ int main(int argc, char** argv) {
   try {
     Arguments args;
     bool done = false;
-    if (const auto problem = parse_arguments(argc, argv, args, done)) return usage_error(*problem);
+    if (const auto problem = parse_arguments(std::vector<std::string>(argv, argv + argc), args, done))
+      return usage_error(PROGRAM_TEXT, *problem);
     if (done) return std::fflush(stdout) == 0 ? 0 : TROUBLE;
     if (!args.memory) args.memory = default_memory();
     return compare(args);

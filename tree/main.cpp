@@ -2,11 +2,13 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/options.h"
 #include "console/output.h"
 #include "console/progress.h"
 #include "crc/crc_engine.h"
@@ -18,21 +20,24 @@ namespace {
 
 constexpr std::string_view PROGRAM = "fensum-tree";
 
-constexpr std::string_view HELP =
-    "Usage: fensum-tree [OPTIONS] DIR...\n"
-    "Report the size, last-write stamp, 16-bit and 32-bit CRC of every regular file below each DIR,\n"
-    "in fensum's format, directory by directory in name order.\n"
-    "\n"
-    "  --follow           walk links to directories too (loops are left out)\n"
-    "  --one-file-system  stay on each DIR's file system\n"
-    "  -q, --quiet        no progress line on standard error\n"
-    "  --help             show this help and exit\n"
-    "  --version          show the version and exit\n"
-    "  --                 end of the options\n"
-    "\n"
-    "Exit status: 0 when every file was read, 1 for a bad command line or memory that ran out,\n"
-    "2 when a DIR was not found or a file or directory could not be read, 3 when standard output\n"
-    "could not be written.\n";
+enum : int { FOLLOW, ONE_FILE_SYSTEM, QUIET };
+
+constexpr Option OPTIONS[] = {
+    {FOLLOW, 0, "follow", "", "walk links to directories too (loops are left out)"},
+    {ONE_FILE_SYSTEM, 0, "one-file-system", "", "stay on each DIR's file system"},
+    quiet_option(QUIET),
+};
+
+constexpr Program PROGRAM_TEXT{
+    PROGRAM,
+    FENSUM_VERSION,
+    "DIR...",
+    "Report the size, last-write stamp, 16-bit and 32-bit CRC of every regular file below each DIR, "
+    "in fensum's format, directory by directory in name order.\n",
+    OPTIONS,
+    "Exit status: 0 when every file was read, 1 when memory ran out, 2 for a bad command line, a DIR "
+    "that was not found or a file or directory that could not be read, 3 when standard output could "
+    "not be written.\n"};
 
 struct Arguments {
   TreeOptions options;
@@ -40,45 +45,28 @@ struct Arguments {
   std::vector<std::string> dirs;
 };
 
-// A message when the words are wrong; an empty one after --help or --version, with done set.
-std::string parse_arguments(const std::vector<std::string>& words, Arguments& args, bool& done) {
-  bool options_ended = false;
-  for (std::size_t i = 1; i < words.size(); ++i) {
-    const std::string& word = words[i];
-    if (options_ended || word.size() < 2 || word[0] != '-') {
-      args.dirs.push_back(word);
-    } else if (word == "--") {
-      options_ended = true;
-    } else if (word == "--follow") {
-      args.options.follow = true;
-    } else if (word == "--one-file-system") {
-      args.options.one_file_system = true;
-    } else if (word == "-q" || word == "--quiet") {
-      args.quiet = true;
-    } else if (word == "--help") {
-      std::fwrite(HELP.data(), 1, HELP.size(), stdout);
-      done = true;
-      return {};
-    } else if (word == "--version") {
-      std::printf("%s %s\n", PROGRAM.data(), FENSUM_VERSION);
-      done = true;
-      return {};
-    } else {
-      return "unknown option '" + word + "'";
+// A message when the words are wrong; nothing, with done set after --help or --version.
+std::optional<std::string> parse_arguments(const std::vector<std::string>& words, Arguments& args, bool& done) {
+  CommandLine line;
+  if (auto problem = parse_command_line(PROGRAM_TEXT, words, line)) return problem;
+  done = line.done;
+  if (done) return std::nullopt;
+  for (const GivenOption& given : line.options) {
+    switch (given.id) {
+      case FOLLOW: args.options.follow = true; break;
+      case ONE_FILE_SYSTEM: args.options.one_file_system = true; break;
+      case QUIET: args.quiet = true; break;
     }
   }
-  if (args.dirs.empty()) return "expected at least one DIR";
-  return {};
+  args.dirs = std::move(line.operands);
+  if (args.dirs.empty()) return "missing operand";
+  return std::nullopt;
 }
 
 int run(const std::vector<std::string>& words) {
   Arguments args;
   bool done = false;
-  if (const std::string problem = parse_arguments(words, args, done); !problem.empty()) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", PROGRAM.data(), problem.c_str(),
-                 PROGRAM.data());
-    return 1;
-  }
+  if (const auto problem = parse_arguments(words, args, done)) return usage_error(PROGRAM_TEXT, *problem);
   if (done) return finish_output(0, PROGRAM);
 
   const std::string head = tree_report_head(words[0], args.dirs);
