@@ -34,7 +34,18 @@ class Directories : public ::testing::Test {
   ProgramRun compare(std::vector<std::string> words, RunOptions options = {}) {
     words.insert(words.begin(), "fensum-compare");
     options.directory = tree.path();
-    return run_program(FENSUM_COMPARE_BINARY, words, options);
+    const ProgramRun run = run_program(FENSUM_COMPARE_BINARY, words, options);
+    // Under a bound of a few entries, through temporary files, the answer is the same.
+    if (options.stdout_path.empty()) {
+      words.insert(words.begin() + 1, "--memory=2K");
+      const ProgramRun bounded = run_program(FENSUM_COMPARE_BINARY, words, options);
+      EXPECT_EQ(bounded.out, run.out) << "under --memory=2K";
+      EXPECT_EQ(bounded.status, run.status) << "under --memory=2K";
+      if (run.status != 2) {
+        EXPECT_EQ(bounded.err, run.err) << "under --memory=2K";
+      }
+    }
+    return run;
   }
   TempTree tree;
 };

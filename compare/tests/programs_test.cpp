@@ -2,6 +2,7 @@
 // TZ=UTC and last-write times set by the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -61,7 +62,18 @@ class Compare : public ::testing::Test {
     RunOptions options;
     options.directory = tree.path();
     options.max_address_space = max_address_space;
-    return run_program(FENSUM_COMPARE_BINARY, words, options);
+    const ProgramRun run = run_program(FENSUM_COMPARE_BINARY, words, options);
+    // Under a bound of a few entries, through temporary files, the answer is the same.
+    if (max_address_space == 0 && std::find(words.begin(), words.end(), "-") == words.end()) {
+      words.insert(words.begin() + 1, "--memory=2K");
+      const ProgramRun bounded = run_program(FENSUM_COMPARE_BINARY, words, options);
+      EXPECT_EQ(bounded.out, run.out) << "under --memory=2K";
+      EXPECT_EQ(bounded.status, run.status) << "under --memory=2K";
+      if (run.status != 2) {
+        EXPECT_EQ(bounded.err, run.err) << "under --memory=2K";
+      }
+    }
+    return run;
   }
   // A report of fensum run in directory on the specifications.
   std::string report_of(const std::string& directory, std::vector<std::string> words, const std::string& name) const {
