@@ -219,6 +219,13 @@ TEST_F(Compare, TroubleIsStatusTwo) {
       {{"good.txt", "good.txt", "good.txt"}, "fensum-compare: extra operand 'good.txt'\n"},
       {{"--root-a"}, "fensum-compare: option '--root-a' requires an argument\n"},
       {{"--stamps=yes", "good.txt", "good.txt"}, "fensum-compare: option '--stamps' doesn't allow an argument\n"},
+      {{"--memory=12X", "good.txt", "good.txt"}, "fensum-compare: invalid size '12X'\n"},
+      {{"--memory=0", "good.txt", "good.txt"}, "fensum-compare: invalid size '0'\n"},
+      {{"--memory=101%", "good.txt", "good.txt"}, "fensum-compare: invalid size '101%'\n"},
+      // A line longer than the bound is not held: it fails where it is.
+      {{"--memory=20", "good.txt", "notes.txt"},
+       "fensum-compare: good.txt:2: line longer than 20 bytes: not a report\n"
+       "fensum-compare: notes.txt:2: line longer than 20 bytes: not a report\n"},
   };
   for (const auto& c : cases) {
     const ProgramRun run = compare(c.words);
@@ -228,6 +235,19 @@ TEST_F(Compare, TroubleIsStatusTwo) {
   }
   // After "--" a word that begins with a dash is a report.
   EXPECT_EQ(compare({"--", "--stamps", "good.txt"}).err, "fensum-compare: --stamps: No such file or directory\n");
+}
+
+// --memory with the usual suffixes: any bound gives the same answer.
+TEST_F(Compare, MemoryBoundsOfEveryForm) {
+  make_tree(tree, "data");
+  const std::string good = report(fensum_path(), "data", "good.txt");
+  const ProgramRun plain = compare({good, "data"});
+  for (const char* size :
+       {"--memory=3000", "--memory=4k", "--memory=64KiB", "--memory=1M", "--memory=1GB", "--memory=5%"}) {
+    const ProgramRun run = compare({size, good, "data"});
+    EXPECT_EQ(run.out, plain.out) << size;
+    EXPECT_EQ(run.status, plain.status) << size << ": " << run.err;
+  }
 }
 
 TEST_F(Compare, HelpAndVersion) {
