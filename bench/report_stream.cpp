@@ -19,11 +19,12 @@ std::uint64_t mix(std::uint64_t x) {
   return x;
 }
 
-// The file that position k shows: k itself, or a permutation of it (k times a prime not dividing n).
+// The file that position k shows: k itself, or a permutation of it (k times a prime not dividing n;
+// the product fits 64 bits for n up to 6,000,000,000).
 std::uint64_t file_at(std::uint64_t k, std::uint64_t n, bool shuffled) {
   if (!shuffled) return k;
   constexpr std::uint64_t prime = 2654435761ULL;
-  return static_cast<std::uint64_t>((static_cast<unsigned __int128>(k) * prime + 12345) % n);
+  return (k * prime + 12345) % n;
 }
 
 }  // namespace
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
   const std::string root = argv[2];
   const std::uint64_t n = std::strtoull(argv[3], nullptr, 10);
   const bool shuffled = argc > 4 && std::strcmp(argv[4], "shuffled") == 0;
-  if (shuffled && n % 2654435761ULL == 0) return 2;
+  if (shuffled && (n % 2654435761ULL == 0 || n > 6000000000ULL)) return 2;
   static char buffer[1 << 20];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   std::fputs("\nFENSUM - Cyclic Redundancy Checker     Version 2.0,rvk   7/25/92\nCommand line entered:\n*  \n\n",
