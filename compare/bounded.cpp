@@ -21,6 +21,7 @@ struct ItemHead {
   Outcome outcome = Outcome::read;
   bool drive_syntax = false;
   bool own_is_key = false;  // the key tells the side's own files apart (else their spelling does)
+  std::uint8_t side = 0;    // 0 for A, 1 for B
 };
 static_assert(std::is_trivially_copyable_v<ItemHead>);
 
@@ -165,8 +166,9 @@ struct Pairing {
   const CompareOptions& options;
   Spill differences;
   Counts counts;
-  // The items left unpaired that are not ambiguous: renames and aliases are found among them.
-  std::vector<std::string> open_a, open_b;
+  // The items of both sides left unpaired that are not ambiguous: renames and aliases are found
+  // among them.
+  Spill open;
 };
 
 std::string record_of(const Item& item) {
@@ -264,7 +266,7 @@ void pair_group(Pairing& pairing, Group& g, bool fold_keys) {
       d.shown_b = b ? g.shown_b[j] : 0;
       add_difference(pairing, d, g.a[i].key, &g.a[i], b);
     } else if (!b) {
-      pairing.open_a.push_back(record_of(g.a[i]));
+      spill_add(pairing.open, record_of(g.a[i]));
     } else {
       const std::optional<Verdict> verdict = pair_verdict(entry_of(g.a[i], 0), entry_of(*b, 0), pairing.options);
       if (verdict)
@@ -280,14 +282,18 @@ void pair_group(Pairing& pairing, Group& g, bool fold_keys) {
       d.shown_b = g.shown_b[j];
       add_difference(pairing, d, g.b[j].key, nullptr, &g.b[j]);
     } else {
-      pairing.open_b.push_back(record_of(g.b[j]));
+      spill_add(pairing.open, record_of(g.b[j]));
     }
   }
 }
 
 // The unpaired files of both sides, as the in-memory comparison judges them: aliases, renames, and
 // files found on one side only.
-void judge_open(Pairing& pairing, const Report& a, const Report& b) {
+void judge_open_in_memory(Pairing& pairing, const Report& a, const Report& b) {
+  std::vector<std::string> records[2];
+  spill_rewind(pairing.open);
+  std::string_view record;
+  while (spill_next(pairing.open, record)) records[item_of(record).head.side].emplace_back(record);
   auto mini = [](const Report& side, const std::vector<std::string>& records, std::vector<Item>& items) {
     Report report;
     report.fensumd = side.fensumd;
@@ -300,7 +306,7 @@ void judge_open(Pairing& pairing, const Report& a, const Report& b) {
     return report;
   };
   std::vector<Item> items_a, items_b;
-  const Report open_a = mini(a, pairing.open_a, items_a), open_b = mini(b, pairing.open_b, items_b);
+  const Report open_a = mini(a, records[0], items_a), open_b = mini(b, records[1], items_b);
   const Comparison comparison = compare_reports(open_a, open_b, pairing.options);
   for (const Difference& d : comparison.differences) {
     const Item* x = d.a == NONE ? nullptr : &items_a[d.a];
@@ -348,6 +354,7 @@ struct KeyStream {
   Spill* spill = nullptr;
   const RootFinder* finder = nullptr;
   bool fold_keys = false, own_is_key = false;
+  std::uint8_t side = 0;
   bool by_path = true;  // the spill is sorted by path: keys are checked to come in order
   bool out_of_order = false;
   std::string record, key, last_key;
@@ -358,6 +365,7 @@ void keyed_record(const KeyStream& stream, std::string_view record, std::string&
   Item item = item_of(record);
   item.head.root = root_of(*stream.finder, entry_of(item, 0));
   item.head.own_is_key = stream.own_is_key;
+  item.head.side = stream.side;
   key.assign(item.path.substr(item.head.root));
   if (stream.fold_keys)
     for (char& c : key) c = fold(c);
@@ -397,6 +405,127 @@ void sort_by_key(KeyStream& stream, Spill& sorted, const MemoryBound& bound, con
   stream.spill = &sorted;
   stream.by_path = false;
   stream.out_of_order = false;
+}
+
+// The unpaired files past the bound, judged as judge_open_in_memory judges them, through spills:
+// aliases of each side that shows them, by the key an alias shares with its long name; then
+// renames, by contents; the rest are found on one side only.
+bool by_shared_key(std::string_view x, std::string_view y) {
+  const std::uint32_t length_x = field(x, 0), length_y = field(y, 0);
+  if (const int order = x.substr(4, length_x).compare(y.substr(4, length_y)); order != 0) return order < 0;
+  const Item a = item_of(x.substr(4 + length_x)), b = item_of(y.substr(4 + length_y));
+  if (a.head.side != b.head.side) return a.head.side < b.head.side;
+  return a.head.index < b.head.index;
+}
+
+std::string with_shared_key(std::string_view key, std::string_view record) {
+  std::string out(4, '\0');
+  const auto length = static_cast<std::uint32_t>(key.size());
+  std::memcpy(out.data(), &length, sizeof length);
+  return out.append(key).append(record);
+}
+
+std::string contents_key(const Item& item) {
+  char bytes[14];
+  std::memcpy(bytes, &item.head.size, 8);
+  std::memcpy(bytes + 8, &item.head.crc32, 4);
+  std::memcpy(bytes + 12, &item.head.crc16, 2);
+  return std::string(bytes, sizeof bytes);
+}
+
+// Groups of records alike in their shared key, in order: each group's items, of A and of B.
+template <typename OnGroup>
+void for_each_group(Spill& sorted, const OnGroup& on_group) {
+  spill_rewind(sorted);
+  std::vector<std::string> group;
+  std::string key;
+  std::string_view record;
+  const auto flush = [&] {
+    if (group.empty()) return;
+    std::vector<Item> sides[2];
+    for (const std::string& member : group) {
+      const Item item = item_of(std::string_view(member).substr(4 + field(member, 0)));
+      sides[item.head.side].push_back(item);
+    }
+    on_group(sides[0], sides[1]);
+    group.clear();
+  };
+  while (spill_next(sorted, record)) {
+    const std::string_view shared = record.substr(4, field(record, 0));
+    if (!group.empty() && shared != key) flush();
+    key.assign(shared);
+    group.emplace_back(record);
+  }
+  flush();
+}
+
+void judge_open_spilled(Pairing& pairing, const Report& a, const Report& b, bool fold_keys, const MemoryBound& bound,
+                        const std::string& directory) {
+  const Report* reports[2] = {&a, &b};
+  Spill current = std::move(pairing.open);
+  for (std::uint8_t alias_side = 0; alias_side < 2; ++alias_side) {
+    if (!reports[alias_side]->fensumd) continue;
+    Spill sorted, rest;
+    spill_start(sorted, bound.bytes / 16, by_shared_key, directory);
+    spill_start(rest, bound.bytes / 16, nullptr, directory);
+    spill_rewind(current, true);
+    std::string_view record;
+    while (spill_next(current, record)) {
+      const Item item = item_of(record);
+      const bool named = alias_named(item.path);
+      if (item.head.outcome == Outcome::read && named == (item.head.side == alias_side))
+        spill_add(sorted, with_shared_key(alias_pairing_key(item.key, entry_of(item, 0), fold_keys), record));
+      else
+        spill_add(rest, record);
+    }
+    current = Spill{};
+    // In each group the aliases, in their report's order, pair with the long names, in theirs.
+    for_each_group(sorted, [&](const std::vector<Item>& items_a, const std::vector<Item>& items_b) {
+      const std::vector<Item>& aliases = alias_side == 0 ? items_a : items_b;
+      const std::vector<Item>& longs = alias_side == 0 ? items_b : items_a;
+      const std::size_t pairs = std::min(aliases.size(), longs.size());
+      for (std::size_t k = 0; k < pairs; ++k) {
+        const Item& x = alias_side == 0 ? aliases[k] : longs[k];
+        const Item& y = alias_side == 0 ? longs[k] : aliases[k];
+        const std::optional<Verdict> verdict = pair_verdict(entry_of(x, 0), entry_of(y, 0), pairing.options);
+        if (verdict)
+          add_difference(pairing, Difference{*verdict, NONE, NONE, *verdict == Verdict::stamp}, x.key, &x, &y);
+        else
+          count_verdict(pairing.counts, verdict);
+      }
+      for (const std::vector<Item>* left : {&aliases, &longs})
+        for (std::size_t k = pairs; k < left->size(); ++k) spill_add(rest, record_of((*left)[k]));
+    });
+    current = std::move(rest);
+  }
+  // A file whose size and CRCs exactly one file of each side has is renamed; empty files never are.
+  Spill by_contents;
+  spill_start(by_contents, bound.bytes / 16, by_shared_key, directory);
+  spill_rewind(current, true);
+  std::string_view record;
+  const auto one_side = [&](const Item& item) {
+    add_difference(pairing, Difference{item.head.side == 0 ? Verdict::only_a : Verdict::only_b}, item.key,
+                   item.head.side == 0 ? &item : nullptr, item.head.side == 0 ? nullptr : &item);
+  };
+  while (spill_next(current, record)) {
+    const Item item = item_of(record);
+    if (item.head.outcome == Outcome::read && item.head.size > 0)
+      spill_add(by_contents, with_shared_key(contents_key(item), record));
+    else
+      one_side(item);
+  }
+  current = Spill{};
+  for_each_group(by_contents, [&](const std::vector<Item>& items_a, const std::vector<Item>& items_b) {
+    if (items_a.size() == 1 && items_b.size() == 1) {
+      const Item &x = items_a[0], &y = items_b[0];
+      const bool stamp_differs = !same_stamp(x.head.stamp, y.head.stamp, pairing.options);
+      add_difference(pairing, Difference{Verdict::renamed, NONE, NONE, stamp_differs && !pairing.options.ignore_stamps},
+                     x.key, &x, &y);
+      return;
+    }
+    for (const std::vector<Item>* side : {&items_a, &items_b})
+      for (const Item& item : *side) one_side(item);
+  });
 }
 
 // Reads the next group's items of one side, those whose key is key, into the first of records
@@ -474,14 +603,14 @@ BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, std::optional<std:
     streams[s].finder = &finders[s];
     streams[s].fold_keys = fold_keys;
     streams[s].own_is_key = sides[s]->report->case_insensitive || !fold_keys;
+    streams[s].side = static_cast<std::uint8_t>(s);
   }
   // The two sorted streams, met one key at a time; where a side's keys do not follow its paths'
   // order, it is sorted by key and the meeting starts again.
-  Pairing pairing{options, {}, {}, {}, {}};
+  Pairing pairing{options, {}, {}, {}};
   for (;;) {
     pairing.counts = {};
-    pairing.open_a.clear();
-    pairing.open_b.clear();
+    spill_start(pairing.open, bound.bytes / 16, nullptr, directory);
     spill_start(pairing.differences, bound.bytes / 16, difference_record_before, directory);
     for (KeyStream& stream : streams) {
       spill_rewind(*stream.spill);
@@ -492,7 +621,10 @@ BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, std::optional<std:
       if (streams[s].out_of_order) sort_by_key(streams[s], sorted[s], bound, directory);
   }
   for (KeyStream& stream : streams) *stream.spill = Spill{};
-  judge_open(pairing, *a.report, *b.report);
+  if (spill_spilled(pairing.open))
+    judge_open_spilled(pairing, *a.report, *b.report, fold_keys, bound, directory);
+  else
+    judge_open_in_memory(pairing, *a.report, *b.report);
   result.counts = pairing.counts;
 
   spill_rewind(pairing.differences);

@@ -105,8 +105,7 @@ bool ambiguous(const Side& side, std::uint32_t i) { return side.shown[i] > 1; }
 
 // The name as its report spelt it has the form of an alias.
 bool alias_named(const Side& side, std::uint32_t i) {
-  const std::string_view path = entry_path(*side.report, side.report->entries[i]);
-  return looks_like_alias(path.substr(path.rfind('/') + 1));
+  return ::alias_named(entry_path(*side.report, side.report->entries[i]));
 }
 
 std::string_view last_component(std::string_view key) { return key.substr(key.rfind('/') + 1); }
@@ -127,8 +126,14 @@ std::string alias_extension(std::string_view name) {
 // Where fensumd showed an alias, its file pairs with a long name of the other side in the same
 // directory whose extension the alias keeps and whose size and CRCs are the same.
 std::string alias_key(const Side& side, std::uint32_t i, bool fold_keys) {
-  const Entry& entry = side.report->entries[i];
-  const std::string_view key = side.keys[i];
+  return alias_pairing_key(side.keys[i], side.report->entries[i], fold_keys);
+}
+
+}  // namespace
+
+bool alias_named(std::string_view path) { return looks_like_alias(path.substr(path.rfind('/') + 1)); }
+
+std::string alias_pairing_key(std::string_view key, const Entry& entry, bool fold_keys) {
   const std::string_view name = last_component(key);
   std::string out = fold_keys ? std::string(key.substr(0, key.size() - name.size()))
                               : folded(key.substr(0, key.size() - name.size()));
@@ -138,6 +143,8 @@ std::string alias_key(const Side& side, std::uint32_t i, bool fold_keys) {
   out += std::to_string(entry.size) + ' ' + std::to_string(entry.crc16) + ' ' + std::to_string(entry.crc32);
   return out;
 }
+
+namespace {
 
 void pair_aliases(Side& alias_side, Side& long_side, bool fold_keys) {
   if (!alias_side.report->fensumd) return;

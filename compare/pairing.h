@@ -73,6 +73,11 @@ bool same_stamp(const Stamp& a, const Stamp& b, const CompareOptions& options);
 
 // True when name, the last component of a path, has the form of an 8.3 alias: NAME~N.EXT.
 bool looks_like_alias(std::string_view name);
+// The same of a path's last component.
+bool alias_named(std::string_view path);
+// What an alias and the long name it stands for share, given the entry's key: its directory
+// folded, the extension as the alias keeps it, its size and CRCs.
+std::string alias_pairing_key(std::string_view key, const Entry& entry, bool fold_keys);
 
 // Whether the keys of two reports are folded: one is case-insensitive, or a checker's meets
 // fensum-tree's.
