@@ -234,8 +234,6 @@ void merge_down(Spill& spill) {
       if (host::seek_temporary_file(out.get(), start) != 0) fail(spill, "write");
       std::uint32_t k = 0;
       while (next_cursor(spill, k)) {
-        // The cursors read from another file: the output is written at its own end each time.
-        if (host::seek_temporary_file(out.get(), size) != 0) fail(spill, "write");
         write_record(writer, spill.cursors[k].head);
         step(spill, spill.file.get(), k);
       }
