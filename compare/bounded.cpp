@@ -115,12 +115,13 @@ std::uint32_t field(std::string_view record, std::size_t offset) {
   return value;
 }
 
+std::string_view path_of(std::string_view record) {
+  return record.substr(sizeof(ItemHead) + field(record, offsetof(ItemHead, key_length)),
+                       field(record, offsetof(ItemHead, path_length)));
+}
+
 bool path_before(std::string_view x, std::string_view y) {
-  const auto path = [](std::string_view r) {
-    return r.substr(sizeof(ItemHead) + field(r, offsetof(ItemHead, key_length)),
-                    field(r, offsetof(ItemHead, path_length)));
-  };
-  if (const int order = compare_names(path(x), path(y)); order != 0) return order < 0;
+  if (const int order = compare_names(path_of(x), path_of(y)); order != 0) return order < 0;
   return field(x, offsetof(ItemHead, index)) < field(y, offsetof(ItemHead, index));
 }
 
@@ -323,6 +324,7 @@ std::size_t in_memory_limit(const MemoryBound& bound) { return bound.bytes / 8; 
 
 void start_spilling(SpilledSide& side, const MemoryBound& bound, const std::string& directory) {
   spill_start(side.store, bound.bytes / 6, path_before, directory);
+  side.store.name_of = path_of;
   side.spilling = true;
 }
 
@@ -393,6 +395,7 @@ bool stream_next(KeyStream& stream, std::string_view& out) {
 // The side's entries sorted by key, from its spill sorted by path.
 void sort_by_key(KeyStream& stream, Spill& sorted, const MemoryBound& bound, const std::string& directory) {
   spill_start(sorted, bound.bytes / 6, item_before, directory);
+  sorted.name_of = key_of;
   spill_rewind(*stream.spill, true);
   std::string_view raw;
   std::string key;

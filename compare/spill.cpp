@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "host/temp_file.h"
+#include "text/names.h"
 
 namespace {
 
@@ -84,10 +85,40 @@ void sort_memory(Spill& spill) {
   }
   kept = {};
   strays = {};
-  std::sort(spill.records.begin(), spill.records.end(), [&spill](const Span& x, const Span& y) {
-    const std::string_view arena = spill.arena;
-    return spill.before(arena.substr(x.at, x.size), arena.substr(y.at, y.size));
+  if (!spill.name_of) {
+    std::sort(spill.records.begin(), spill.records.end(), in_order);
+    return;
+  }
+  // By the first eight bytes of each name past the start they all share, upper-cased, as a number:
+  // most comparisons end there without reaching into the records.
+  const std::string_view arena = spill.arena;
+  const auto name = [&](const Span& span) { return spill.name_of(arena.substr(span.at, span.size)); };
+  const std::string_view first = name(spill.records.front());
+  std::size_t shared = first.size();
+  for (const Span& record : spill.records) {
+    const std::string_view other = name(record);
+    const std::size_t n = std::min(shared, other.size());
+    shared =
+        static_cast<std::size_t>(std::mismatch(first.begin(), first.begin() + n, other.begin()).first - first.begin());
+  }
+  struct Keyed {
+    std::uint64_t prefix;
+    Span span;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(spill.records.size());
+  for (const Span& record : spill.records) {
+    const std::string_view rest = name(record).substr(shared);
+    std::uint64_t prefix = 0;
+    for (std::size_t k = 0; k < 8; ++k)
+      prefix = prefix << 8 | (k < rest.size() ? static_cast<unsigned char>(ascii_upper(rest[k])) : 0u);
+    keyed.push_back(Keyed{prefix, record});
+  }
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& x, const Keyed& y) {
+    if (x.prefix != y.prefix) return x.prefix < y.prefix;
+    return in_order(x.span, y.span);
   });
+  for (std::size_t k = 0; k < keyed.size(); ++k) spill.records[k] = keyed[k].span;
 }
 
 // The records in memory, sorted, as one more run at the end of the file.

@@ -45,8 +45,13 @@ struct RunCursor {
 // the order finds alike come back in any order.
 using RecordOrder = bool (*)(std::string_view x, std::string_view y);
 
+// Where an order goes first by a name in the programs' name order (compare_names), that name of a
+// record: sorting then compares the names' first bytes as numbers before it calls the order.
+using RecordName = std::string_view (*)(std::string_view record);
+
 struct Spill {
   RecordOrder before = nullptr;
+  RecordName name_of = nullptr;
   std::size_t bound = 0;  // bytes of records held in memory before they are written out
   std::string directory;  // of the temporary file, for messages
   std::string arena;      // the records in memory, one after another
