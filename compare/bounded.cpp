@@ -325,6 +325,7 @@ std::size_t in_memory_limit(const MemoryBound& bound) { return bound.bytes / 8; 
 void start_spilling(SpilledSide& side, const MemoryBound& bound, const std::string& directory) {
   spill_start(side.store, bound.bytes / 6, path_before, directory);
   side.store.name_of = path_of;
+  roots_start(side.roots, side.root);
   side.spilling = true;
 }
 
@@ -333,6 +334,7 @@ void take_entries(SpilledSide& side) {
   std::string record;
   for (std::size_t k = 0; k < report.entries.size(); ++k) {
     const Entry& entry = report.entries[k];
+    roots_take(side.roots, entry_path(report, entry), entry);
     item_record(record, head_of(entry, static_cast<std::uint32_t>(report.taken + k)), {}, entry_path(report, entry),
                 entry_message(report, entry));
     spill_add(side.store, record);
@@ -572,38 +574,27 @@ bool pair_streams(Pairing& pairing, KeyStream (&streams)[2], bool fold_keys) {
 
 }  // namespace
 
-BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, std::optional<std::string_view> root_a,
-                              std::optional<std::string_view> root_b, const CompareOptions& options,
-                              const MemoryBound& bound, const std::string& directory, const DifferenceSink& sink) {
+BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptions& options, const MemoryBound& bound,
+                              const std::string& directory, const DifferenceSink& sink) {
   BoundedResult result;
   for (SpilledSide* side : {&a, &b}) {
     if (!side->spilling) start_spilling(*side, bound, directory);
     take_entries(*side);
   }
-  // The roots, in one pass over each side's entries in any order.
-  RootFinder finders[2];
+  // The roots, from what each run's paths share.
   SpilledSide* sides[2] = {&a, &b};
-  const std::optional<std::string_view> given[2] = {root_a, root_b};
-  for (int s = 0; s < 2; ++s) {
-    roots_start(finders[s], *sides[s]->report, given[s]);
-    spill_rewind(sides[s]->store, true);
-    std::string_view record;
-    while (spill_next(sides[s]->store, record)) {
-      const Item item = item_of(record);
-      roots_take(finders[s], item.path, entry_of(item, 0));
-    }
-    if (auto problem = roots_end(finders[s])) {
+  for (int s = 0; s < 2; ++s)
+    if (auto problem = roots_end(sides[s]->roots, *sides[s]->report)) {
       result.problem = std::move(problem);
       result.problem_side = s == 0 ? 'A' : 'B';
       return result;
     }
-  }
   const bool fold_keys = keys_folded(*a.report, *b.report);
   KeyStream streams[2];
   Spill sorted[2];
   for (int s = 0; s < 2; ++s) {
     streams[s].spill = &sides[s]->store;
-    streams[s].finder = &finders[s];
+    streams[s].finder = &sides[s]->roots;
     streams[s].fold_keys = fold_keys;
     streams[s].own_is_key = sides[s]->report->case_insensitive || !fold_keys;
     streams[s].side = static_cast<std::uint8_t>(s);

@@ -27,7 +27,9 @@ std::size_t in_memory_limit(const MemoryBound& bound);
 // go to store as they come, in their order.
 struct SpilledSide {
   Report* report = nullptr;
+  std::optional<std::string> root;  // the directory given for the side's files to pair below
   Spill store;
+  RootFinder roots;  // the side's roots, found as its entries are taken
   bool spilling = false;
 };
 
@@ -47,6 +49,5 @@ struct BoundedResult {
 using DifferenceSink = std::function<void(const Difference&, const Report&, const Report&)>;
 
 // Compares two spilled sides; the differences go to sink once all are known, in order.
-BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, std::optional<std::string_view> root_a,
-                              std::optional<std::string_view> root_b, const CompareOptions& options,
-                              const MemoryBound& bound, const std::string& directory, const DifferenceSink& sink);
+BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptions& options, const MemoryBound& bound,
+                              const std::string& directory, const DifferenceSink& sink);

@@ -273,6 +273,8 @@ int compare(const Arguments& args) {
   const MemoryBound bound{static_cast<std::size_t>(std::min<std::uint64_t>(*args.memory, SIZE_MAX))};
   const std::string directory = host::temporary_directory();
   SpilledSide side_a, side_b;
+  side_a.root = args.root_a;
+  side_b.root = args.root_b;
   auto hooks = [&](SpilledSide& side) {
     ReadHooks hooks;
     hooks.line_limit = std::min(LINE_LIMIT, bound.bytes);
@@ -316,8 +318,7 @@ int compare(const Arguments& args) {
   if (side_a.spilling || side_b.spilling) {
     side_a.report = &a;
     side_b.report = &b;
-    const BoundedResult result =
-        compare_spilled(side_a, side_b, args.root_a, args.root_b, args.options, bound, directory, print);
+    const BoundedResult result = compare_spilled(side_a, side_b, args.options, bound, directory, print);
     if (result.problem) {
       complain((result.problem_side == 'A' ? a : b).name + ":" + *result.problem);
       return TROUBLE;

@@ -274,31 +274,13 @@ bool below(std::string_view path, std::string_view root, bool insensitive) {
 
 }  // namespace
 
-void roots_start(RootFinder& finder, const Report& report, std::optional<std::string_view> given) {
+void roots_start(RootFinder& finder, std::optional<std::string_view> given) {
   finder = RootFinder{};
-  finder.insensitive = report.case_insensitive;
   if (given) {
     // As spelt on disk or as the report shows it: the programs show typed directories upper-cased.
     bool drive_syntax = false;
     finder.given = as_directory(normalised_path(*given, drive_syntax));
     finder.given_text = std::string(*given);
-    return;
-  }
-  // Each run that ran in a directory of its own pairs below it, or as far up as its paths reach
-  // (a specification such as ../x/*); the others share one root.
-  const std::size_t runs = report.runs.size();
-  finder.own.resize(runs);
-  finder.shared.assign(runs, false);
-  // A fensum-tree run's entries keep the roots of their DIRs, which the reader gave them.
-  finder.tree.assign(runs, false);
-  for (std::size_t r = 0; r < runs; ++r) {
-    const Run& run = report.runs[r];
-    if (run.tree)
-      finder.tree[r] = true;
-    else if (run.directory && !run.absolute)
-      finder.own[r] = as_directory(*run.directory);
-    else
-      finder.shared[r] = true;
   }
 }
 
@@ -310,34 +292,76 @@ void roots_take(RootFinder& finder, std::string_view path, const Entry& entry) {
     }
     return;
   }
-  if (finder.tree[entry.run]) return;
-  if (!finder.shared[entry.run]) {
-    std::string& root = finder.own[entry.run];
-    while (!root.empty() && !below(path, root, finder.insensitive)) root.resize(parent_length(root));
+  if (finder.runs.size() <= entry.run) finder.runs.resize(entry.run + 1);
+  RunPaths& run = finder.runs[entry.run];
+  run.shortest = std::min(run.shortest, path.size());
+  run.directory = std::min(run.directory, directory_length(path));
+  if (!run.any) {
+    run.any = true;
+    run.first = std::string(path);
+    run.exact = run.folded = path.size();
     return;
   }
-  // The longest directory that every path of the shared runs has in common.
-  if (!finder.any) {
-    finder.first = std::string(path);
-    finder.length = directory_length(path);
-    finder.any = true;
-    return;
-  }
-  const std::string_view first = finder.first;
-  std::size_t& length = finder.length;
-  std::size_t n = std::min(length, directory_length(path));
-  if (n == length && path.compare(0, n, first.substr(0, n)) == 0) return;  // the common case: a whole match
-  std::size_t same = 0;
-  while (same < n && (finder.insensitive ? fold(path[same]) == fold(first[same]) : path[same] == first[same])) ++same;
-  length = same;
+  // The start shared with the run's first path, byte for byte and without regard to case.
+  const std::string_view first = run.first;
+  const std::size_t n = std::min(run.folded, path.size());
+  std::size_t same =
+      static_cast<std::size_t>(std::mismatch(first.begin(), first.begin() + n, path.begin()).first - first.begin());
+  run.exact = std::min(run.exact, same);
+  while (same < n && fold(first[same]) == fold(path[same])) ++same;
+  run.folded = same;
 }
 
-std::optional<std::string> roots_end(RootFinder& finder) {
+std::optional<std::string> roots_end(RootFinder& finder, const Report& report) {
+  if (finder.problem || finder.given) return finder.problem;
+  const bool insensitive = report.case_insensitive;
+  const std::size_t runs = report.runs.size();
+  finder.runs.resize(std::max(finder.runs.size(), runs));
+  finder.own.assign(runs, {});
+  finder.shared.assign(runs, false);
+  finder.tree.assign(runs, false);
+  const auto shared_start = [&](const RunPaths& run) { return insensitive ? run.folded : run.exact; };
+  // Whether every path of the run is below root: shorter than each, and a start they all share.
+  const auto all_below = [&](const RunPaths& run, std::string_view root) {
+    return !run.any || (root.size() < run.shortest && root.size() <= shared_start(run) &&
+                        equal_prefix(std::string_view(run.first).substr(0, root.size()), root, insensitive));
+  };
+  const RunPaths* first = nullptr;  // the first run of the shared ones that named a file
+  std::size_t length = 0;
+  for (std::size_t r = 0; r < runs; ++r) {
+    const Run& run = report.runs[r];
+    const RunPaths& paths = finder.runs[r];
+    // A fensum-tree run's entries keep the roots of their DIRs, which the reader gave them.
+    if (run.tree) {
+      finder.tree[r] = true;
+    } else if (run.directory && !run.absolute) {
+      // A run that ran in a directory of its own pairs below it, or as far up as its paths reach
+      // (a specification such as ../x/*).
+      std::string& root = finder.own[r];
+      root = as_directory(*run.directory);
+      while (!root.empty() && !all_below(paths, root)) root.resize(parent_length(root));
+    } else {
+      // The others share the longest directory that all their paths have in common.
+      finder.shared[r] = true;
+      if (!paths.any) continue;
+      if (!first) {
+        first = &paths;
+        length = std::min(shared_start(paths), paths.directory);
+        continue;
+      }
+      std::size_t same = 0;
+      const std::size_t n = std::min({length, paths.first.size(), first->first.size()});
+      while (same < n && (insensitive ? fold(paths.first[same]) == fold(first->first[same])
+                                      : paths.first[same] == first->first[same]))
+        ++same;
+      length = std::min({length, same, shared_start(paths), paths.directory});
+    }
+  }
   // Back to a whole directory.
-  std::size_t& length = finder.length;
-  const std::string_view first = finder.first;
-  while (length > 0 && first[length - 1] != '/' && !(length == 2 && first[1] == ':')) --length;
-  return finder.problem;
+  if (first)
+    while (length > 0 && first->first[length - 1] != '/' && !(length == 2 && first->first[1] == ':')) --length;
+  finder.length = first ? length : 0;
+  return std::nullopt;
 }
 
 std::uint32_t root_of(const RootFinder& finder, const Entry& entry) {
@@ -348,9 +372,9 @@ std::uint32_t root_of(const RootFinder& finder, const Entry& entry) {
 
 std::optional<std::string> find_roots(Report& report, std::optional<std::string_view> given) {
   RootFinder finder;
-  roots_start(finder, report, given);
+  roots_start(finder, given);
   for (const Entry& entry : report.entries) roots_take(finder, entry_path(report, entry), entry);
-  if (auto problem = roots_end(finder)) return problem;
+  if (auto problem = roots_end(finder, report)) return problem;
   for (Entry& entry : report.entries) entry.root = root_of(finder, entry);
   return std::nullopt;
 }

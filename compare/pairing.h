@@ -43,25 +43,31 @@ struct Comparison {
 // the given directory.
 std::optional<std::string> find_roots(Report& report, std::optional<std::string_view> given);
 
-// The same in one pass over the entries in any order, for a report that does not hold them all at
-// once: roots_start once its runs are read, roots_take for each entry with its normalised path,
-// roots_end (the message, for the earliest entry that is not below the given directory), then
-// root_of for each entry.
+// The same as the entries are read, for a report that does not hold them all at once:
+// roots_start, roots_take for each entry in the report's order with its normalised path,
+// roots_end once the report is read (the message for the first entry that is not below the given
+// directory), then root_of for each entry. What each run's paths share is kept as they come, so
+// that its root is found at its end without a second look at its entries.
+struct RunPaths {
+  std::string first;  // the run's first path
+  // How much of first every path of the run begins with, byte for byte and without regard to case;
+  // the shortest path and the shortest directory part of one.
+  std::size_t exact = 0, folded = 0, shortest = SIZE_MAX, directory = SIZE_MAX;
+  bool any = false;
+};
 struct RootFinder {
-  bool insensitive = false;
   std::optional<std::string> given;  // the given directory, normalised
   std::string given_text;            // as given
-  std::vector<std::string> own;      // per run, the directory it pairs below
-  std::vector<bool> shared, tree;    // per run: its root is the one shared, or its DIR's
-  std::string first;                 // the first path of the shared runs
-  std::size_t length = 0;            // the directory that they all share, of first
-  bool any = false;
+  std::vector<RunPaths> runs;
+  std::vector<std::string> own;    // per run, the directory it pairs below
+  std::vector<bool> shared, tree;  // per run: its root is the one shared, or its DIR's
+  std::size_t length = 0;          // the directory that the shared runs' paths share
   std::optional<std::string> problem;
   std::uint64_t problem_line = UINT64_MAX;
 };
-void roots_start(RootFinder& finder, const Report& report, std::optional<std::string_view> given);
+void roots_start(RootFinder& finder, std::optional<std::string_view> given);
 void roots_take(RootFinder& finder, std::string_view path, const Entry& entry);
-std::optional<std::string> roots_end(RootFinder& finder);
+std::optional<std::string> roots_end(RootFinder& finder, const Report& report);
 std::uint32_t root_of(const RootFinder& finder, const Entry& entry);
 
 // A file's stamp as B's clock shows it where A's shows a: a moved the hours ahead; nothing for a

@@ -24,14 +24,17 @@ inline BoundedListing bounded_listing(const std::string& text_a, const std::stri
   if (read_report_text(text_a, a) || read_report_text(text_b, b)) return {"unread", 2};
   const MemoryBound memory{bound};
   const std::string directory = host::temporary_directory();
-  SpilledSide side_a{&a, {}, false}, side_b{&b, {}, false};
+  SpilledSide side_a, side_b;
+  side_a.report = &a;
+  side_b.report = &b;
+  if (given_a) side_a.root = std::string(*given_a);
+  if (given_b) side_b.root = std::string(*given_b);
   start_spilling(side_a, memory, directory);
   start_spilling(side_b, memory, directory);
-  const BoundedResult bounded =
-      compare_spilled(side_a, side_b, given_a, given_b, options, memory, directory,
-                      [&](const Difference& d, const Report& x, const Report& y) {
-                        result.out += (tsv ? tsv_line(d, x, y) : difference_line(d, x, y, options)) + "\n";
-                      });
+  const BoundedResult bounded = compare_spilled(
+      side_a, side_b, options, memory, directory, [&](const Difference& d, const Report& x, const Report& y) {
+        result.out += (tsv ? tsv_line(d, x, y) : difference_line(d, x, y, options)) + "\n";
+      });
   if (bounded.problem) return {std::string("root ") + bounded.problem_side + ": " + *bounded.problem, 2};
   if (!tsv) result.out += summary_line(bounded.counts) + "\n";
   Comparison comparison;

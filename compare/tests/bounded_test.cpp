@@ -111,3 +111,103 @@ TEST(Bounded, RandomReportsCompareAsInMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// The roots as found one entry after another (each own root shrunk as far as the next path needs,
+// the shared one cut to what the next path shares), against which the roots found from what each
+// run's paths share are held.
+std::size_t reference_directory_length(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string_view::npos) return slash + 1;
+  return path.size() >= 2 && path[1] == ':' ? 2 : 0;
+}
+bool reference_below(std::string_view path, std::string_view root, bool insensitive) {
+  if (path.size() <= root.size()) return false;
+  for (std::size_t i = 0; i < root.size(); ++i)
+    if (insensitive ? fold(path[i]) != fold(root[i]) : path[i] != root[i]) return false;
+  return true;
+}
+std::vector<std::uint32_t> reference_roots(const Report& report) {
+  const bool insensitive = report.case_insensitive;
+  std::vector<std::string> own(report.runs.size());
+  for (std::size_t r = 0; r < report.runs.size(); ++r)
+    if (report.runs[r].directory && !report.runs[r].absolute) {
+      own[r] = *report.runs[r].directory;
+      if (!own[r].empty() && own[r].back() != '/' && !(own[r].size() == 2 && own[r][1] == ':')) own[r] += '/';
+    }
+  const auto shared = [&](const Entry& e) { return !report.runs[e.run].tree && own[e.run].empty(); };
+  std::string first;
+  std::size_t length = 0;
+  bool any = false;
+  for (const Entry& e : report.entries) {
+    const std::string_view path = entry_path(report, e);
+    if (report.runs[e.run].tree) continue;
+    if (!report.runs[e.run].directory || report.runs[e.run].absolute) {
+      if (!any) {
+        first = std::string(path);
+        length = reference_directory_length(path);
+        any = true;
+        continue;
+      }
+      std::size_t n = std::min(length, reference_directory_length(path)), same = 0;
+      while (same < n && (insensitive ? fold(path[same]) == fold(first[same]) : path[same] == first[same])) ++same;
+      length = same;
+      continue;
+    }
+    std::string& root = own[e.run];
+    while (!root.empty() && !reference_below(path, root, insensitive)) {
+      // The parent of a root given with its last '/'.
+      std::size_t parent = 0;
+      if (!(root.size() <= 1 || (root.size() == 2 && root[1] == ':'))) {
+        const std::size_t slash = root.substr(0, root.size() - 1).rfind('/');
+        parent = slash != std::string::npos ? slash + 1 : (root.size() >= 2 && root[1] == ':' ? 2 : 0);
+      }
+      root.resize(parent);
+    }
+  }
+  while (length > 0 && first[length - 1] != '/' && !(length == 2 && first[1] == ':')) --length;
+  std::vector<std::uint32_t> roots;
+  for (const Entry& e : report.entries)
+    roots.push_back(report.runs[e.run].tree ? e.root
+                                            : static_cast<std::uint32_t>(shared(e) ? length : own[e.run].size()));
+  return roots;
+}
+
+TEST(Bounded, RootsFromWhatEachRunsPathsShare) {
+  Random random{std::mt19937(34)};
+  const char* const tops[] = {"/r/", "/r/s/", "/R/s/", "/q/"};
+  for (int round = 0; round < 600; ++round) {
+    std::string text;
+    for (unsigned runs = 1 + random.below(3); runs-- > 0;) {
+      const unsigned kind = random.below(4);
+      const std::string top = tops[random.below(4)];
+      // A run in its directory (relative specifications, some reaching above it), one of absolute
+      // specifications, or fensumd's with drive paths.
+      if (kind == 3) {
+        text += run_head(FENSUMD_BANNER);
+        for (unsigned files = 1 + random.below(5); files-- > 0;)
+          text +=
+              block("E:\\" + std::string(random.below(2) ? "R\\" : "R\\S\\") + "F" + std::to_string(files), 1, 1, 1);
+        continue;
+      }
+      text += kind == 2 ? run_head(FENSUM_BANNER, top + "*") : run_head(FENSUM_BANNER, "*");
+      for (unsigned files = 1 + random.below(5); files-- > 0;) {
+        std::string path = top + random_path(random, false);
+        if (kind == 1 && random.below(3) == 0) path = "/r/" + random_path(random, false);
+        text += block(path, 1, 1, 1);
+      }
+    }
+    Report report;
+    if (const auto failure = read_report_text(text, report)) {
+      ADD_FAILURE() << failure->line << ": " << failure->message << "\n" << text;
+      break;
+    }
+    const std::vector<std::uint32_t> expected = reference_roots(report);
+    ASSERT_FALSE(find_roots(report, std::nullopt));
+    for (std::size_t k = 0; k < report.entries.size(); ++k)
+      ASSERT_EQ(report.entries[k].root, expected[k]) << "round " << round << ", entry " << k << "\n" << text;
+  }
+}
+
+}  // namespace
