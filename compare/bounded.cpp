@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "text/names.h"
+#include "text/shown.h"
 
 namespace {
 
 // An entry as a record of a spill: this head, then its key, its normalised path and its message.
 struct ItemHead {
   std::uint64_t line = 0, size = 0, bytes = 0;
-  std::uint32_t index = 0, run = 0, root = 0, crc32 = 0;
+  std::uint32_t index = 0, run = 0, part = 0, root = 0, crc32 = 0;
   std::uint32_t key_length = 0, path_length = 0, message_length = 0;
   std::uint16_t crc16 = 0;
   Stamp stamp;
@@ -60,6 +61,7 @@ ItemHead head_of(const Entry& entry, std::uint32_t index) {
   head.bytes = entry.bytes;
   head.index = index;
   head.run = entry.run;
+  head.part = entry.part;
   head.root = entry.root;
   head.crc32 = entry.crc32;
   head.path_length = entry.path_length;
@@ -80,6 +82,7 @@ Entry entry_of(const Item& item, std::size_t at) {
   entry.message_length = item.head.message_length;
   entry.line = item.head.line;
   entry.run = item.head.run;
+  entry.part = item.head.part;
   entry.root = item.head.root;
   entry.size = item.head.size;
   entry.bytes = item.head.bytes;
@@ -165,6 +168,7 @@ constexpr std::uint32_t NONE = NO_ENTRY;
 
 struct Pairing {
   const CompareOptions& options;
+  const Report* reports[2];
   Spill differences;
   Counts counts;
   // The items of both sides left unpaired that are not ambiguous: renames and aliases are found
@@ -191,30 +195,6 @@ void add_difference(Pairing& pairing, Difference d, std::string_view key, const 
   spill_add(pairing.differences, record);
 }
 
-// Which items of one side are live (no later entry of the side has the same own key) and how many
-// files of their run each one's path shows, as far as it.
-void judge_side(const std::vector<Item>& items, std::vector<bool>& live, std::vector<std::uint32_t>& shown) {
-  live.assign(items.size(), true);
-  shown.assign(items.size(), 1);
-  for (std::size_t k = 1; k < items.size(); ++k) {
-    if (own_key(items[k]) != own_key(items[k - 1])) continue;
-    live[k - 1] = false;
-    if (items[k].head.run != items[k - 1].head.run) continue;
-    const Entry earlier = entry_of(items[k - 1], 0), later = entry_of(items[k], 0);
-    shown[k] = shown[k - 1] + (shown[k - 1] == 1 && alike(earlier, later) ? 0 : 1);
-  }
-}
-
-// The live items of a side in the report's order.
-std::vector<std::uint32_t> live_in_order(const std::vector<Item>& items, const std::vector<bool>& live) {
-  std::vector<std::uint32_t> order;
-  for (std::uint32_t k = 0; k < items.size(); ++k)
-    if (live[k]) order.push_back(k);
-  std::sort(order.begin(), order.end(),
-            [&](std::uint32_t x, std::uint32_t y) { return items[x].head.index < items[y].head.index; });
-  return order;
-}
-
 // The common group: one file of each side under the key, which pair.
 void pair_one(Pairing& pairing, const Item& a, const Item& b) {
   const std::optional<Verdict> verdict = pair_verdict(entry_of(a, 0), entry_of(b, 0), pairing.options);
@@ -224,68 +204,34 @@ void pair_one(Pairing& pairing, const Item& a, const Item& b) {
     count_verdict(pairing.counts, verdict);
 }
 
-void pair_group(Pairing& pairing, Group& g, bool fold_keys) {
-  for (std::vector<Item>* items : {&g.a, &g.b})
-    std::sort(items->begin(), items->end(), [](const Item& x, const Item& y) {
-      if (const int order = own_key(x).compare(own_key(y)); order != 0) return order < 0;
-      return x.head.index < y.head.index;
-    });
-  judge_side(g.a, g.live_a, g.shown_a);
-  judge_side(g.b, g.live_b, g.shown_b);
-  g.partner_a.assign(g.a.size(), NONE);
-  g.partner_b.assign(g.b.size(), NONE);
-  const std::vector<std::uint32_t> order_a = live_in_order(g.a, g.live_a), order_b = live_in_order(g.b, g.live_b);
-  auto pair = [&](std::uint32_t i, std::uint32_t j) {
-    g.partner_a[i] = j;
-    g.partner_b[j] = i;
-  };
-  // Files spelt alike first, where keys are folded; then the rest of each side in order.
-  if (fold_keys)
-    for (std::uint32_t i : order_a) {
-      const std::string_view spelling = g.a[i].path.substr(g.a[i].head.root);
-      for (std::uint32_t j : order_b)
-        if (g.b[j].path.substr(g.b[j].head.root) == spelling) {
-          if (g.partner_b[j] == NONE) pair(i, j);
-          break;
-        }
-    }
-  std::size_t next_b = 0;
-  for (std::uint32_t i : order_a) {
-    if (g.partner_a[i] != NONE) continue;
-    while (next_b < order_b.size() && g.partner_b[order_b[next_b]] != NONE) ++next_b;
-    if (next_b == order_b.size()) break;
-    pair(i, order_b[next_b]);
+// A one-key report of one side's items, in their report's order, with what its report says of
+// itself; items gives each entry's item.
+Report group_report(const Report& side, std::vector<Item>& items) {
+  Report report;
+  report.runs = side.runs;
+  report.fensumd = side.fensumd;
+  report.case_insensitive = side.case_insensitive;
+  report.tree = side.tree;
+  report.checker = side.checker;
+  std::sort(items.begin(), items.end(), [](const Item& x, const Item& y) { return x.head.index < y.head.index; });
+  for (const Item& item : items) add_item(report, item);
+  return report;
+}
+
+// The items of one key, judged as the in-memory comparison judges them (files named again, twins,
+// directories left out); those left unpaired, neither ambiguous nor left out, are kept open.
+void pair_group(Pairing& pairing, Group& g) {
+  const Report a = group_report(*pairing.reports[0], g.a), b = group_report(*pairing.reports[1], g.b);
+  const Comparison comparison = compare_reports(a, b, pairing.options);
+  for (const Difference& d : comparison.differences) {
+    const Item* x = d.a == NONE ? nullptr : &g.a[d.a];
+    const Item* y = d.b == NONE ? nullptr : &g.b[d.b];
+    if (d.verdict == Verdict::only_a || d.verdict == Verdict::only_b)
+      spill_add(pairing.open, record_of(x ? *x : *y));
+    else
+      add_difference(pairing, d, x ? x->key : y->key, x, y);
   }
-  const auto ambiguous_a = [&](std::uint32_t i) { return g.shown_a[i] > 1; };
-  const auto ambiguous_b = [&](std::uint32_t j) { return g.shown_b[j] > 1; };
-  for (std::uint32_t i : order_a) {
-    const std::uint32_t j = g.partner_a[i];
-    const Item* b = j == NONE ? nullptr : &g.b[j];
-    if (ambiguous_a(i) || (b && ambiguous_b(j))) {
-      Difference d{Verdict::ambiguous};
-      d.shown_a = g.shown_a[i];
-      d.shown_b = b ? g.shown_b[j] : 0;
-      add_difference(pairing, d, g.a[i].key, &g.a[i], b);
-    } else if (!b) {
-      spill_add(pairing.open, record_of(g.a[i]));
-    } else {
-      const std::optional<Verdict> verdict = pair_verdict(entry_of(g.a[i], 0), entry_of(*b, 0), pairing.options);
-      if (verdict)
-        add_difference(pairing, Difference{*verdict, NONE, NONE, *verdict == Verdict::stamp}, g.a[i].key, &g.a[i], b);
-      else
-        count_verdict(pairing.counts, verdict);
-    }
-  }
-  for (std::uint32_t j : order_b) {
-    if (g.partner_b[j] != NONE) continue;
-    if (ambiguous_b(j)) {
-      Difference d{Verdict::ambiguous};
-      d.shown_b = g.shown_b[j];
-      add_difference(pairing, d, g.b[j].key, nullptr, &g.b[j]);
-    } else {
-      spill_add(pairing.open, record_of(g.b[j]));
-    }
-  }
+  pairing.counts.same += comparison.counts.same;
 }
 
 // The unpaired files of both sides, as the in-memory comparison judges them: aliases, renames, and
@@ -325,18 +271,92 @@ std::size_t in_memory_limit(const MemoryBound& bound) { return bound.bytes / 8; 
 void start_spilling(SpilledSide& side, const MemoryBound& bound, const std::string& directory) {
   spill_start(side.store, bound.bytes / 6, path_before, directory);
   side.store.name_of = path_of;
-  roots_start(side.roots, side.root);
+  side.roots = RootProxy{};
+  if (side.root) side.roots.given = root_directory(*side.root);
   side.spilling = true;
 }
+
+namespace {
+
+// How much of first path begins with, byte for byte and without regard to case, up to limit.
+std::size_t shared_start(std::string_view first, std::string_view path, std::size_t limit, bool folded) {
+  const std::size_t n = std::min({limit, first.size(), path.size()});
+  std::size_t same =
+      static_cast<std::size_t>(std::mismatch(first.begin(), first.begin() + n, path.begin()).first - first.begin());
+  if (folded)
+    while (same < n && fold(first[same]) == fold(path[same])) ++same;
+  return same;
+}
+
+// Whether text shares less of first's start than every text before it; takes it in.
+bool narrows(RunStart& start, std::string_view text) {
+  if (!start.any) {
+    start.any = true;
+    start.first = std::string(text);
+    start.exact = start.folded = start.shortest = text.size();
+    return true;
+  }
+  const std::size_t exact = shared_start(start.first, text, start.exact, false);
+  const std::size_t folded = shared_start(start.first, text, start.folded, true);
+  const bool narrower = exact < start.exact || folded < start.folded || text.size() < start.shortest;
+  start.exact = std::min(start.exact, exact);
+  start.folded = std::min(start.folded, folded);
+  start.shortest = std::min(start.shortest, text.size());
+  return narrower;
+}
+
+void take_root(SpilledSide& side, std::string_view path, const Entry& entry) {
+  RootProxy& roots = side.roots;
+  bool keep = false;
+  if (side.root) {
+    keep = !roots.failed && !under_root(path, roots.given);
+    roots.failed = roots.failed || keep;
+  } else if (!side.report->runs[entry.run].tree) {
+    if (roots.runs.size() <= entry.run) roots.runs.resize(entry.run + 1);
+    RunStart& run = roots.runs[entry.run];
+    keep = narrows(run, path);
+    const std::size_t slash = path.rfind('/');
+    const std::size_t directory =
+        slash != std::string_view::npos ? slash + 1 : (path.size() >= 2 && path[1] == ':' ? 2 : 0);
+    keep = narrows(roots.directories, path.substr(0, directory)) || keep;
+    if (!run.drive && path.size() >= 2 && path[1] == ':') keep = run.drive = true;
+  }
+  if (!keep) return;
+  Entry kept = entry;
+  kept.path = roots.entries.text.size();
+  kept.path_length = static_cast<std::uint32_t>(path.size());
+  kept.message = kept.path;
+  kept.message_length = 0;
+  roots.entries.text.append(path);
+  roots.entries.entries.push_back(kept);
+}
+
+// The side's root: the length that find_roots gives the entries it decides by.
+std::optional<std::string> side_root(SpilledSide& side, std::size_t& length) {
+  Report& proxy = side.roots.entries;
+  const Report& report = *side.report;
+  proxy.runs = report.runs;
+  proxy.case_insensitive = report.case_insensitive;
+  proxy.fensumd = report.fensumd;
+  proxy.tree = report.tree;
+  proxy.checker = report.checker;
+  return find_roots(proxy, side.root, &length);
+}
+
+}  // namespace
 
 void take_entries(SpilledSide& side) {
   Report& report = *side.report;
   std::string record;
   for (std::size_t k = 0; k < report.entries.size(); ++k) {
     const Entry& entry = report.entries[k];
-    roots_take(side.roots, entry_path(report, entry), entry);
-    item_record(record, head_of(entry, static_cast<std::uint32_t>(report.taken + k)), {}, entry_path(report, entry),
-                entry_message(report, entry));
+    std::string shown_path;
+    std::string_view path = entry_path(report, entry);
+    if (side.show_names) path = shown_path = shown(path);
+    take_root(side, path, entry);
+    ItemHead head = head_of(entry, static_cast<std::uint32_t>(report.taken + k));
+    head.path_length = static_cast<std::uint32_t>(path.size());
+    item_record(record, head, {}, path, entry_message(report, entry));
     spill_add(side.store, record);
   }
   report.taken += report.entries.size();
@@ -356,7 +376,7 @@ namespace {
 // side is the same directory), else from a spill sorted by key.
 struct KeyStream {
   Spill* spill = nullptr;
-  const RootFinder* finder = nullptr;
+  std::size_t root = 0;  // the side's root: each path's is as much of it as the path has
   bool fold_keys = false, own_is_key = false;
   std::uint8_t side = 0;
   bool by_path = true;  // the spill is sorted by path: keys are checked to come in order
@@ -367,7 +387,7 @@ struct KeyStream {
 // The item with its root and key, as a record in out.
 void keyed_record(const KeyStream& stream, std::string_view record, std::string& key, std::string& out) {
   Item item = item_of(record);
-  item.head.root = root_of(*stream.finder, entry_of(item, 0));
+  item.head.root = static_cast<std::uint32_t>(std::min<std::size_t>(stream.root, item.path.size()));
   item.head.own_is_key = stream.own_is_key;
   item.head.side = stream.side;
   key.assign(item.path.substr(item.head.root));
@@ -547,7 +567,7 @@ std::size_t take_group(KeyStream& stream, bool& more, std::string_view& record, 
 }
 
 // Meets the two streams one key at a time; false where a stream's keys turned out of order.
-bool pair_streams(Pairing& pairing, KeyStream (&streams)[2], bool fold_keys) {
+bool pair_streams(Pairing& pairing, KeyStream (&streams)[2]) {
   std::string_view record_a, record_b;
   bool more_a = stream_next(streams[0], record_a), more_b = stream_next(streams[1], record_b);
   Group group;
@@ -563,11 +583,12 @@ bool pair_streams(Pairing& pairing, KeyStream (&streams)[2], bool fold_keys) {
     group.b.clear();
     for (std::size_t k = 0; k < count_a; ++k) group.a.push_back(item_of(group.records_a[k]));
     for (std::size_t k = 0; k < count_b; ++k) group.b.push_back(item_of(group.records_b[k]));
-    // The common group, one file of each side under the key, pairs at once.
-    if (count_a == 1 && count_b == 1)
+    // The common group, one file of each side under the key (no directory left out), pairs at once.
+    if (count_a == 1 && count_b == 1 && group.a[0].head.outcome != Outcome::left_out &&
+        group.b[0].head.outcome != Outcome::left_out)
       pair_one(pairing, group.a[0], group.b[0]);
     else
-      pair_group(pairing, group, fold_keys);
+      pair_group(pairing, group);
   }
   return !streams[0].out_of_order && !streams[1].out_of_order;
 }
@@ -583,8 +604,9 @@ BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptio
   }
   // The roots, from what each run's paths share.
   SpilledSide* sides[2] = {&a, &b};
+  std::size_t roots[2] = {0, 0};
   for (int s = 0; s < 2; ++s)
-    if (auto problem = roots_end(sides[s]->roots, *sides[s]->report)) {
+    if (auto problem = side_root(*sides[s], roots[s])) {
       result.problem = std::move(problem);
       result.problem_side = s == 0 ? 'A' : 'B';
       return result;
@@ -594,14 +616,14 @@ BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptio
   Spill sorted[2];
   for (int s = 0; s < 2; ++s) {
     streams[s].spill = &sides[s]->store;
-    streams[s].finder = &sides[s]->roots;
+    streams[s].root = roots[s];
     streams[s].fold_keys = fold_keys;
     streams[s].own_is_key = sides[s]->report->case_insensitive || !fold_keys;
     streams[s].side = static_cast<std::uint8_t>(s);
   }
   // The two sorted streams, met one key at a time; where a side's keys do not follow its paths'
   // order, it is sorted by key and the meeting starts again.
-  Pairing pairing{options, {}, {}, {}};
+  Pairing pairing{options, {a.report, b.report}, {}, {}, {}};
   for (;;) {
     pairing.counts = {};
     spill_start(pairing.open, bound.bytes / 16, nullptr, directory);
@@ -610,7 +632,7 @@ BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptio
       spill_rewind(*stream.spill);
       stream.last_key.clear();
     }
-    if (pair_streams(pairing, streams, fold_keys)) break;
+    if (pair_streams(pairing, streams)) break;
     for (int s = 0; s < 2; ++s)
       if (streams[s].out_of_order) sort_by_key(streams[s], sorted[s], bound, directory);
   }

@@ -16,6 +16,8 @@
 #include "compare/report.h"
 #include "compare/spill.h"
 
+#include <vector>
+
 // How the bound is shared out.
 struct MemoryBound {
   std::size_t bytes = 0;
@@ -25,11 +27,29 @@ std::size_t in_memory_limit(const MemoryBound& bound);
 
 // One side read into a spill: the report keeps its runs and what it says of itself, its entries
 // go to store as they come, in their order.
+// What decides a side's root, kept as its entries are taken: the entries that would move it (the
+// first of each run, the shortest, those that share less of its start than any before, the first
+// with a drive; with a given directory, the first entry not in it), which find_roots then takes as
+// it takes the whole report.
+struct RunStart {
+  std::string first;
+  std::size_t exact = 0, folded = 0, shortest = SIZE_MAX;
+  bool any = false, drive = false;
+};
+struct RootProxy {
+  Report entries;  // the entries that decide the root, with their paths
+  std::vector<RunStart> runs;
+  RunStart directories;  // the directory parts of every checker's run
+  std::string given;     // a given directory as find_roots takes it
+  bool failed = false;   // an entry is not in it
+};
+
 struct SpilledSide {
   Report* report = nullptr;
   std::optional<std::string> root;  // the directory given for the side's files to pair below
+  bool show_names = false;          // walked names are shown as reports show them (see show_names)
   Spill store;
-  RootFinder roots;  // the side's roots, found as its entries are taken
+  RootProxy roots;
   bool spilling = false;
 };
 

@@ -176,6 +176,8 @@ std::optional<std::string> parse_arguments(const std::vector<std::string>& words
   if (args.reports.size() == 1) return "missing operand after '" + args.reports[0] + "'";
   if (args.reports.size() > 2) return "extra operand '" + args.reports[2] + "'";
   if (args.reports[0] == "-" && args.reports[1] == "-") return "only one report can be standard input";
+  for (const std::string& report : args.reports)
+    if (report.empty()) return std::string("an empty word '' names no report and no directory");
   return std::nullopt;
 }
 
@@ -189,18 +191,18 @@ std::string failure_message(const std::string& label, const ReadFailure& failure
 void take_piece(ReportReader& reader, const PassResult& piece) {
   if (!piece.block) return feed_report(reader, piece.text);
   const BlockFields& block = *piece.block;
-  const ShownStamp shown = shown_stamp(block.status);
+  const ShownStamp on_clock = shown_stamp(block.status);
   Entry values;
   values.bytes = block.byte_count;
   values.size = block.status.size;
   values.crc16 = block.crcs.crc16;
   values.crc32 = block.crcs.crc32;
   const auto field = [](int value) { return static_cast<std::uint8_t>(value); };
-  values.stamp = stamp_of_clock(static_cast<unsigned>(shown.year), field(shown.month), field(shown.day),
-                                field(shown.hour), field(shown.minute), field(shown.second), shown.pm);
+  values.stamp = stamp_of_clock(static_cast<unsigned>(on_clock.year), field(on_clock.month), field(on_clock.day),
+                                field(on_clock.hour), field(on_clock.minute), field(on_clock.second), on_clock.pm);
   if (take_block(reader, piece.text, values)) return;
   std::string text;
-  print_shown_block(piece.text, block, text);
+  print_shown_block(shown(piece.text), block, text);
   feed_report(reader, text);
 }
 
@@ -211,6 +213,7 @@ std::string load_tree(const std::string& name, Report& report, Progress& progres
                       const std::function<void()>& reads_wait, const ReadHooks& hooks) {
   ReportReader reader;
   reader.report.name = name;
+  reader.report.real_names = true;
   const std::span<const std::string> dirs(&name, 1);
   feed_report(reader, tree_report_head("fensum-tree", dirs));
   const std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
@@ -230,9 +233,15 @@ std::string load_tree(const std::string& name, Report& report, Progress& progres
                 },
                 [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};
   walk.unprinted_blocks = true;
+  walk.dir_failed = [](std::string_view message) { complain(message); };
+  std::vector<std::string> short_of;
+  walk.ran_short = [&short_of](std::string_view message) { short_of.emplace_back(message); };
   walk_trees(walk, dirs);
+  if (!walk.stopped) feed_report(reader, tree_report_end(walk.items));
   finish_report(reader);
   report = std::move(reader.report);
+  for (const std::string& message : short_of)
+    report.unread.push_back(" " + message + ": the walk ran short, and did not read all of the tree");
   return reader.failure ? failure_message(name, *reader.failure) : std::string();
 }
 
@@ -242,14 +251,23 @@ std::string load(const std::string& name, Report& report, Progress& progress, co
   const bool from_stdin = name == "-";
   const std::string label = from_stdin ? "(standard input)" : name;
   host::Directory directory;
-  if (!from_stdin && host::open_tree_root(name, directory) == host::Error::none)
-    return load_tree(name, report, progress, reads_wait, hooks);
+  const host::Error opened = from_stdin ? host::Error::not_found : host::open_tree_root(name, directory);
+  if (opened == host::Error::none) return load_tree(name, report, progress, reads_wait, hooks);
+  // A directory there that could not be opened is not read as a report file.
+  if (opened == host::Error::too_many_open_files || opened == host::Error::no_memory)
+    return label + ": " + std::string(failure_words(opened));
   std::FILE* stream = stdin;
   if (!from_stdin && !(stream = std::fopen(name.c_str(), "rb"))) return label + ": " + std::strerror(errno);
   report.name = label;
   const std::optional<ReadFailure> failure = read_report_stream(stream, report, hooks);
   if (!from_stdin) std::fclose(stream);
   return failure ? failure_message(label, *failure) : std::string();
+}
+
+// Whether the name is a directory that the comparison walks.
+bool walked(const std::string& name) {
+  host::Directory directory;
+  return name != "-" && host::open_tree_root(name, directory) == host::Error::none;
 }
 
 bool roots_of(Report& report, const std::optional<std::string>& given) {
@@ -275,6 +293,10 @@ int compare(const Arguments& args) {
   SpilledSide side_a, side_b;
   side_a.root = args.root_a;
   side_b.root = args.root_b;
+  // A walked tree's names are shown as a report shows them where the other side is a report.
+  const bool walked_a = walked(args.reports[0]), walked_b = walked(args.reports[1]);
+  side_a.show_names = walked_a && !walked_b;
+  side_b.show_names = walked_b && !walked_a;
   auto hooks = [&](SpilledSide& side) {
     ReadHooks hooks;
     hooks.line_limit = std::min(LINE_LIMIT, bound.bytes);
@@ -286,12 +308,17 @@ int compare(const Arguments& args) {
     };
     return hooks;
   };
-  const ReadHooks hooks_a = hooks(side_a), hooks_b = hooks(side_b);
+  // Each walk plans with every descriptor spare: where they are few, the sides stay in memory rather
+  // than take descriptors for temporary files that a walk would need.
+  constexpr std::size_t FEW_DESCRIPTORS = 64;
+  const bool few_descriptors = host::spare_descriptors() < FEW_DESCRIPTORS;
+  const ReadHooks hooks_a = few_descriptors && walked_a ? ReadHooks{} : hooks(side_a);
+  const ReadHooks hooks_b = few_descriptors && walked_b ? ReadHooks{} : hooks(side_b);
   std::string problem_a, problem_b;
   const auto load_a = [&] { problem_a = load(args.reports[0], a, progress, hooks_a); };
   const auto load_b = [&] { problem_b = load(args.reports[1], b, progress, hooks_b); };
-  // Two walks of the same files at once would each find the other's locks on them.
-  if (trees_overlap(args.reports[0], args.reports[1])) {
+  // Where descriptors are few, one walks after the other.
+  if (few_descriptors) {
     load_a();
     load_b();
   } else if (host::processors() == 1) {
@@ -305,7 +332,22 @@ int compare(const Arguments& args) {
   for (const std::string& problem : {problem_a, problem_b})
     if (!problem.empty()) complain(problem);
   if (!problem_a.empty() || !problem_b.empty()) return TROUBLE;
-
+  // Two walked trees pair by their names as they are; a walked tree and a report, as reports show
+  // names (a spilled side's as its entries are taken).
+  if (a.real_names != b.real_names && !side_a.spilling && !side_b.spilling) show_names(a.real_names ? a : b);
+  // A report that did not read a tree it names accounts for none of it: the comparison is listed, and
+  // is trouble.
+  bool unread = false;
+  const auto tell_unread = [&] {
+    for (const Report* report : {&a, &b}) {
+      for (const std::string& problem : report->unread) complain(report->name + ":" + problem);
+      unread = unread || !report->unread.empty();
+      if (report->without_end)
+        complain(report->name +
+                 ": written by an earlier fensum-tree, whose runs have no end line: a report cut short would not be "
+                 "noticed");
+    }
+  };
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   const auto print = [&](const Difference& d, const Report& x, const Report& y) {
@@ -315,10 +357,16 @@ int compare(const Arguments& args) {
     std::fputc('\n', stdout);
   };
   Comparison comparison;
+  bool told = false;
   if (side_a.spilling || side_b.spilling) {
     side_a.report = &a;
     side_b.report = &b;
-    const BoundedResult result = compare_spilled(side_a, side_b, args.options, bound, directory, print);
+    const BoundedResult result = compare_spilled(side_a, side_b, args.options, bound, directory,
+                                                 [&](const Difference& d, const Report& x, const Report& y) {
+                                                   if (!told) tell_unread();
+                                                   told = true;
+                                                   print(d, x, y);
+                                                 });
     if (result.problem) {
       complain((result.problem_side == 'A' ? a : b).name + ":" + *result.problem);
       return TROUBLE;
@@ -327,9 +375,12 @@ int compare(const Arguments& args) {
   } else {
     if (!roots_of(a, args.root_a) || !roots_of(b, args.root_b)) return TROUBLE;
     comparison = compare_reports(a, b, args.options);
+    tell_unread();
+    told = true;
     for (const Difference& d : comparison.differences) print(d, a, b);
   }
-  const int status = comparison_status(comparison, args.options);
+  if (!told) tell_unread();
+  const int status = unread ? TROUBLE : comparison_status(comparison, args.options);
   if (args.format == Format::silent) return status;
   if (args.format == Format::text) std::printf("%s\n", summary_line(comparison.counts).c_str());
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -17,7 +17,11 @@ std::string path_below_root(const Report& report, std::uint32_t index) {
   return out;
 }
 
-std::string shown_path(const Report& report, std::uint32_t index) { return shown(path_below_root(report, index)); }
+// A DIR's own line is at its root: ".".
+std::string shown_path(const Report& report, std::uint32_t index) {
+  const std::string path = path_below_root(report, index);
+  return path.empty() ? std::string(".") : shown(path);
+}
 
 std::string shown_message(const Report& report, std::uint32_t index) {
   return shown(entry_message(report, report.entries[index]));
@@ -97,6 +101,20 @@ std::string difference_line(const Difference& d, const Report& a, const Report& 
       if (unreadable(a, d.a) && unreadable(b, d.b)) line += ";";
       if (unreadable(b, d.b)) line += " in B: " + shown_message(b, d.b);
       break;
+    case Verdict::left_out: {
+      // Each side: the directory left out, a file, or nothing.
+      const auto side = [&](const Report& report, std::uint32_t i, const char* name) {
+        const Entry& e = report.entries[i];
+        if (e.outcome == Outcome::left_out) return std::string(" in ") + name + ": " + shown_message(report, i);
+        if (e.outcome != Outcome::read) return std::string(" unreadable in ") + name + ": " + shown_message(report, i);
+        return std::string(" a file in ") + name;
+      };
+      line += ": left out";
+      if (d.a != NO_ENTRY) line += side(a, d.a, "A");
+      if (d.a != NO_ENTRY && d.b != NO_ENTRY) line += ";";
+      if (d.b != NO_ENTRY) line += side(b, d.b, "B");
+      break;
+    }
     case Verdict::ambiguous:
       line += ": ambiguous: ";
       if (d.shown_a > 1) line += ambiguity(d.shown_a, "A");
@@ -123,8 +141,8 @@ std::string tsv_escaped(std::string_view text) {
 }
 
 std::string tsv_line(const Difference& d, const Report& a, const Report& b) {
-  static constexpr const char* KINDS[] = {"contents", "stamp",      "only_a",   "only_b",
-                                          "renamed",  "unreadable", "ambiguous"};
+  static constexpr const char* KINDS[] = {"contents", "stamp",      "only_a",    "only_b",
+                                          "renamed",  "unreadable", "ambiguous", "left_out"};
   std::string line = KINDS[static_cast<int>(d.verdict)];
   line += '\t';
   if (d.a != NO_ENTRY) line += tsv_escaped(path_below_root(a, d.a));
@@ -156,5 +174,6 @@ std::string summary_line(const Counts& c) {
   return std::to_string(c.same) + " same, " + std::to_string(c.contents) + " contents differ, " +
          std::to_string(c.stamp) + " stamp only, " + std::to_string(c.only_a) + " only in A, " +
          std::to_string(c.only_b) + " only in B, " + std::to_string(c.renamed) + " renamed, " +
-         std::to_string(c.unreadable) + " unreadable, " + std::to_string(c.ambiguous) + " ambiguous";
+         std::to_string(c.unreadable) + " unreadable, " + std::to_string(c.ambiguous) + " ambiguous" +
+         (c.left_out == 0 ? std::string() : ", " + std::to_string(c.left_out) + " left out");
 }

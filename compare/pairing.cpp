@@ -58,6 +58,25 @@ struct Side {
   std::vector<std::uint32_t> shown;    // how many files of its run the entry's path shows, up to it
 };
 
+bool alike(const Entry& x, const Entry& y) {
+  return x.outcome == y.outcome && x.size == y.size && x.crc16 == y.crc16 && x.crc32 == y.crc32;
+}
+
+// Two entries of one run with one path are surely one file named twice: two answers (or DIRs) that
+// agree on it, where its path shows no '?' (which a control character is shown as) and nothing of it
+// was found without regard to case (a checker's directory as typed, found so where the names of the
+// file system are not).
+bool one_file(const Report& report, const Entry& x, const Entry& y) {
+  if (x.part == y.part || !alike(x, y)) return false;
+  const std::string_view path = entry_path(report, y);
+  if (path.find('?') != std::string_view::npos) return false;
+  const Run& run = report.runs[y.run];
+  if (run.tree || report.case_insensitive) return true;
+  if (!run.directory || run.absolute) return false;
+  const std::string_view directory = *run.directory;
+  return directory_length(path) == directory.size() + 1 && path.starts_with(directory);
+}
+
 void make_keys(Side& side, bool fold_keys) {
   const Report& report = *side.report;
   const std::size_t count = report.entries.size();
@@ -80,7 +99,8 @@ void make_keys(Side& side, bool fold_keys) {
   }
   // A file reported again, by a later run appended to the report, is as the later run saw it. Two
   // files of one run that its paths show alike (case twins, names with different controls) are
-  // one ambiguous path, unless they are alike: the same file named twice.
+  // one ambiguous path, however alike their contents: only two answers (or DIRs) of one run name
+  // one file twice, and it is that where they show it alike.
   KeyTable seen;
   reserve_keys(seen, count);
   const bool own_keys = report.case_insensitive || !fold_keys;
@@ -92,9 +112,11 @@ void make_keys(Side& side, bool fold_keys) {
     if (slot != 0) {
       const std::uint32_t earlier = slot_entry(slot);
       side.live[earlier] = false;
-      if (report.entries[earlier].run == report.entries[i].run)
-        side.shown[i] = side.shown[earlier] +
-                        (side.shown[earlier] == 1 && alike(report.entries[earlier], report.entries[i]) ? 0 : 1);
+      // A later run replaces an earlier one's block only where a '?' in the path cannot stand for
+      // another name.
+      const Entry &before = report.entries[earlier], &entry = report.entries[i];
+      if (before.run == entry.run || key.find('?') != std::string_view::npos)
+        side.shown[i] = side.shown[earlier] + (side.shown[earlier] == 1 && one_file(report, before, entry) ? 0 : 1);
     }
     slot = slot_value(hash, i);
   }
@@ -219,38 +241,18 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> find_renames(const Side& a,
   return renames;
 }
 
+// Two directories left out alike: their lines say the same up to the path.
+bool same_left_out(const Report& a, const Entry& x, const Report& b, const Entry& y) {
+  if (x.outcome != Outcome::left_out || y.outcome != Outcome::left_out) return false;
+  const std::string_view line_a = entry_message(a, x), line_b = entry_message(b, y);
+  return line_a.substr(0, line_a.find("... ")) == line_b.substr(0, line_b.find("... "));
+}
+
+bool same_contents(const Entry& a, const Entry& b) {
+  return a.size == b.size && a.crc16 == b.crc16 && a.crc32 == b.crc32;
+}
+
 }  // namespace
-
-bool alike(const Entry& x, const Entry& y) {
-  return x.outcome == y.outcome && x.size == y.size && x.crc16 == y.crc16 && x.crc32 == y.crc32;
-}
-
-bool keys_folded(const Report& a, const Report& b) {
-  return a.case_insensitive || b.case_insensitive || (a.tree && b.checker) || (a.checker && b.tree);
-}
-
-std::optional<Verdict> pair_verdict(const Entry& x, const Entry& y, const CompareOptions& options) {
-  if (x.outcome != Outcome::read || y.outcome != Outcome::read) return Verdict::unreadable;
-  if (x.size != y.size || x.crc16 != y.crc16 || x.crc32 != y.crc32) return Verdict::contents;
-  if (!options.ignore_stamps && !same_stamp(x.stamp, y.stamp, options)) return Verdict::stamp;
-  return std::nullopt;
-}
-
-void count_verdict(Counts& counts, std::optional<Verdict> verdict) {
-  if (!verdict) {
-    ++counts.same;
-    return;
-  }
-  switch (*verdict) {
-    case Verdict::contents: ++counts.contents; break;
-    case Verdict::stamp: ++counts.stamp; break;
-    case Verdict::only_a: ++counts.only_a; break;
-    case Verdict::only_b: ++counts.only_b; break;
-    case Verdict::renamed: ++counts.renamed; break;
-    case Verdict::unreadable: ++counts.unreadable; break;
-    case Verdict::ambiguous: ++counts.ambiguous; break;
-  }
-}
 
 namespace {
 
@@ -272,110 +274,86 @@ bool below(std::string_view path, std::string_view root, bool insensitive) {
   return path.size() > root.size() && equal_prefix(path.substr(0, root.size()), root, insensitive);
 }
 
+// The length of the longest directory that two directories (as as_directory gives them) share.
+std::size_t shared_length(std::string_view a, std::string_view b, bool insensitive) {
+  const std::size_t n = std::min(a.size(), b.size());
+  std::size_t same = 0;
+  while (same < n && (insensitive ? fold(a[same]) == fold(b[same]) : a[same] == b[same])) ++same;
+  if (same == a.size() && same == b.size()) return same;
+  while (same > 0 && a[same - 1] != '/' && !(same == 2 && a[1] == ':')) --same;
+  return same;
+}
+
+// The root of an entry at a root of the given length: a DIR's own line is the DIR's path less its
+// last separator.
+std::uint32_t root_within(const Report& report, const Entry& entry, std::size_t root) {
+  return static_cast<std::uint32_t>(std::min<std::size_t>(root, entry_path(report, entry).size()));
+}
+
 }  // namespace
 
-void roots_start(RootFinder& finder, std::optional<std::string_view> given) {
-  finder = RootFinder{};
+std::optional<std::string> find_roots(Report& report, std::optional<std::string_view> given, std::size_t* root_length) {
   if (given) {
     // As spelt on disk or as the report shows it: the programs show typed directories upper-cased.
     bool drive_syntax = false;
-    finder.given = as_directory(normalised_path(*given, drive_syntax));
-    finder.given_text = std::string(*given);
-  }
-}
-
-void roots_take(RootFinder& finder, std::string_view path, const Entry& entry) {
-  if (finder.given) {
-    if (!below(path, *finder.given, true) && entry.line < finder.problem_line) {
-      finder.problem = std::to_string(entry.line) + ": " + std::string(path) + " is not below " + finder.given_text;
-      finder.problem_line = entry.line;
+    const std::string root = as_directory(normalised_path(*given, drive_syntax));
+    for (Entry& entry : report.entries) {
+      const std::string_view path = entry_path(report, entry);
+      if (!below(path, root, true) && !equal_prefix(as_directory(std::string(path)), root, true))
+        return std::to_string(entry.line) + ": " + std::string(path) + " is not below " + std::string(*given);
+      entry.root = root_within(report, entry, root.size());
     }
-    return;
+    if (root_length) *root_length = root.size();
+    return std::nullopt;
   }
-  if (finder.runs.size() <= entry.run) finder.runs.resize(entry.run + 1);
-  RunPaths& run = finder.runs[entry.run];
-  run.shortest = std::min(run.shortest, path.size());
-  run.directory = std::min(run.directory, directory_length(path));
-  if (!run.any) {
-    run.any = true;
-    run.first = std::string(path);
-    run.exact = run.folded = path.size();
-    return;
-  }
-  // The start shared with the run's first path, byte for byte and without regard to case.
-  const std::string_view first = run.first;
-  const std::size_t n = std::min(run.folded, path.size());
-  std::size_t same =
-      static_cast<std::size_t>(std::mismatch(first.begin(), first.begin() + n, path.begin()).first - first.begin());
-  run.exact = std::min(run.exact, same);
-  while (same < n && fold(first[same]) == fold(path[same])) ++same;
-  run.folded = same;
-}
-
-std::optional<std::string> roots_end(RootFinder& finder, const Report& report) {
-  if (finder.problem || finder.given) return finder.problem;
+  // Every run reported places of the tree: a checker's run the directory it ran in (or as far up as
+  // its paths reach, for a specification such as ../x/*) or its specifications' directories, a
+  // fensum-tree run its DIRs. All files of the report pair below the longest directory that its
+  // places share, so that the files of two places are two files, however alike their paths below
+  // their own places are.
   const bool insensitive = report.case_insensitive;
-  const std::size_t runs = report.runs.size();
-  finder.runs.resize(std::max(finder.runs.size(), runs));
-  finder.own.assign(runs, {});
-  finder.shared.assign(runs, false);
-  finder.tree.assign(runs, false);
-  const auto shared_start = [&](const RunPaths& run) { return insensitive ? run.folded : run.exact; };
-  // Whether every path of the run is below root: shorter than each, and a start they all share.
-  const auto all_below = [&](const RunPaths& run, std::string_view root) {
-    return !run.any || (root.size() < run.shortest && root.size() <= shared_start(run) &&
-                        equal_prefix(std::string_view(run.first).substr(0, root.size()), root, insensitive));
+  std::optional<std::string> root;
+  std::size_t places = 0;
+  const auto take = [&](std::string_view place) {
+    ++places;
+    if (!root)
+      root.emplace(place);
+    else if (!root->empty())
+      root->resize(shared_length(*root, place, insensitive));
   };
-  const RunPaths* first = nullptr;  // the first run of the shared ones that named a file
-  std::size_t length = 0;
+  const std::size_t runs = report.runs.size();
+  std::vector<std::string> own(runs);
+  std::vector<bool> relative(runs, false);
+  std::vector<std::string> drive(runs);  // the drive an absolute run's paths name, where they name one
   for (std::size_t r = 0; r < runs; ++r) {
     const Run& run = report.runs[r];
-    const RunPaths& paths = finder.runs[r];
-    // A fensum-tree run's entries keep the roots of their DIRs, which the reader gave them.
-    if (run.tree) {
-      finder.tree[r] = true;
-    } else if (run.directory && !run.absolute) {
-      // A run that ran in a directory of its own pairs below it, or as far up as its paths reach
-      // (a specification such as ../x/*).
-      std::string& root = finder.own[r];
-      root = as_directory(*run.directory);
-      while (!root.empty() && !all_below(paths, root)) root.resize(parent_length(root));
-    } else {
-      // The others share the longest directory that all their paths have in common.
-      finder.shared[r] = true;
-      if (!paths.any) continue;
-      if (!first) {
-        first = &paths;
-        length = std::min(shared_start(paths), paths.directory);
-        continue;
-      }
-      std::size_t same = 0;
-      const std::size_t n = std::min({length, paths.first.size(), first->first.size()});
-      while (same < n && (insensitive ? fold(paths.first[same]) == fold(first->first[same])
-                                      : paths.first[same] == first->first[same]))
-        ++same;
-      length = std::min({length, same, shared_start(paths), paths.directory});
+    relative[r] = !run.tree && run.directory && !run.absolute;
+    if (relative[r]) own[r] = as_directory(*run.directory);
+  }
+  for (const Entry& entry : report.entries) {
+    const std::string_view path = entry_path(report, entry);
+    if (relative[entry.run]) {
+      std::string& place = own[entry.run];
+      while (!place.empty() && !below(path, place, insensitive)) place.resize(parent_length(place));
+    } else if (!report.runs[entry.run].tree) {
+      // The common case first: below the root already.
+      const std::size_t directory = directory_length(path);
+      if (!root || root->size() > directory || !equal_prefix(path.substr(0, root->size()), *root, insensitive))
+        take(path.substr(0, directory));
+      if (drive[entry.run].empty() && path.size() >= 2 && path[1] == ':') drive[entry.run] = path.substr(0, 2);
     }
   }
-  // Back to a whole directory.
-  if (first)
-    while (length > 0 && first->first[length - 1] != '/' && !(length == 2 && first->first[1] == ':')) --length;
-  finder.length = first ? length : 0;
-  return std::nullopt;
-}
-
-std::uint32_t root_of(const RootFinder& finder, const Entry& entry) {
-  if (finder.given) return static_cast<std::uint32_t>(finder.given->size());
-  if (finder.tree[entry.run]) return entry.root;
-  return static_cast<std::uint32_t>(finder.shared[entry.run] ? finder.length : finder.own[entry.run].size());
-}
-
-std::optional<std::string> find_roots(Report& report, std::optional<std::string_view> given) {
-  RootFinder finder;
-  roots_start(finder, given);
-  for (const Entry& entry : report.entries) roots_take(finder, entry_path(report, entry), entry);
-  if (auto problem = roots_end(finder, report)) return problem;
-  for (Entry& entry : report.entries) entry.root = root_of(finder, entry);
+  for (std::size_t r = 0; r < runs; ++r) {
+    if (relative[r]) take(own[r]);
+    for (const std::string& place : report.runs[r].places)
+      take(place.starts_with('/') && !report.runs[r].tree ? drive[r] + place : place);
+  }
+  // Two places shown alike (a '?' in each may stand for another name) are two places, not one: their
+  // files pair below a root above them.
+  while (places > 1 && root && root->find('?') != std::string::npos) root->resize(parent_length(*root));
+  const std::size_t length = root ? root->size() : 0;
+  for (Entry& entry : report.entries) entry.root = root_within(report, entry, length);
+  if (root_length) *root_length = length;
   return std::nullopt;
 }
 
@@ -505,14 +483,30 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
       ++counts.ambiguous;
       continue;
     }
+    if (x.outcome == Outcome::left_out || (j != NONE && b.entries[j].outcome == Outcome::left_out)) {
+      if (j != NONE && same_left_out(a, x, b, b.entries[j])) continue;
+      found.push_back({side_a.keys[i], Difference{Verdict::left_out, i, j}});
+      ++counts.left_out;
+      continue;
+    }
     if (j == NONE) {
       found.push_back({side_a.keys[i], Difference{Verdict::only_a, i, NONE}});
       ++counts.only_a;
       continue;
     }
-    const std::optional<Verdict> verdict = pair_verdict(x, b.entries[j], options);
-    count_verdict(counts, verdict);
-    if (verdict) found.push_back({side_a.keys[i], Difference{*verdict, i, j, *verdict == Verdict::stamp}});
+    const Entry& y = b.entries[j];
+    if (x.outcome != Outcome::read || y.outcome != Outcome::read) {
+      found.push_back({side_a.keys[i], Difference{Verdict::unreadable, i, j}});
+      ++counts.unreadable;
+    } else if (!same_contents(x, y)) {
+      found.push_back({side_a.keys[i], Difference{Verdict::contents, i, j}});
+      ++counts.contents;
+    } else if (!options.ignore_stamps && !same_stamp(x.stamp, y.stamp, options)) {
+      found.push_back({side_a.keys[i], Difference{Verdict::stamp, i, j, true}});
+      ++counts.stamp;
+    } else {
+      ++counts.same;
+    }
   }
   for (std::uint32_t j = 0; j < b.entries.size(); ++j) {
     if (!side_b.live[j] || side_b.partner[j] != NONE) continue;
@@ -521,6 +515,11 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
       d.shown_b = side_b.shown[j];
       found.push_back({side_b.keys[j], d});
       ++counts.ambiguous;
+      continue;
+    }
+    if (b.entries[j].outcome == Outcome::left_out) {
+      found.push_back({side_b.keys[j], Difference{Verdict::left_out, NONE, j}});
+      ++counts.left_out;
       continue;
     }
     found.push_back({side_b.keys[j], Difference{Verdict::only_b, NONE, j}});
@@ -535,6 +534,43 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
   return result;
 }
 
+bool keys_folded(const Report& a, const Report& b) {
+  return a.case_insensitive || b.case_insensitive || (a.tree && b.checker) || (a.checker && b.tree);
+}
+
+bool under_root(std::string_view path, std::string_view root) {
+  return below(path, root, true) || equal_prefix(as_directory(std::string(path)), root, true);
+}
+
+std::string root_directory(std::string_view given) {
+  bool drive_syntax = false;
+  return as_directory(normalised_path(given, drive_syntax));
+}
+
+std::optional<Verdict> pair_verdict(const Entry& x, const Entry& y, const CompareOptions& options) {
+  if (x.outcome != Outcome::read || y.outcome != Outcome::read) return Verdict::unreadable;
+  if (x.size != y.size || x.crc16 != y.crc16 || x.crc32 != y.crc32) return Verdict::contents;
+  if (!options.ignore_stamps && !same_stamp(x.stamp, y.stamp, options)) return Verdict::stamp;
+  return std::nullopt;
+}
+
+void count_verdict(Counts& counts, std::optional<Verdict> verdict) {
+  if (!verdict) {
+    ++counts.same;
+    return;
+  }
+  switch (*verdict) {
+    case Verdict::contents: ++counts.contents; break;
+    case Verdict::stamp: ++counts.stamp; break;
+    case Verdict::only_a: ++counts.only_a; break;
+    case Verdict::only_b: ++counts.only_b; break;
+    case Verdict::renamed: ++counts.renamed; break;
+    case Verdict::unreadable: ++counts.unreadable; break;
+    case Verdict::ambiguous: ++counts.ambiguous; break;
+    case Verdict::left_out: ++counts.left_out; break;
+  }
+}
+
 bool difference_before(std::string_view key_x, const Difference& x, std::string_view key_y, const Difference& y) {
   if (const int order = compare_names(key_x, key_y); order != 0) return order < 0;
   if (x.verdict != y.verdict) return x.verdict < y.verdict;
@@ -546,7 +582,7 @@ bool difference_before(std::string_view key_x, const Difference& x, std::string_
 
 int comparison_status(const Comparison& comparison, const CompareOptions& options) {
   const Counts& c = comparison.counts;
-  const bool differ = c.contents || c.only_a || c.only_b || c.renamed || c.unreadable || c.ambiguous ||
+  const bool differ = c.contents || c.only_a || c.only_b || c.renamed || c.unreadable || c.ambiguous || c.left_out ||
                       (options.stamps_count && c.stamp);
   return differ ? 1 : 0;
 }

@@ -17,7 +17,9 @@ struct CompareOptions {
   bool summer_time = false;    // and an hour more or less, where one zone keeps summer time
 };
 
-enum class Verdict : std::uint8_t { contents, stamp, only_a, only_b, renamed, unreadable, ambiguous };
+// left_out: a directory that fensum-tree did not enter (a link, a loop, another file system) on one
+// side, and not so on the other.
+enum class Verdict : std::uint8_t { contents, stamp, only_a, only_b, renamed, unreadable, ambiguous, left_out };
 
 inline constexpr std::uint32_t NO_ENTRY = UINT32_MAX;
 
@@ -30,7 +32,8 @@ struct Difference {
 };
 
 struct Counts {
-  std::uint64_t same = 0, contents = 0, stamp = 0, only_a = 0, only_b = 0, renamed = 0, unreadable = 0, ambiguous = 0;
+  std::uint64_t same = 0, contents = 0, stamp = 0, only_a = 0, only_b = 0, renamed = 0, unreadable = 0, ambiguous = 0,
+                left_out = 0;
 };
 
 struct Comparison {
@@ -41,34 +44,11 @@ struct Comparison {
 // Sets the root of every entry of report (Entry::root): the given directory, spelt as on disk or
 // as the report shows it, or the root its run gives (see Run). A message when a path is not below
 // the given directory.
-std::optional<std::string> find_roots(Report& report, std::optional<std::string_view> given);
-
-// The same as the entries are read, for a report that does not hold them all at once:
-// roots_start, roots_take for each entry in the report's order with its normalised path,
-// roots_end once the report is read (the message for the first entry that is not below the given
-// directory), then root_of for each entry. What each run's paths share is kept as they come, so
-// that its root is found at its end without a second look at its entries.
-struct RunPaths {
-  std::string first;  // the run's first path
-  // How much of first every path of the run begins with, byte for byte and without regard to case;
-  // the shortest path and the shortest directory part of one.
-  std::size_t exact = 0, folded = 0, shortest = SIZE_MAX, directory = SIZE_MAX;
-  bool any = false;
-};
-struct RootFinder {
-  std::optional<std::string> given;  // the given directory, normalised
-  std::string given_text;            // as given
-  std::vector<RunPaths> runs;
-  std::vector<std::string> own;    // per run, the directory it pairs below
-  std::vector<bool> shared, tree;  // per run: its root is the one shared, or its DIR's
-  std::size_t length = 0;          // the directory that the shared runs' paths share
-  std::optional<std::string> problem;
-  std::uint64_t problem_line = UINT64_MAX;
-};
-void roots_start(RootFinder& finder, std::optional<std::string_view> given);
-void roots_take(RootFinder& finder, std::string_view path, const Entry& entry);
-std::optional<std::string> roots_end(RootFinder& finder, const Report& report);
-std::uint32_t root_of(const RootFinder& finder, const Entry& entry);
+std::optional<std::string> find_roots(Report& report, std::optional<std::string_view> given,
+                                      std::size_t* root_length = nullptr);
+// A given directory as find_roots takes it, and whether a normalised path is in it (below it, or it).
+std::string root_directory(std::string_view given);
+bool under_root(std::string_view path, std::string_view root);
 
 // A file's stamp as B's clock shows it where A's shows a: a moved the hours ahead; nothing for a
 // stamp that names no time (a cleared one).
@@ -89,12 +69,10 @@ std::string alias_pairing_key(std::string_view key, const Entry& entry, bool fol
 // fensum-tree's.
 bool keys_folded(const Report& a, const Report& b);
 
-// Two entries of one run that name the same file twice: the same outcome, size and CRCs.
-bool alike(const Entry& x, const Entry& y);
-
-// What a pair of entries differs in, first things first; nothing when they are the same.
+// What a pair of entries that were both read or could not be (no directory left out) differs in,
+// first things first; nothing when they are the same.
 std::optional<Verdict> pair_verdict(const Entry& x, const Entry& y, const CompareOptions& options);
-// Counts a pair's verdict (nothing: the same).
+// Counts a verdict (nothing: the same).
 void count_verdict(Counts& counts, std::optional<Verdict> verdict);
 
 // The order of the listing: by key in the programs' name order, then by verdict, then by entry.

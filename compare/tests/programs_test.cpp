@@ -67,9 +67,11 @@ class Compare : public ::testing::Test {
     if (max_address_space == 0 && std::find(words.begin(), words.end(), "-") == words.end()) {
       words.insert(words.begin() + 1, "--memory=2K");
       const ProgramRun bounded = run_program(FENSUM_COMPARE_BINARY, words, options);
-      EXPECT_EQ(bounded.out, run.out) << "under --memory=2K";
+      // Trouble is trouble either way; what is listed with it may differ (temporary files take
+      // descriptors that a walk would have had).
       EXPECT_EQ(bounded.status, run.status) << "under --memory=2K";
       if (run.status != 2) {
+        EXPECT_EQ(bounded.out, run.out) << "under --memory=2K";
         EXPECT_EQ(bounded.err, run.err) << "under --memory=2K";
       }
     }
@@ -356,6 +358,9 @@ TEST_F(Compare, NoAbortWhenMemoryOrThreadsRunOut) {
   EXPECT_EQ(zero.status, 2);
 
   bool completed = false;
+  // From 8 MiB: below that the program and its libraries barely load, and the C++ library has no
+  // room left for the exception that says memory ran out (its emergency pool), which no program can
+  // mend; where that band lies moves with the size of the program.
   for (const long long mib : {8, 12, 16, 24, 32, 48, 64, 128, 256}) {
     const ProgramRun run = compare({"a.txt", "b.txt"}, mib << 20);
     if (run.status == 2) {
