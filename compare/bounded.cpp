@@ -150,9 +150,15 @@ DifferenceView difference_of(std::string_view record) {
   return view;
 }
 
+// The path below the root of the difference's file in A, or in B where A has none.
+std::string_view spelling_of(const DifferenceView& view) {
+  const Item item = item_of(view.a.empty() ? view.b : view.a);
+  return item.path.substr(item.head.root);
+}
+
 bool difference_record_before(std::string_view x, std::string_view y) {
   const DifferenceView a = difference_of(x), b = difference_of(y);
-  return difference_before(a.key, a.head.difference, b.key, b.head.difference);
+  return difference_before(a.key, spelling_of(a), a.head.difference, b.key, spelling_of(b), b.head.difference);
 }
 
 // The items of one key on each side, as their records (which the views of items point into).
@@ -432,9 +438,9 @@ void sort_by_key(KeyStream& stream, Spill& sorted, const MemoryBound& bound, con
   stream.out_of_order = false;
 }
 
-// The unpaired files past the bound, judged as judge_open_in_memory judges them, through spills:
-// aliases of each side that shows them, by the key an alias shares with its long name; then
-// renames, by contents; the rest are found on one side only.
+// The unpaired files past the bound, of reports that show no aliases, judged as
+// judge_open_in_memory judges them, through spills: renames, by contents; the rest are found on one
+// side only.
 bool by_shared_key(std::string_view x, std::string_view y) {
   const std::uint32_t length_x = field(x, 0), length_y = field(y, 0);
   if (const int order = x.substr(4, length_x).compare(y.substr(4, length_y)); order != 0) return order < 0;
@@ -484,45 +490,8 @@ void for_each_group(Spill& sorted, const OnGroup& on_group) {
   flush();
 }
 
-void judge_open_spilled(Pairing& pairing, const Report& a, const Report& b, bool fold_keys, const MemoryBound& bound,
-                        const std::string& directory) {
-  const Report* reports[2] = {&a, &b};
+void judge_open_spilled(Pairing& pairing, const MemoryBound& bound, const std::string& directory) {
   Spill current = std::move(pairing.open);
-  for (std::uint8_t alias_side = 0; alias_side < 2; ++alias_side) {
-    if (!reports[alias_side]->fensumd) continue;
-    Spill sorted, rest;
-    spill_start(sorted, bound.bytes / 16, by_shared_key, directory);
-    spill_start(rest, bound.bytes / 16, nullptr, directory);
-    spill_rewind(current, true);
-    std::string_view record;
-    while (spill_next(current, record)) {
-      const Item item = item_of(record);
-      const bool named = alias_named(item.path);
-      if (item.head.outcome == Outcome::read && named == (item.head.side == alias_side))
-        spill_add(sorted, with_shared_key(alias_pairing_key(item.key, entry_of(item, 0), fold_keys), record));
-      else
-        spill_add(rest, record);
-    }
-    current = Spill{};
-    // In each group the aliases, in their report's order, pair with the long names, in theirs.
-    for_each_group(sorted, [&](const std::vector<Item>& items_a, const std::vector<Item>& items_b) {
-      const std::vector<Item>& aliases = alias_side == 0 ? items_a : items_b;
-      const std::vector<Item>& longs = alias_side == 0 ? items_b : items_a;
-      const std::size_t pairs = std::min(aliases.size(), longs.size());
-      for (std::size_t k = 0; k < pairs; ++k) {
-        const Item& x = alias_side == 0 ? aliases[k] : longs[k];
-        const Item& y = alias_side == 0 ? longs[k] : aliases[k];
-        const std::optional<Verdict> verdict = pair_verdict(entry_of(x, 0), entry_of(y, 0), pairing.options);
-        if (verdict)
-          add_difference(pairing, Difference{*verdict, NONE, NONE, *verdict == Verdict::stamp}, x.key, &x, &y);
-        else
-          count_verdict(pairing.counts, verdict);
-      }
-      for (const std::vector<Item>* left : {&aliases, &longs})
-        for (std::size_t k = pairs; k < left->size(); ++k) spill_add(rest, record_of((*left)[k]));
-    });
-    current = std::move(rest);
-  }
   // A file whose size and CRCs exactly one file of each side has is renamed; empty files never are.
   Spill by_contents;
   spill_start(by_contents, bound.bytes / 16, by_shared_key, directory);
@@ -637,8 +606,10 @@ BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptio
       if (streams[s].out_of_order) sort_by_key(streams[s], sorted[s], bound, directory);
   }
   for (KeyStream& stream : streams) *stream.spill = Spill{};
-  if (spill_spilled(pairing.open))
-    judge_open_spilled(pairing, *a.report, *b.report, fold_keys, bound, directory);
+  // fensumd's aliases pair with what the whole of their directories shows: those are judged in
+  // memory.
+  if (spill_spilled(pairing.open) && !a.report->fensumd && !b.report->fensumd)
+    judge_open_spilled(pairing, bound, directory);
   else
     judge_open_in_memory(pairing, *a.report, *b.report);
   result.counts = pairing.counts;

@@ -40,7 +40,20 @@ namespace {
 
 constexpr std::string_view PROGRAM = "fensum-compare";
 
-enum : int { STAMPS, IGNORE_STAMPS, STAMP_OFFSET, ZONE_OFFSET, ROOT_A, ROOT_B, FORMAT, MEMORY, QUIET, SILENT };
+enum : int {
+  STAMPS,
+  IGNORE_STAMPS,
+  STAMP_OFFSET,
+  ZONE_OFFSET,
+  ROOT_A,
+  ROOT_B,
+  FOLLOW,
+  ONE_FILE_SYSTEM,
+  FORMAT,
+  MEMORY,
+  QUIET,
+  SILENT
+};
 
 constexpr Option OPTIONS[] = {
     {STAMPS, 0, "stamps", "", "a last-write stamp that differs makes the reports differ"},
@@ -52,6 +65,8 @@ constexpr Option OPTIONS[] = {
      "the directory that A's files pair below (default: the directory each run ran in, or the longest one "
      "its paths share)"},
     {ROOT_B, 0, "root-b", "DIR", "the same for B"},
+    follow_option(FOLLOW),
+    one_file_system_option(ONE_FILE_SYSTEM),
     {FORMAT, 0, "format", "FORMAT", "tsv: one line per difference, fields separated by tabs, no summary"},
     {MEMORY, 0, "memory", "SIZE",
      "hold at most SIZE in memory (suffixes K, M, G, T, or % of the memory), the rest in temporary files in "
@@ -80,6 +95,7 @@ enum class Format { text, tsv, silent };
 
 struct Arguments {
   CompareOptions options;
+  TreeOptions tree;  // how a directory given is walked
   Format format = Format::text;
   bool quiet = false;  // no progress line
   std::optional<std::string> root_a, root_b;
@@ -158,6 +174,8 @@ std::optional<std::string> parse_arguments(const std::vector<std::string>& words
         break;
       case ROOT_A: args.root_a = std::string(given.value); break;
       case ROOT_B: args.root_b = std::string(given.value); break;
+      case FOLLOW: args.tree.follow = true; break;
+      case ONE_FILE_SYSTEM: args.tree.one_file_system = true; break;
       case FORMAT:
         if (given.value != "tsv") return "unknown format '" + std::string(given.value) + "': the only one is tsv";
         if (args.format != Format::silent) args.format = Format::tsv;
@@ -209,7 +227,7 @@ void take_piece(ReportReader& reader, const PassResult& piece) {
 // A directory as a report: walked and read as fensum-tree reads it, each piece of its report taken
 // as it is made, its blocks without being printed. reads_wait, where given, is called once workers
 // read its files: on one processor, once its reads wait for the disk.
-std::string load_tree(const std::string& name, Report& report, Progress& progress,
+std::string load_tree(const std::string& name, const TreeOptions& options, Report& report, Progress& progress,
                       const std::function<void()>& reads_wait, const ReadHooks& hooks) {
   ReportReader reader;
   reader.report.name = name;
@@ -219,9 +237,7 @@ std::string load_tree(const std::string& name, Report& report, Progress& progres
   const std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
   if (!buffer) throw std::bad_alloc();
   const ReadAheadPtr ahead = start_read_ahead();
-  TreeWalk walk{{},
-                std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK),
-                ahead.get(),
+  TreeWalk walk{options, std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK), ahead.get(),
                 [&reader, &ahead, &reads_wait, &hooks, waited = false](const PassResult& piece) mutable {
                   take_piece(reader, piece);
                   if (hooks.after_piece) hooks.after_piece(reader.report);
@@ -246,13 +262,13 @@ std::string load_tree(const std::string& name, Report& report, Progress& progres
 }
 
 // Reads one report: an empty text, or the message that names the file (and the line) when it cannot.
-std::string load(const std::string& name, Report& report, Progress& progress, const ReadHooks& hooks,
-                 const std::function<void()>& reads_wait = {}) {
+std::string load(const std::string& name, const TreeOptions& options, Report& report, Progress& progress,
+                 const ReadHooks& hooks, const std::function<void()>& reads_wait = {}) {
   const bool from_stdin = name == "-";
   const std::string label = from_stdin ? "(standard input)" : name;
   host::Directory directory;
   const host::Error opened = from_stdin ? host::Error::not_found : host::open_tree_root(name, directory);
-  if (opened == host::Error::none) return load_tree(name, report, progress, reads_wait, hooks);
+  if (opened == host::Error::none) return load_tree(name, options, report, progress, reads_wait, hooks);
   // A directory there that could not be opened is not read as a report file.
   if (opened == host::Error::too_many_open_files || opened == host::Error::no_memory)
     return label + ": " + std::string(failure_words(opened));
@@ -315,16 +331,17 @@ int compare(const Arguments& args) {
   const ReadHooks hooks_a = few_descriptors && walked_a ? ReadHooks{} : hooks(side_a);
   const ReadHooks hooks_b = few_descriptors && walked_b ? ReadHooks{} : hooks(side_b);
   std::string problem_a, problem_b;
-  const auto load_a = [&] { problem_a = load(args.reports[0], a, progress, hooks_a); };
-  const auto load_b = [&] { problem_b = load(args.reports[1], b, progress, hooks_b); };
+  const auto load_a = [&] { problem_a = load(args.reports[0], args.tree, a, progress, hooks_a); };
+  const auto load_b = [&] { problem_b = load(args.reports[1], args.tree, b, progress, hooks_b); };
   // Where descriptors are few, one walks after the other.
   if (few_descriptors) {
     load_a();
     load_b();
   } else if (host::processors() == 1) {
     Beside beside{load_b};
-    first_and_beside([&] { problem_a = load(args.reports[0], a, progress, hooks_a, [&] { start_beside(beside); }); },
-                     beside);
+    first_and_beside(
+        [&] { problem_a = load(args.reports[0], args.tree, a, progress, hooks_a, [&] { start_beside(beside); }); },
+        beside);
   } else {
     two_at_once(load_a, load_b);
   }
@@ -398,7 +415,15 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdin), _O_BINARY);
 #endif
   // Memory that runs out, or anything else the library throws, ends the run with one line and
-  // status 2, never with an abort.
+  // status 2, never with an abort. Where the address space cannot hold even the start of a run,
+  // the C++ library's reserve for the exceptions it throws when memory runs out (a few dozen KiB,
+  // taken before main) may be missing too: that is said at once, before anything is thrown.
+  if (void* room = std::malloc(96 * 1024)) {
+    std::free(room);
+  } else {
+    std::fputs("fensum-compare: out of memory\n", stderr);
+    return TROUBLE;
+  }
   try {
     Arguments args;
     bool done = false;

@@ -55,15 +55,9 @@ bool under_root(std::string_view path, std::string_view root);
 std::optional<Stamp> shifted_stamp(const Stamp& a, int hours);
 
 // The stamps of one file as A's and B's clocks show them, the options' hours apart.
+// Under an offset, a stamp at either end of the range DOS can hold (where times before and after
+// it are clamped) is not compared.
 bool same_stamp(const Stamp& a, const Stamp& b, const CompareOptions& options);
-
-// True when name, the last component of a path, has the form of an 8.3 alias: NAME~N.EXT.
-bool looks_like_alias(std::string_view name);
-// The same of a path's last component.
-bool alias_named(std::string_view path);
-// What an alias and the long name it stands for share, given the entry's key: its directory
-// folded, the extension as the alias keeps it, its size and CRCs.
-std::string alias_pairing_key(std::string_view key, const Entry& entry, bool fold_keys);
 
 // Whether the keys of two reports are folded: one is case-insensitive, or a checker's meets
 // fensum-tree's.
@@ -75,8 +69,11 @@ std::optional<Verdict> pair_verdict(const Entry& x, const Entry& y, const Compar
 // Counts a verdict (nothing: the same).
 void count_verdict(Counts& counts, std::optional<Verdict> verdict);
 
-// The order of the listing: by key in the programs' name order, then by verdict, then by entry.
-bool difference_before(std::string_view key_x, const Difference& x, std::string_view key_y, const Difference& y);
+// The order of the listing: by key in the programs' name order, then by verdict; paths that fold
+// alike by their spelling (below the root, of A where A has the file), then by their place in the
+// reports, so that one input always gives one output.
+bool difference_before(std::string_view key_x, std::string_view spelling_x, const Difference& x, std::string_view key_y,
+                       std::string_view spelling_y, const Difference& y);
 
 Comparison compare_reports(const Report& a, const Report& b, const CompareOptions& options);
 

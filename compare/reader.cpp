@@ -683,12 +683,18 @@ void append_normalised_path(std::string& out, std::string_view path, bool& drive
   while (start <= path.size()) {
     std::size_t end = start;
     while (end < path.size() && !separator(path[end])) ++end;
-    const std::string_view component = path.substr(start, end - start);
+    std::string_view component = path.substr(start, end - start);
     start = end + 1;
     if (component.empty() || component == ".") continue;
+    // In drive syntax a name that ends in a dot is the name without it ("README." is README, as
+    // DOSBox's FAT drive shows an 8.3 name with no extension).
+    if (drive_syntax && component != ".." && component.find_first_not_of('.') != std::string_view::npos)
+      while (component.ends_with('.')) component.remove_suffix(1);
     if (component == "..") {
-      const std::size_t last = out.rfind('/');
-      const std::size_t begin = last == std::string::npos || last < anchor ? anchor : last + 1;
+      // The last component begins after the last '/' past the anchor: a search that went on into
+      // the text before (other entries' paths) would make each ".." as long as the report.
+      const std::size_t last = std::string_view(out).substr(anchor).rfind('/');
+      const std::size_t begin = last == std::string_view::npos ? anchor : anchor + last + 1;
       if (out.size() > anchor && std::string_view(out).substr(begin) != "..") {
         out.resize(begin > anchor ? begin - 1 : anchor);
         continue;

@@ -23,8 +23,8 @@ constexpr std::string_view PROGRAM = "fensum-tree";
 enum : int { FOLLOW, ONE_FILE_SYSTEM, QUIET };
 
 constexpr Option OPTIONS[] = {
-    {FOLLOW, 0, "follow", "", "walk links to directories too (loops are left out)"},
-    {ONE_FILE_SYSTEM, 0, "one-file-system", "", "stay on each DIR's file system"},
+    follow_option(FOLLOW),
+    one_file_system_option(ONE_FILE_SYSTEM),
     quiet_option(QUIET),
 };
 

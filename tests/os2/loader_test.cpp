@@ -224,6 +224,23 @@ TEST_F(Loader, CantOpenAndFullDisk) {
   EXPECT_EQ(ran.err, "FENSUM.EXE: can't write standard output: No space left on device\r\n");
 }
 
+// Names are in a code page, as on DOS: bytes 0x80-0x9F are letters (0x81 is ü and 0x94 ö in 437
+// and 850), shown as they are; only the control characters are shown as '?'.
+TEST_F(Loader, NamesInTheCodePage) {
+  file("e/WORK/SUB/M\x81LLER.TXT", "u");
+  file("e/WORK/SUB/M\x94LLER.TXT", "o");
+  file(
+      "e/WORK/SUB/T\x01"
+      "B.TXT",
+      "t");
+  const ProgramRun ran = run({"*.txt"});
+  EXPECT_EQ(ran.out,
+            crlf(header(name_, {"*.TXT"}) + report_block("E:\\WORK\\SUB\\M\x81LLER.TXT", "u") +
+                 report_block("E:\\WORK\\SUB\\M\x94LLER.TXT", "o") + report_block("E:\\WORK\\SUB\\T?B.TXT", "t")))
+      << ran.err;
+  EXPECT_EQ(ran.status, 0);
+}
+
 // The host's fensum over the same tree reports the same names in the same order, with the same
 // blocks: only the path's form differs (the drive and backslashes for the tree's root and slashes).
 TEST_F(Loader, PatternsReportAsTheHostFensum) {
