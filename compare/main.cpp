@@ -1,5 +1,6 @@
 // fensum-compare: what differs between two reports of fensum, fensumd or fensum-tree, or two
 // trees, and nothing else.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <io.h>
 #endif
 
+#include "compare/bounded.h"
 #include "compare/output.h"
 #include "compare/pairing.h"
 #include "compare/reader.h"
@@ -30,6 +32,7 @@
 #include "host/capacity.h"
 #include "host/start_up.h"
 #include "host/sys.h"
+#include "host/temp_file.h"
 #include "host/tree.h"
 #include "text/shown.h"
 #include "walk/walk.h"
@@ -48,6 +51,7 @@ enum : int {
   FOLLOW,
   ONE_FILE_SYSTEM,
   FORMAT,
+  MEMORY,
   QUIET,
   SILENT
 };
@@ -65,6 +69,9 @@ constexpr Option OPTIONS[] = {
     follow_option(FOLLOW),
     one_file_system_option(ONE_FILE_SYSTEM),
     {FORMAT, 0, "format", "FORMAT", "tsv: one line per difference, fields separated by tabs, no summary"},
+    {MEMORY, 0, "memory", "SIZE",
+     "hold at most SIZE in memory (suffixes K, M, G, T, or % of the memory), the rest in temporary files in "
+     "TMPDIR (default: a quarter of the memory, at most 1G)"},
     quiet_option(QUIET),
     {SILENT, 's', "silent", "", "print nothing: the exit status alone tells"},
 };
@@ -94,7 +101,44 @@ struct Arguments {
   bool quiet = false;  // no progress line
   std::optional<std::string> root_a, root_b;
   std::vector<std::string> reports;
+  std::optional<std::uint64_t> memory;
 };
+
+// A size with the usual suffixes: K, M, G, T (powers of 1024, with or without "iB"; "B" alone
+// for bytes) or % of the physical memory.
+std::optional<std::uint64_t> parse_size(std::string_view text) {
+  std::uint64_t value = 0;
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+    if (value > (UINT64_MAX - 9) / 10) return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(text[digits++] - '0');
+  }
+  if (digits == 0) return std::nullopt;
+  std::string_view suffix = text.substr(digits);
+  if (suffix == "%") {
+    if (value == 0 || value > 100) return std::nullopt;
+    return host::physical_memory() / 100 * value;
+  }
+  if (suffix == "b" || suffix == "B") suffix = {};
+  int shift = 0;
+  if (!suffix.empty()) {
+    const std::string_view units = "KMGT";
+    const std::size_t unit = units.find(static_cast<char>(suffix[0] == 'k' ? 'K' : suffix[0]));
+    if (unit == std::string_view::npos) return std::nullopt;
+    suffix.remove_prefix(1);
+    if (!suffix.empty() && suffix != "iB" && suffix != "B") return std::nullopt;
+    shift = 10 * static_cast<int>(unit + 1);
+  }
+  if (value == 0 || value > (UINT64_MAX >> shift)) return std::nullopt;
+  return value << shift;
+}
+
+// By default a quarter of the physical memory, at most 1 GiB.
+std::uint64_t default_memory() {
+  const std::uint64_t physical = host::physical_memory();
+  constexpr std::uint64_t most = std::uint64_t{1} << 30;
+  return physical == 0 ? most : std::min(most, physical / 4);
+}
 
 bool parse_hours(std::string_view text, int& hours) {
   const bool negative = text.starts_with('-');
@@ -137,6 +181,10 @@ std::optional<std::string> parse_arguments(const std::vector<std::string>& words
         if (given.value != "tsv") return "unknown format '" + std::string(given.value) + "': the only one is tsv";
         if (args.format != Format::silent) args.format = Format::tsv;
         break;
+      case MEMORY:
+        args.memory = parse_size(given.value);
+        if (!args.memory || *args.memory == 0) return "invalid size '" + std::string(given.value) + "'";
+        break;
       case QUIET: args.quiet = true; break;
       case SILENT: args.format = Format::silent; break;
     }
@@ -162,7 +210,7 @@ std::string failure_message(const std::string& label, const ReadFailure& failure
 // into the report's entries as it comes. reads_wait, where given, is called once workers read its
 // files: on one processor, once its reads wait for the disk.
 std::string read_directory_side(const std::string& name, const TreeOptions& options, Report& report, Progress& progress,
-                                const std::function<void()>& reads_wait) {
+                                const std::function<void()>& reads_wait, const ReadHooks& hooks) {
   report.name = name;
   WalkedTree tree = start_walked_tree(report, shown(tree_prefix(name)));
   const std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
@@ -171,8 +219,9 @@ std::string read_directory_side(const std::string& name, const TreeOptions& opti
   TreeWalk walk{options, std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK)};
   const ReadAheadPtr ahead = start_read_ahead();
   walk.ahead = ahead.get();
-  const auto take = [&tree, &ahead, &reads_wait, waited = false](const WalkRecord& record) mutable {
+  const auto take = [&tree, &report, &ahead, &reads_wait, &hooks, waited = false](const WalkRecord& record) mutable {
     const WalkVerdict verdict = take_record(tree, record);
+    if (hooks.after_piece) hooks.after_piece(report);
     if (reads_wait && !waited && ahead && workers_reading(*ahead)) {
       waited = true;
       reads_wait();
@@ -193,21 +242,27 @@ std::string read_directory_side(const std::string& name, const TreeOptions& opti
 // Reads one side, a report or a directory: an empty text, or the message that names the file (and
 // the line) when it cannot.
 std::string read_side(const std::string& name, const TreeOptions& options, Report& report, Progress& progress,
-                      const std::function<void()>& reads_wait = {}) {
+                      const ReadHooks& hooks, const std::function<void()>& reads_wait = {}) {
   const bool from_stdin = name == "-";
   const std::string label = from_stdin ? "(standard input)" : name;
   host::Directory directory;
   const host::Error opened = from_stdin ? host::Error::not_found : host::open_tree_root(name, directory);
-  if (opened == host::Error::none) return read_directory_side(name, options, report, progress, reads_wait);
+  if (opened == host::Error::none) return read_directory_side(name, options, report, progress, reads_wait, hooks);
   // A directory there that could not be opened is not read as a report file.
   if (opened == host::Error::too_many_open_files || opened == host::Error::no_memory)
     return label + ": " + std::string(failure_words(opened));
   std::FILE* stream = stdin;
   if (!from_stdin && !(stream = std::fopen(name.c_str(), "rb"))) return label + ": " + std::strerror(errno);
   report.name = label;
-  const std::optional<ReadFailure> failure = read_report_stream(stream, report);
+  const std::optional<ReadFailure> failure = read_report_stream(stream, report, hooks);
   if (!from_stdin) std::fclose(stream);
   return failure ? failure_message(label, *failure) : std::string();
+}
+
+// Whether the name is a directory that the comparison walks.
+bool walked(const std::string& name) {
+  host::Directory directory;
+  return name != "-" && host::open_tree_root(name, directory) == host::Error::none;
 }
 
 bool roots_of(Report& report, const std::optional<std::string>& given) {
@@ -227,18 +282,46 @@ int run_comparison(const Arguments& args) {
   build_crc_tables();
   Progress progress;
   progress.on = !args.quiet && args.format != Format::silent && host::is_terminal(host::StandardStream::error);
-  std::string problem_a, problem_b;
-  const auto read_a = [&] { problem_a = read_side(args.reports[0], args.tree, a, progress); };
-  const auto read_b = [&] { problem_b = read_side(args.reports[1], args.tree, b, progress); };
-  // Each walk plans with every descriptor spare: where they are few, one walks after the other.
+  // Each side is held in memory as long as it is small beside the bound; past that its entries go
+  // to a spill as they are read, and both sides are compared by the bounded path.
+  const MemoryBound bound{static_cast<std::size_t>(std::min<std::uint64_t>(*args.memory, SIZE_MAX))};
+  const std::string directory = host::temporary_directory();
+  SpilledSide side_a, side_b;
+  side_a.root = args.root_a;
+  side_b.root = args.root_b;
+  // A walked tree's names are shown as a report shows them where the other side is a report.
+  const bool walked_a = walked(args.reports[0]), walked_b = walked(args.reports[1]);
+  side_a.show_names = walked_a && !walked_b;
+  side_b.show_names = walked_b && !walked_a;
+  auto hooks = [&](SpilledSide& side) {
+    ReadHooks hooks;
+    hooks.line_limit = std::min(LINE_LIMIT, bound.bytes);
+    hooks.after_piece = [&side, &bound, &directory](Report& report) {
+      side.report = &report;
+      if (!side.spilling && report.text.size() + report.entries.size() * sizeof(Entry) > in_memory_limit(bound))
+        start_spilling(side, bound, directory);
+      if (side.spilling) take_entries(side);
+    };
+    return hooks;
+  };
+  // Each walk plans with every descriptor spare: where they are few, the sides stay in memory rather
+  // than take descriptors for temporary files that a walk would need.
   constexpr std::size_t FEW_DESCRIPTORS = 64;
-  if (host::spare_descriptors() < FEW_DESCRIPTORS) {
+  const bool few_descriptors = host::spare_descriptors() < FEW_DESCRIPTORS;
+  const ReadHooks hooks_a = few_descriptors && walked_a ? ReadHooks{} : hooks(side_a);
+  const ReadHooks hooks_b = few_descriptors && walked_b ? ReadHooks{} : hooks(side_b);
+  std::string problem_a, problem_b;
+  const auto read_a = [&] { problem_a = read_side(args.reports[0], args.tree, a, progress, hooks_a); };
+  const auto read_b = [&] { problem_b = read_side(args.reports[1], args.tree, b, progress, hooks_b); };
+  // Where descriptors are few, one walks after the other.
+  if (few_descriptors) {
     read_a();
     read_b();
   } else if (host::processors() == 1) {
     Beside beside{read_b};
     first_and_beside(
-        [&] { problem_a = read_side(args.reports[0], args.tree, a, progress, [&] { start_beside(beside); }); }, beside);
+        [&] { problem_a = read_side(args.reports[0], args.tree, a, progress, hooks_a, [&] { start_beside(beside); }); },
+        beside);
   } else {
     two_at_once(read_a, read_b);
   }
@@ -247,31 +330,55 @@ int run_comparison(const Arguments& args) {
     if (!problem.empty()) complain(problem);
   if (!problem_a.empty() || !problem_b.empty()) return TROUBLE;
   // Two walked trees pair by their names as they are; a walked tree and a report, as reports show
-  // names.
-  if (a.real_names != b.real_names) show_names(a.real_names ? a : b);
-  if (!roots_of(a, args.root_a) || !roots_of(b, args.root_b)) return TROUBLE;
-
-  const Comparison comparison = compare_reports(a, b, args.options);
+  // names (a spilled side's as its entries are taken).
+  if (a.real_names != b.real_names && !side_a.spilling && !side_b.spilling) show_names(a.real_names ? a : b);
   // A report that did not read a tree it names accounts for none of it: the comparison is listed, and
   // is trouble.
   bool unread = false;
-  for (const Report* report : {&a, &b}) {
-    for (const std::string& problem : report->unread) complain(report->name + ":" + problem);
-    unread = unread || !report->unread.empty();
-    if (report->without_end)
-      complain(report->name +
-               ": written by an earlier fensum-tree, whose runs have no end line: a report cut short would not be "
-               "noticed");
-  }
-  const int status = unread ? TROUBLE : comparison_status(comparison, args.options);
-  if (args.format == Format::silent) return status;
+  const auto tell_unread = [&] {
+    for (const Report* report : {&a, &b}) {
+      for (const std::string& problem : report->unread) complain(report->name + ":" + problem);
+      unread = unread || !report->unread.empty();
+      if (report->without_end)
+        complain(report->name +
+                 ": written by an earlier fensum-tree, whose runs have no end line: a report cut short would not be "
+                 "noticed");
+    }
+  };
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-  for (const Difference& d : comparison.differences) {
-    const std::string line = args.format == Format::tsv ? tsv_line(d, a, b) : difference_line(d, a, b, args.options);
+  const auto print = [&](const Difference& d, const Report& x, const Report& y) {
+    if (args.format == Format::silent) return;
+    const std::string line = args.format == Format::tsv ? tsv_line(d, x, y) : difference_line(d, x, y, args.options);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
+  };
+  Comparison comparison;
+  bool told = false;
+  if (side_a.spilling || side_b.spilling) {
+    side_a.report = &a;
+    side_b.report = &b;
+    const BoundedResult result = compare_spilled(side_a, side_b, args.options, bound, directory,
+                                                 [&](const Difference& d, const Report& x, const Report& y) {
+                                                   if (!told) tell_unread();
+                                                   told = true;
+                                                   print(d, x, y);
+                                                 });
+    if (result.problem) {
+      complain((result.problem_side == 'A' ? a : b).name + ":" + *result.problem);
+      return TROUBLE;
+    }
+    comparison.counts = result.counts;
+  } else {
+    if (!roots_of(a, args.root_a) || !roots_of(b, args.root_b)) return TROUBLE;
+    comparison = compare_reports(a, b, args.options);
+    tell_unread();
+    told = true;
+    for (const Difference& d : comparison.differences) print(d, a, b);
   }
+  if (!told) tell_unread();
+  const int status = unread ? TROUBLE : comparison_status(comparison, args.options);
+  if (args.format == Format::silent) return status;
   if (args.format == Format::text) std::printf("%s\n", summary_line(comparison.counts).c_str());
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "%s: can't write standard output: %s\n", PROGRAM.data(), std::strerror(errno));
@@ -303,6 +410,7 @@ int main(int argc, char** argv) {
     if (const auto problem = parse_arguments(std::vector<std::string>(argv, argv + argc), args, done))
       return usage_error(PROGRAM_TEXT, *problem);
     if (done) return std::fflush(stdout) == 0 ? 0 : TROUBLE;
+    if (!args.memory) args.memory = default_memory();
     return run_comparison(args);
   } catch (const std::bad_alloc&) {
     complain("out of memory");

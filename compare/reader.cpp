@@ -173,7 +173,10 @@ void fail_unended(ReportReader& reader, std::string_view held, std::string_view 
   if (cr_inside)
     return fail(reader, at, "lines end in CR alone, which neither fensum nor fensumd prints: not a report");
   if (at_end) return fail(reader, at, "report cut off in the middle of a line");
-  fail(reader, at, "line longer than " + std::to_string(LINE_LIMIT >> 20) + " MiB: not a report");
+  const std::size_t limit = reader.line_limit;
+  const std::string size =
+      limit % (1 << 20) == 0 ? std::to_string(limit >> 20) + " MiB" : std::to_string(limit) + " bytes";
+  fail(reader, at, "line longer than " + size + ": not a report");
 }
 
 bool drive_syntax_of(std::string_view path) {
@@ -479,7 +482,8 @@ bool take_tree_root(ReportReader& reader, Entry& entry, bool own_blank) {
 
 void add_entry(ReportReader& reader, Entry entry, std::string_view path, bool own_blank = false) {
   // Entries are numbered in 32 bits, with one number kept for none.
-  if (reader.report.entries.size() >= UINT32_MAX - 1) return fail(reader, entry.line, "too many files in one report");
+  if (reader.report.taken + reader.report.entries.size() >= UINT32_MAX - 1)
+    return fail(reader, entry.line, "too many files in one report");
   entry.path = reader.report.text.size();
   append_normalised_path(reader.report.text, path, entry.drive_syntax);
   entry.path_length = static_cast<std::uint32_t>(reader.report.text.size() - entry.path);
@@ -569,7 +573,7 @@ bool take_one_line_item(ReportReader& reader) {
 // What a run that ended in "Memory allocation error" leaves unknown: every file it named, or those
 // after the files it printed.
 std::string memory_error_message(const ReportReader& reader) {
-  const std::size_t files = reader.report.entries.size() - reader.run_start;
+  const std::uint64_t files = reader.report.taken + reader.report.entries.size() - reader.run_start;
   if (files == 0) return "the run ended in \"Memory allocation error\" before it read any file";
   return "the run was cut short by \"Memory allocation error\" after " + std::to_string(files) +
          (files == 1 ? " file" : " files") + ": the rest of it was never read";
@@ -628,7 +632,7 @@ void start_run(ReportReader& reader, int version) {
   reader.first_directory.reset();
   reader.blanks = 0;
   reader.run_items = 0;
-  reader.run_start = reader.report.entries.size();
+  reader.run_start = reader.report.taken + reader.report.entries.size();
   ++reader.runs;
   reader.state = ReaderState::banner;
 }
@@ -718,7 +722,7 @@ void read_line(ReportReader& reader, std::string_view line) {
   ++reader.line;
   if (line.ends_with('\r')) line.remove_suffix(1);
   const std::uint64_t at = reader.line;
-  if (line.size() > LINE_LIMIT) {
+  if (line.size() > reader.line_limit) {
     --reader.line;
     return fail_unended(reader, line, {}, false);
   }
@@ -820,7 +824,8 @@ void feed_report(ReportReader& reader, std::string_view bytes) {
   while (!bytes.empty() && reader.state != ReaderState::done) {
     const std::size_t end = bytes.find('\n');
     if (end == std::string_view::npos) {
-      if (reader.carry.size() + bytes.size() > LINE_LIMIT) return fail_unended(reader, reader.carry, bytes, false);
+      if (reader.carry.size() + bytes.size() > reader.line_limit)
+        return fail_unended(reader, reader.carry, bytes, false);
       reader.carry.append(bytes);
       return;
     }
@@ -864,13 +869,16 @@ std::optional<ReadFailure> read_report_text(std::string_view text, Report& repor
   return reader.failure;
 }
 
-std::optional<ReadFailure> read_report_stream(std::FILE* stream, Report& report) {
+std::optional<ReadFailure> read_report_stream(std::FILE* stream, Report& report, const ReadHooks& hooks) {
   ReportReader reader;
   reader.report.name = std::move(report.name);
+  reader.line_limit = hooks.line_limit;
   std::array<char, 1 << 16> buffer;
   std::size_t count = 0;
-  while (reader.state != ReaderState::done && (count = std::fread(buffer.data(), 1, buffer.size(), stream)) > 0)
+  while (reader.state != ReaderState::done && (count = std::fread(buffer.data(), 1, buffer.size(), stream)) > 0) {
     feed_report(reader, std::string_view(buffer.data(), count));
+    if (hooks.after_piece) hooks.after_piece(reader.report);
+  }
   if (reader.state != ReaderState::done && std::ferror(stream)) {
     reader.failure = ReadFailure{0, std::strerror(errno)};
   } else {

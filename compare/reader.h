@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,8 +46,12 @@ struct EchoReading {
   bool absolute = false;  // a found answer's specification was absolute
 };
 
+// The longest line a report may hold; a longer one fails as soon as it is that long.
+inline constexpr std::size_t LINE_LIMIT = std::size_t{64} << 20;
+
 struct ReportReader {
   Report report;
+  std::size_t line_limit = LINE_LIMIT;  // less under a smaller memory bound
   ReaderState state = ReaderState::before_banner;
   std::uint64_t line = 0;       // lines taken so far
   std::uint64_t item_line = 0;  // first line of the pending item
@@ -79,9 +84,6 @@ struct ReportReader {
   std::optional<ReadFailure> failure;
 };
 
-// The longest line a report may hold; a longer one fails as soon as it is that long.
-inline constexpr std::size_t LINE_LIMIT = std::size_t{64} << 20;
-
 // Takes one line, without its line end; a CR before it is dropped here.
 void read_line(ReportReader& reader, std::string_view line);
 // Takes the next bytes of the report, in pieces of any size.
@@ -91,4 +93,10 @@ bool finish_report(ReportReader& reader);
 
 // The whole report in text, or read from a stream until its end.
 std::optional<ReadFailure> read_report_text(std::string_view text, Report& report);
-std::optional<ReadFailure> read_report_stream(std::FILE* stream, Report& report);
+// A reading's limit on lines, and what is called after each piece of the stream is taken (to move
+// the entries read so far elsewhere).
+struct ReadHooks {
+  std::size_t line_limit = LINE_LIMIT;
+  std::function<void(Report&)> after_piece;
+};
+std::optional<ReadFailure> read_report_stream(std::FILE* stream, Report& report, const ReadHooks& hooks = {});

@@ -60,6 +60,9 @@ struct Report {
   std::string name;  // as the command line gave it, for messages
   std::string text;  // every entry's path and message
   std::vector<Entry> entries;
+  // Entries that the reader's owner took out of entries as they came, keeping their order, and
+  // text with them: the next entry is the report's (taken + entries.size())th.
+  std::uint64_t taken = 0;
   std::vector<Run> runs;
   bool fensumd = false;           // some run in it was fensumd's
   bool case_insensitive = false;  // fensumd's, or paths with drive syntax

@@ -32,7 +32,16 @@ class WindowsCompare : public ::testing::Test {
     ASSERT_EQ(ran.status, 0u) << ran.output;
     write_file(d_ + name, ran.output);
   }
-  Ran compare(const std::wstring& words) { return run_program(compare_program(), L"fensum-compare " + words, d_); }
+  Ran compare(const std::wstring& words) {
+    const Ran ran = run_program(compare_program(), L"fensum-compare " + words, d_);
+    // Under a bound of a few entries, through temporary files, the answer is the same.
+    const Ran bounded = run_program(compare_program(), L"fensum-compare --memory=2K " + words, d_);
+    EXPECT_EQ(bounded.status, ran.status);
+    if (ran.status != 2) {
+      EXPECT_EQ(bounded.output, ran.output);
+    }
+    return ran;
+  }
 
   std::wstring e_, d_;
 };
