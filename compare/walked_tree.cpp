@@ -53,8 +53,7 @@ WalkVerdict add_entry(WalkedTree& tree, Entry entry, std::string_view path) {
     return fail(tree, entry.line, "a path below none of the directories of fensum-tree's command line");
   }
   if (dir_itself)
-    report.unread.push_back(std::to_string(entry.line) + ": fensum-tree could not read its DIR " + tree.root +
-                            ": nothing of that tree was read");
+    report.unread.push_back(" could not read the directory " + tree.root + ": nothing of that tree was read");
   if (entry.drive_syntax) report.case_insensitive = true;
   report.entries.push_back(entry);
   return WalkVerdict::go_on;

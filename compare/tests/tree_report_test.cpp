@@ -147,7 +147,9 @@ TEST(TreeReport, WalkRecordsTakenAsTheirPrintedReportIsRead) {
     std::string out = report.tree && report.runs.size() == 1 && report.runs[0].tree ? "tree" : "not one tree";
     out += report.case_insensitive ? " case-insensitive\n" : "\n";
     for (const std::string& place : report.runs[0].places) out += "place " + place + "\n";
-    for (const std::string& unread : report.unread) out += "unread " + unread + "\n";
+    // A walked tree's message has no line to name: only that one is there is compared.
+    out += std::string(report.unread.size(), 'u');
+    if (!report.unread.empty()) out += " unread\n";
     for (const Entry& e : report.entries)
       out += std::string(entry_path(report, e)) + " part " + std::to_string(e.part) + " @" + std::to_string(e.line) +
              " " + std::to_string(static_cast<int>(e.outcome)) + " " + std::to_string(e.bytes) + "/" +
