@@ -22,6 +22,7 @@
 #include "compare/output.h"
 #include "compare/pairing.h"
 #include "compare/reader.h"
+#include "compare/sides.h"
 #include "compare/two_at_once.h"
 #include "console/progress.h"
 #include "crc/crc_engine.h"
@@ -211,6 +212,11 @@ std::string load_tree(const std::string& name, Report& report, Progress& progres
   return reader.failure ? failure_message(name, *reader.failure) : std::string();
 }
 
+bool zip_named(std::string_view name) {
+  return name.size() >= 4 && name[name.size() - 4] == '.' && fold(name[name.size() - 3]) == 'z' &&
+         fold(name[name.size() - 2]) == 'i' && fold(name[name.size() - 1]) == 'p';
+}
+
 // Reads one report: an empty text, or the message that names the file (and the line) when it cannot.
 std::string load(const std::string& name, Report& report, Progress& progress,
                  const std::function<void()>& reads_wait = {}) {
@@ -222,7 +228,7 @@ std::string load(const std::string& name, Report& report, Progress& progress,
   std::FILE* stream = stdin;
   if (!from_stdin && !(stream = std::fopen(name.c_str(), "rb"))) return label + ": " + std::strerror(errno);
   report.name = label;
-  const std::optional<ReadFailure> failure = read_report_stream(stream, report);
+  const std::optional<ReadFailure> failure = read_side_stream(stream, report, !from_stdin && zip_named(name));
   if (!from_stdin) std::fclose(stream);
   return failure ? failure_message(label, *failure) : std::string();
 }

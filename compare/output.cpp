@@ -68,12 +68,13 @@ std::string difference_line(const Difference& d, const Report& a, const Report& 
   const std::uint32_t side_index = d.a != NO_ENTRY ? d.a : d.b;
   std::string line = d.a != NO_ENTRY ? shown_path(a, d.a) : shown_path(b, d.b);
   auto unreadable = [&](const Report& report, std::uint32_t i) { return report.entries[i].outcome != Outcome::read; };
+  const std::uint8_t fields = a.fields & b.fields;
   switch (d.verdict) {
     case Verdict::contents: {
       const Entry &x = a.entries[d.a], &y = b.entries[d.b];
       line += ": contents differ:";
-      add_change(line, "size", std::to_string(x.size), std::to_string(y.size));
-      add_change(line, "16-bit CRC", hex(x.crc16, 4), hex(y.crc16, 4));
+      if (fields & field_size) add_change(line, "size", std::to_string(x.size), std::to_string(y.size));
+      if (fields & field_crc16) add_change(line, "16-bit CRC", hex(x.crc16, 4), hex(y.crc16, 4));
       add_change(line, "32-bit CRC", hex(x.crc32, 8), hex(y.crc32, 8));
       break;
     }
@@ -84,7 +85,10 @@ std::string difference_line(const Difference& d, const Report& a, const Report& 
     case Verdict::only_b: {
       const Report& report = d.verdict == Verdict::only_a ? a : b;
       line += d.verdict == Verdict::only_a ? ": only in A" : ": only in B";
-      if (unreadable(report, side_index)) line += ", unreadable: " + shown_message(report, side_index);
+      if (report.entries[side_index].outcome == Outcome::outside)
+        line += ", " + shown_message(report, side_index);
+      else if (unreadable(report, side_index))
+        line += ", unreadable: " + shown_message(report, side_index);
       break;
     }
     case Verdict::renamed:
@@ -135,8 +139,11 @@ std::string tsv_line(const Difference& d, const Report& a, const Report& b) {
     std::string out;
     if (i == NO_ENTRY) return std::string("\t\t\t\t");
     const Entry& e = report.entries[i];
-    if (e.outcome == Outcome::read || e.outcome == Outcome::short_read)
-      out = '\t' + std::to_string(e.size) + '\t' + hex(e.crc16, 4) + '\t' + hex(e.crc32, 8) + '\t' + iso_stamp(e.stamp);
+    const std::uint8_t fields = report.fields;
+    if (e.outcome == Outcome::read || e.outcome == Outcome::short_read || e.outcome == Outcome::outside)
+      out = '\t' + (fields & field_size ? std::to_string(e.size) : "") + '\t' +
+            (fields & field_crc16 ? hex(e.crc16, 4) : "") + '\t' + hex(e.crc32, 8) + '\t' +
+            (fields & field_stamp ? iso_stamp(e.stamp) : "");
     else
       out = "\t\t\t\t";
     if (shown_as > 1)

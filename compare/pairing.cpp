@@ -166,6 +166,7 @@ void pair_aliases(Side& alias_side, Side& long_side, bool fold_keys) {
   }
 }
 
+// An entry's contents as far as the fields both reports hold tell them.
 struct Contents {
   std::uint64_t size;
   std::uint32_t crc32;
@@ -186,26 +187,31 @@ struct Candidates {
   std::uint32_t count_a = 0, count_b = 0;
 };
 
-Contents contents_of(const Entry& e) { return Contents{e.size, e.crc32, e.crc16}; }
+Contents contents_of(const Entry& e, std::uint8_t fields) {
+  return Contents{fields & field_size ? e.size : 0, e.crc32,
+                  static_cast<std::uint16_t>(fields & field_crc16 ? e.crc16 : 0)};
+}
 
-// A file left unpaired on both sides with the same size and CRCs as exactly one file left on the
-// other side is renamed. Empty files all look alike, so they are never taken for renames.
-std::vector<std::pair<std::uint32_t, std::uint32_t>> find_renames(const Side& a, const Side& b) {
+// A file left unpaired on both sides with the same size and CRCs (those that both reports hold)
+// as exactly one file left on the other side is renamed. Empty files all look alike, so they are
+// never taken for renames: where sizes are not known, no file with the empty file's CRC-32 is.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> find_renames(const Side& a, const Side& b, std::uint8_t fields) {
   std::unordered_map<Contents, Candidates, ContentsHash> by_contents;
-  auto unpaired = [](const Side& side, std::uint32_t i) {
+  auto unpaired = [fields](const Side& side, std::uint32_t i) {
+    const Entry& entry = side.report->entries[i];
     return side.live[i] && side.partner[i] == NONE && readable(side, i) && !ambiguous(side, i) &&
-           side.report->entries[i].size > 0;
+           (fields & field_size ? entry.size > 0 : entry.crc32 != 0);
   };
   for (std::uint32_t i = 0; i < a.keys.size(); ++i)
     if (unpaired(a, i)) {
-      Candidates& c = by_contents[contents_of(a.report->entries[i])];
+      Candidates& c = by_contents[contents_of(a.report->entries[i], fields)];
       c.a = i;
       ++c.count_a;
     }
   if (by_contents.empty()) return {};
   for (std::uint32_t i = 0; i < b.keys.size(); ++i)
     if (unpaired(b, i)) {
-      const auto it = by_contents.find(contents_of(b.report->entries[i]));
+      const auto it = by_contents.find(contents_of(b.report->entries[i], fields));
       if (it == by_contents.end()) continue;
       it->second.b = i;
       ++it->second.count_b;
@@ -216,8 +222,13 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> find_renames(const Side& a,
   return renames;
 }
 
-bool same_contents(const Entry& a, const Entry& b) {
-  return a.size == b.size && a.crc16 == b.crc16 && a.crc32 == b.crc32;
+bool same_contents(const Entry& a, const Entry& b, std::uint8_t fields) {
+  return contents_of(a, fields) == contents_of(b, fields);
+}
+
+// A member of an archive whose path would leave its root pairs with nothing.
+bool pairable(const Side& side, std::uint32_t i) {
+  return side.live[i] && side.report->entries[i].outcome != Outcome::outside;
 }
 
 }  // namespace
@@ -277,6 +288,7 @@ std::optional<std::string> find_roots(Report& report, std::optional<std::string_
     const std::string root = as_directory(normalised_path(*given, drive_syntax));
     for (Entry& entry : report.entries) {
       const std::string_view path = entry_path(report, entry);
+      if (entry.outcome == Outcome::outside) continue;
       if (!below(path, root, true))
         return std::to_string(entry.line) + ": " + std::string(path) + " is not below " + std::string(*given);
       entry.root = static_cast<std::uint32_t>(root.size());
@@ -336,13 +348,16 @@ std::optional<Stamp> shifted_stamp(const Stamp& a, int hours) {
                static_cast<std::uint8_t>(second_of_day % 60)};
 }
 
-bool same_stamp(const Stamp& a, const Stamp& b, const CompareOptions& options) {
-  if (options.stamp_offset_hours == 0 && !options.summer_time) return a == b;
+bool same_stamp(const Stamp& a, const Stamp& b, const CompareOptions& options, bool coarse) {
+  if (options.stamp_offset_hours == 0 && !options.summer_time && !coarse) return a == b;
   const auto x = stamp_seconds(a), y = stamp_seconds(b);
   // A cleared stamp names no time: it is the same as itself, under any offset, and nothing else.
   if (!x || !y) return a == b;
   const std::int64_t apart = *y - *x - std::int64_t{options.stamp_offset_hours} * 3600;
-  return apart == 0 || (options.summer_time && (apart == 3600 || apart == -3600));
+  // A DOS stamp that its archiver rounded to the next 2 seconds, where a file's is rounded down.
+  const std::int64_t slack = coarse ? 2 : 0;
+  const auto near = [&](std::int64_t target) { return apart >= target - slack && apart <= target + slack; };
+  return near(0) || (options.summer_time && (near(3600) || near(-3600)));
 }
 
 bool looks_like_alias(std::string_view name) {
@@ -368,13 +383,13 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
     reserve_keys(by_spelling, b.entries.size());
     auto spelling_b = [&](std::uint32_t j) { return below_root(b, b.entries[j]); };
     for (std::uint32_t j = 0; j < b.entries.size(); ++j) {
-      if (!side_b.live[j]) continue;
+      if (!pairable(side_b, j)) continue;
       const std::string_view spelling = spelling_b(j);
       const std::uint32_t hash = key_hash(spelling);
       key_slot(by_spelling, spelling, hash, spelling_b) = slot_value(hash, j);
     }
     for (std::uint32_t i = 0; i < a.entries.size(); ++i) {
-      if (!side_a.live[i]) continue;
+      if (!pairable(side_a, i)) continue;
       const std::string_view spelling = below_root(a, a.entries[i]);
       const std::uint64_t slot = key_slot(by_spelling, spelling, key_hash(spelling), spelling_b);
       if (slot == 0 || side_b.partner[slot_entry(slot)] != NONE) continue;
@@ -388,14 +403,14 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
     reserve_keys(by_key, b.entries.size());
     auto key_b = [&](std::uint32_t j) { return side_b.keys[j]; };
     for (std::uint32_t j = static_cast<std::uint32_t>(b.entries.size()); j-- > 0;) {
-      if (!side_b.live[j]) continue;
+      if (!pairable(side_b, j)) continue;
       const std::uint32_t hash = key_hash(side_b.keys[j]);
       std::uint64_t& slot = key_slot(by_key, side_b.keys[j], hash, key_b);
       if (slot != 0) next_b[j] = slot_entry(slot);
       slot = slot_value(hash, j);
     }
     for (std::uint32_t i = 0; i < a.entries.size(); ++i) {
-      if (!side_a.live[i] || side_a.partner[i] != NONE) continue;
+      if (!pairable(side_a, i) || side_a.partner[i] != NONE) continue;
       const std::uint32_t hash = key_hash(side_a.keys[i]);
       std::uint64_t& slot = key_slot(by_key, side_a.keys[i], hash, key_b);
       if (slot == 0) continue;
@@ -415,10 +430,16 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
   Comparison result;
   Counts& counts = result.counts;
   std::vector<std::pair<std::string_view, Difference>> found;
-  for (const auto& [i, j] : find_renames(side_a, side_b)) {
+  // The fields both reports hold are compared: a list of CRC-32s alone leaves sizes and stamps out.
+  const std::uint8_t fields = a.fields & b.fields;
+  result.fields = fields;
+  const auto stamps_differ = [&](const Entry& x, const Entry& y) {
+    return (fields & field_stamp) != 0 && !same_stamp(x.stamp, y.stamp, options, x.even_stamp || y.even_stamp);
+  };
+  for (const auto& [i, j] : find_renames(side_a, side_b, fields)) {
     side_a.partner[i] = j;
     side_b.partner[j] = i;
-    const bool stamp_differs = !same_stamp(a.entries[i].stamp, b.entries[j].stamp, options);
+    const bool stamp_differs = stamps_differ(a.entries[i], b.entries[j]);
     found.push_back({side_a.keys[i], Difference{Verdict::renamed, i, j, stamp_differs && !options.ignore_stamps}});
     ++counts.renamed;
   }
@@ -447,10 +468,10 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
     if (x.outcome != Outcome::read || y.outcome != Outcome::read) {
       found.push_back({side_a.keys[i], Difference{Verdict::unreadable, i, j}});
       ++counts.unreadable;
-    } else if (!same_contents(x, y)) {
+    } else if (!same_contents(x, y, fields)) {
       found.push_back({side_a.keys[i], Difference{Verdict::contents, i, j}});
       ++counts.contents;
-    } else if (!options.ignore_stamps && !same_stamp(x.stamp, y.stamp, options)) {
+    } else if (!options.ignore_stamps && stamps_differ(x, y)) {
       found.push_back({side_a.keys[i], Difference{Verdict::stamp, i, j, true}});
       ++counts.stamp;
     } else {
@@ -482,7 +503,7 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
 
 int comparison_status(const Comparison& comparison, const CompareOptions& options) {
   const Counts& c = comparison.counts;
-  const bool differ = c.contents || c.only_a || c.only_b || c.renamed || c.unreadable || c.ambiguous ||
-                      (options.stamps_count && c.stamp);
+  const bool differ = c.contents || (c.only_a && !options.ignore_only_a) || (c.only_b && !options.ignore_only_b) ||
+                      c.renamed || c.unreadable || c.ambiguous || (options.stamps_count && c.stamp);
   return differ ? 1 : 0;
 }

@@ -15,6 +15,8 @@ struct CompareOptions {
   bool ignore_stamps = false;  // stamp-only differences are not listed at all
   int stamp_offset_hours = 0;  // B's clock less A's: B's stamps are A's plus this many hours
   bool summer_time = false;    // and an hour more or less, where one zone keeps summer time
+  bool ignore_only_a = false;  // files missing from B do not make the reports differ
+  bool ignore_only_b = false;  // nor files that B has more
 };
 
 enum class Verdict : std::uint8_t { contents, stamp, only_a, only_b, renamed, unreadable, ambiguous };
@@ -31,11 +33,13 @@ struct Difference {
 
 struct Counts {
   std::uint64_t same = 0, contents = 0, stamp = 0, only_a = 0, only_b = 0, renamed = 0, unreadable = 0, ambiguous = 0;
+  std::uint64_t excluded = 0;  // files (and directories not entered) that excludes left out, both sides
 };
 
 struct Comparison {
   std::vector<Difference> differences;  // in path order
   Counts counts;
+  std::uint8_t fields = all_fields;  // the Fields compared: those both reports hold
 };
 
 // Sets the root of every entry of report (Entry::root): the given directory, spelt as on disk or
@@ -47,8 +51,9 @@ std::optional<std::string> find_roots(Report& report, std::optional<std::string_
 // stamp that names no time (a cleared one).
 std::optional<Stamp> shifted_stamp(const Stamp& a, int hours);
 
-// The stamps of one file as A's and B's clocks show them, the options' hours apart.
-bool same_stamp(const Stamp& a, const Stamp& b, const CompareOptions& options);
+// The stamps of one file as A's and B's clocks show them, the options' hours apart; coarse where
+// one of them is a DOS stamp of an archive, which may be 2 seconds later than the file's.
+bool same_stamp(const Stamp& a, const Stamp& b, const CompareOptions& options, bool coarse = false);
 
 // True when name, the last component of a path, has the form of an 8.3 alias: NAME~N.EXT.
 bool looks_like_alias(std::string_view name);

@@ -783,9 +783,10 @@ std::optional<ReadFailure> read_report_text(std::string_view text, Report& repor
   return reader.failure;
 }
 
-std::optional<ReadFailure> read_report_stream(std::FILE* stream, Report& report) {
+std::optional<ReadFailure> read_report_stream(std::FILE* stream, Report& report, std::string_view first) {
   ReportReader reader;
   reader.report.name = std::move(report.name);
+  feed_report(reader, first);
   std::array<char, 1 << 16> buffer;
   std::size_t count = 0;
   while (reader.state != ReaderState::done && (count = std::fread(buffer.data(), 1, buffer.size(), stream)) > 0)

@@ -93,6 +93,7 @@ Stamp stamp_of_clock(unsigned year, std::uint8_t month, std::uint8_t day, std::u
 // Ends the report: true when everything fed was a complete report; reader.failure says why not.
 bool finish_report(ReportReader& reader);
 
-// The whole report in text, or read from a stream until its end.
+// The whole report in text.
 std::optional<ReadFailure> read_report_text(std::string_view text, Report& report);
-std::optional<ReadFailure> read_report_stream(std::FILE* stream, Report& report);
+// The whole report in text, or read from a stream until its end, after the bytes first taken from it.
+std::optional<ReadFailure> read_report_stream(std::FILE* stream, Report& report, std::string_view first = {});

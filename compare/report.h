@@ -21,6 +21,17 @@ enum class Outcome : std::uint8_t {
   cant_open,   // "Can't open the file... PATH", with or without fensumd's number
   cant_read,   // "Can't read the file... PATH", likewise
   short_read,  // a block whose bytes processed differ from its size: the file changed while read
+  outside,     // an archive's member whose path would leave its root: shown, and paired with nothing
+};
+
+// What a report's entries hold. A checker's report holds every field; an SFV file a CRC-32 alone;
+// a zip archive no 16-bit CRC. Two reports are compared by the fields that both hold.
+enum Field : std::uint8_t {
+  field_size = 1,
+  field_crc16 = 2,
+  field_crc32 = 4,
+  field_stamp = 8,
+  all_fields = field_size | field_crc16 | field_crc32 | field_stamp,
 };
 
 struct Entry {
@@ -39,6 +50,7 @@ struct Entry {
   Stamp stamp;
   Outcome outcome = Outcome::read;
   bool drive_syntax = false;  // the path was printed with a drive or backslashes
+  bool even_stamp = false;    // the stamp is kept to 2 seconds (a DOS stamp in a zip archive)
 };
 
 // One run of a checker in a report. The files of a run pair below the current directory it ran in
@@ -56,10 +68,13 @@ struct Report {
   std::string text;  // every entry's path and message
   std::vector<Entry> entries;
   std::vector<Run> runs;
-  bool fensumd = false;           // some run in it was fensumd's
-  bool case_insensitive = false;  // fensumd's, or paths with drive syntax
-  bool tree = false;              // some run in it was fensum-tree's: directories as spelt
-  bool checker = false;           // some run in it was fensum's or fensumd's: directories upper-cased
+  bool fensumd = false;              // some run in it was fensumd's
+  bool case_insensitive = false;     // fensumd's, or paths with drive syntax
+  bool tree = false;                 // some run in it was fensum-tree's: directories as spelt
+  bool checker = false;              // some run in it was fensum's or fensumd's: directories upper-cased
+  std::uint8_t fields = all_fields;  // the Fields its entries hold
+  const char* kind = "report";       // what it is, for the summary: "report", "SFV file", "zip archive"
+  std::uint64_t excluded = 0;        // files and directories that excludes left out of it
 };
 
 inline std::string_view entry_path(const Report& report, const Entry& entry) {

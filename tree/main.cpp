@@ -10,13 +10,28 @@
 #include "console/output.h"
 #include "console/progress.h"
 #include "crc/crc_engine.h"
+#include "driver/directory_prefix.h"
 #include "host/start_up.h"
 #include "host/sys.h"
+#include "text/shown.h"
 #include "walk/walk.h"
 
 namespace {
 
 constexpr std::string_view PROGRAM = "fensum-tree";
+
+// The lines of a piece of the report that is no file's block, as comments of an SFV file; on
+// standard error as well where they are trouble.
+void sfv_comments(std::string_view text, bool trouble) {
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.empty()) continue;
+    write_output("; " + std::string(line) + "\n");
+    if (trouble) std::fprintf(stderr, "%s: %.*s\n", PROGRAM.data(), static_cast<int>(line.size()), line.data());
+  }
+}
 
 constexpr std::string_view HELP =
     "Usage: fensum-tree [OPTIONS] DIR...\n"
@@ -24,6 +39,8 @@ constexpr std::string_view HELP =
     "in fensum's format, directory by directory in name order.\n"
     "\n"
     "  --follow           walk links to directories too (loops are left out)\n"
+    "  --format=sfv       an SFV file instead: each file's path and CRC-32, paths as DIR and the\n"
+    "                     path below it, other lines as comments\n"
     "  --one-file-system  stay on each DIR's file system\n"
     "  -q, --quiet        no progress line on standard error\n"
     "  --help             show this help and exit\n"
@@ -37,6 +54,7 @@ constexpr std::string_view HELP =
 struct Arguments {
   TreeOptions options;
   bool quiet = false;
+  bool sfv = false;
   std::vector<std::string> dirs;
 };
 
@@ -53,6 +71,10 @@ std::string parse_arguments(const std::vector<std::string>& words, Arguments& ar
       args.options.follow = true;
     } else if (word == "--one-file-system") {
       args.options.one_file_system = true;
+    } else if (word == "--format=sfv") {
+      args.sfv = true;
+    } else if (word.starts_with("--format=")) {
+      return "unknown format '" + word.substr(9) + "': the only one is sfv";
     } else if (word == "-q" || word == "--quiet") {
       args.quiet = true;
     } else if (word == "--help") {
@@ -71,6 +93,46 @@ std::string parse_arguments(const std::vector<std::string>& words, Arguments& ar
   return {};
 }
 
+// The SFV form of the report: for each DIR, a line per file of its path as DIR and the path below
+// it ("." left out) and its CRC-32; the report's other lines as comments, and on standard error
+// where they end the run with trouble.
+int run_sfv(const Arguments& args) {
+  write_output("; fensum-tree " FENSUM_VERSION ": the CRC-32 of every regular file\n");
+  build_crc_tables();
+  const std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
+  if (!buffer) throw std::bad_alloc();
+  Progress progress;
+  progress.on =
+      !args.quiet && host::is_terminal(host::StandardStream::error) && !host::is_terminal(host::StandardStream::output);
+  const ReadAheadPtr ahead = start_read_ahead();
+  int status = 0;
+  for (const std::string& dir : args.dirs) {
+    const std::string prefix = shown(tree_prefix(dir));
+    std::string lead = dir == "." ? std::string() : shown(dir);
+    if (!lead.empty() && !is_separator(HOST_SYNTAX, lead.back()) && !(HOST_SYNTAX.drives && lead.back() == ':'))
+      lead += HOST_SYNTAX.separator;
+    TreeWalk walk{args.options, std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK), ahead.get(),
+                  [&](const PassResult& piece) {
+                    if (piece.block) {
+                      const std::string_view path =
+                          std::string_view(piece.text).substr(piece.text.starts_with(prefix) ? prefix.size() : 0);
+                      char crc[12];
+                      std::snprintf(crc, sizeof crc, " %08X\n", static_cast<unsigned>(piece.block->crcs.crc32));
+                      write_output(lead + std::string(path) + crc);
+                    } else {
+                      sfv_comments(piece.text, piece.status != 0);
+                    }
+                    return !output_failed();
+                  },
+                  [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};
+    walk.unprinted_blocks = true;
+    if (!output_failed()) walk_trees(walk, std::span<const std::string>(&dir, 1));
+    if (walk.status != 0) status = walk.status;
+  }
+  progress_end(progress);
+  return finish_output(status, PROGRAM);
+}
+
 int run(const std::vector<std::string>& words) {
   Arguments args;
   bool done = false;
@@ -81,6 +143,7 @@ int run(const std::vector<std::string>& words) {
   }
   if (done) return finish_output(0, PROGRAM);
 
+  if (args.sfv) return run_sfv(args);
   const std::string head = tree_report_head(words[0], args.dirs);
   write_output(head);
   output_failed();  // a failed write is noted now, while errno still says why

@@ -18,6 +18,7 @@ const char* outcome_name(Outcome outcome) {
     case Outcome::cant_open: return "cant_open";
     case Outcome::cant_read: return "cant_read";
     case Outcome::short_read: return "short_read";
+    case Outcome::outside: return "outside";
   }
   return "?";
 }
