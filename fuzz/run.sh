@@ -5,14 +5,15 @@
 # left in the scratch folder, whose path is printed.
 #
 #   fuzz/run.sh [seconds] [target...]
-#   targets: qualify_directory wildcard short_names report_block crc_kernels compare_reader
+#   targets: qualify_directory wildcard short_names report_block crc_kernels compare_reader sfv_reader
+#            zip_reader
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${1:-30}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(qualify_directory wildcard short_names report_block crc_kernels compare_reader)
+[ ${#targets[@]} -gt 0 ] || targets=(qualify_directory wildcard short_names report_block crc_kernels compare_reader sfv_reader zip_reader)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
