@@ -40,8 +40,8 @@ constexpr std::string_view PROGRAM = "fensum-compare";
 constexpr std::string_view HELP =
     "Usage: fensum-compare [OPTIONS] REPORT_A REPORT_B\n"
     "List what differs between two reports of fensum, fensumd or fensum-tree, one line per file, then\n"
-    "a summary. Either report may be - for standard input, or a directory, which is read as\n"
-    "fensum-tree reads it.\n"
+    "a summary. Either report may be - for standard input, a directory, which is read as\n"
+    "fensum-tree reads it, an SFV file (CRC-32s alone) or a zip archive (its central directory).\n"
     "\n"
     "  --stamps              a last-write stamp that differs makes the reports differ\n"
     "  --ignore-stamps       leave out files whose stamps alone differ\n"
@@ -51,6 +51,13 @@ constexpr std::string_view HELP =
     "  --root-a=DIR          the directory that A's files pair below (default: the directory each\n"
     "                        run ran in, or the longest one its paths share)\n"
     "  --root-b=DIR          the same for B\n"
+    "  --exclude=PATTERN     leave out the files and directories PATTERN matches on both sides: a\n"
+    "                        name at any depth, with '/' a path below the root, ending in '/' only\n"
+    "                        directories; wildcards * ? [...]; may be given again\n"
+    "  --exclude-from=FILE   the patterns of FILE, one a line ('#' begins a comment line)\n"
+    "  --exclude-junk        leave out the files the systems leave in trees (Thumbs.db, .DS_Store, ...)\n"
+    "  --ignore-only-a       files only in A do not make the reports differ (a subset copied)\n"
+    "  --ignore-only-b       files only in B do not make the reports differ (a copy into a fuller place)\n"
     "  --format=tsv          one line per difference, fields separated by tabs, no summary\n"
     "  -s, --quiet           print nothing, no progress line either: the exit status alone tells\n"
     "  --help                show this help and exit\n"
@@ -75,6 +82,7 @@ enum class Format { text, tsv, quiet };
 
 struct Arguments {
   CompareOptions options;
+  Excludes excludes;
   Format format = Format::text;
   std::optional<std::string> root_a, root_b;
   std::vector<std::string> reports;
@@ -135,6 +143,18 @@ std::optional<std::string> parse_arguments(int argc, char** argv, Arguments& arg
         return "invalid number of hours '" + std::string(*hours) + "': a whole number from -26 to 26";
       if (offsets++ > 0) return "give one of --stamp-offset and --zone-offset, once";
       args.options.summer_time = name == "--zone-offset";
+    } else if (name == "--exclude" || name == "--exclude-from") {
+      const auto pattern = value();
+      if (!pattern) return "option '" + std::string(name) + "' needs " + (name == "--exclude" ? "a pattern" : "a file");
+      const auto problem = name == "--exclude" ? add_exclude(args.excludes, *pattern)
+                                               : add_excludes_from(args.excludes, std::string(*pattern));
+      if (problem) return problem;
+    } else if (name == "--exclude-junk" && equals == std::string_view::npos) {
+      add_junk_excludes(args.excludes);
+    } else if (name == "--ignore-only-a" && equals == std::string_view::npos) {
+      args.options.ignore_only_a = true;
+    } else if (name == "--ignore-only-b" && equals == std::string_view::npos) {
+      args.options.ignore_only_b = true;
     } else if ((word == "-s" || name == "--quiet") && equals == std::string_view::npos) {
       args.format = Format::quiet;
     } else if (name == "--format") {
@@ -184,7 +204,7 @@ void take_piece(ReportReader& reader, const PassResult& piece) {
 // A directory as a report: walked and read as fensum-tree reads it, each piece of its report taken
 // as it is made, its blocks without being printed. reads_wait, where given, is called once workers
 // read its files: on one processor, once its reads wait for the disk.
-std::string load_tree(const std::string& name, Report& report, Progress& progress,
+std::string load_tree(const std::string& name, const Excludes& excludes, Report& report, Progress& progress,
                       const std::function<void()>& reads_wait) {
   ReportReader reader;
   reader.report.name = name;
@@ -206,9 +226,11 @@ std::string load_tree(const std::string& name, Report& report, Progress& progres
                 },
                 [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};
   walk.unprinted_blocks = true;
+  walk.excludes = &excludes;
   walk_trees(walk, dirs);
   finish_report(reader);
   report = std::move(reader.report);
+  report.excluded = walk.excluded;
   return reader.failure ? failure_message(name, *reader.failure) : std::string();
 }
 
@@ -218,13 +240,13 @@ bool zip_named(std::string_view name) {
 }
 
 // Reads one report: an empty text, or the message that names the file (and the line) when it cannot.
-std::string load(const std::string& name, Report& report, Progress& progress,
+std::string load(const std::string& name, const Excludes& excludes, Report& report, Progress& progress,
                  const std::function<void()>& reads_wait = {}) {
   const bool from_stdin = name == "-";
   const std::string label = from_stdin ? "(standard input)" : name;
   host::Directory directory;
   if (!from_stdin && host::open_tree_root(name, directory) == host::Error::none)
-    return load_tree(name, report, progress, reads_wait);
+    return load_tree(name, excludes, report, progress, reads_wait);
   std::FILE* stream = stdin;
   if (!from_stdin && !(stream = std::fopen(name.c_str(), "rb"))) return label + ": " + std::strerror(errno);
   report.name = label;
@@ -250,15 +272,16 @@ int compare(const Arguments& args) {
   Progress progress;
   progress.on = args.format != Format::quiet && host::is_terminal(host::StandardStream::error);
   std::string problem_a, problem_b;
-  const auto load_a = [&] { problem_a = load(args.reports[0], a, progress); };
-  const auto load_b = [&] { problem_b = load(args.reports[1], b, progress); };
+  const auto load_a = [&] { problem_a = load(args.reports[0], args.excludes, a, progress); };
+  const auto load_b = [&] { problem_b = load(args.reports[1], args.excludes, b, progress); };
   // Two walks of the same files at once would each find the other's locks on them.
   if (trees_overlap(args.reports[0], args.reports[1])) {
     load_a();
     load_b();
   } else if (host::processors() == 1) {
     Beside beside{load_b};
-    first_and_beside([&] { problem_a = load(args.reports[0], a, progress, [&] { start_beside(beside); }); }, beside);
+    first_and_beside(
+        [&] { problem_a = load(args.reports[0], args.excludes, a, progress, [&] { start_beside(beside); }); }, beside);
   } else {
     two_at_once(load_a, load_b);
   }
@@ -267,6 +290,11 @@ int compare(const Arguments& args) {
     if (!problem.empty()) complain(problem);
   if (!problem_a.empty() || !problem_b.empty()) return TROUBLE;
   if (!roots_of(a, args.root_a) || !roots_of(b, args.root_b)) return TROUBLE;
+  // Both sides alike: a tree's walk left out what it matched, in its host's case; what the reports
+  // hold is matched in the case the two sides' paths pair in.
+  const bool fold = keys_fold(a, b);
+  exclude_entries(a, args.excludes, fold);
+  exclude_entries(b, args.excludes, fold);
 
   const Comparison comparison = compare_reports(a, b, args.options);
   const int status = comparison_status(comparison, args.options);
@@ -278,7 +306,9 @@ int compare(const Arguments& args) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
   }
-  if (args.format == Format::text) std::printf("%s\n", summary_line(comparison.counts).c_str());
+  if (args.format == Format::text)
+    std::printf("%s\n%s", summary_line(comparison.counts).c_str(),
+                summary_notes(comparison, a, b, args.options).c_str());
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "%s: can't write standard output: %s\n", PROGRAM.data(), std::strerror(errno));
     return TROUBLE;

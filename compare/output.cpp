@@ -160,8 +160,25 @@ std::string tsv_line(const Difference& d, const Report& a, const Report& b) {
 }
 
 std::string summary_line(const Counts& c) {
-  return std::to_string(c.same) + " same, " + std::to_string(c.contents) + " contents differ, " +
-         std::to_string(c.stamp) + " stamp only, " + std::to_string(c.only_a) + " only in A, " +
-         std::to_string(c.only_b) + " only in B, " + std::to_string(c.renamed) + " renamed, " +
-         std::to_string(c.unreadable) + " unreadable, " + std::to_string(c.ambiguous) + " ambiguous";
+  std::string line = std::to_string(c.same) + " same, " + std::to_string(c.contents) + " contents differ, " +
+                     std::to_string(c.stamp) + " stamp only, " + std::to_string(c.only_a) + " only in A, " +
+                     std::to_string(c.only_b) + " only in B, " + std::to_string(c.renamed) + " renamed, " +
+                     std::to_string(c.unreadable) + " unreadable, " + std::to_string(c.ambiguous) + " ambiguous";
+  if (c.excluded != 0) line += ", " + std::to_string(c.excluded) + " excluded";
+  return line;
+}
+
+std::string summary_notes(const Comparison& comparison, const Report& a, const Report& b,
+                          const CompareOptions& options) {
+  std::string notes;
+  for (const auto& [report, side] : {std::pair{&a, "A"}, std::pair{&b, "B"}}) {
+    if (report->fields == field_crc32)
+      notes += std::string(side) + " held CRC-32s only (" + report->kind + "): sizes and stamps not compared\n";
+    else if ((report->fields & field_crc16) == 0)
+      notes += std::string(side) + " held no 16-bit CRCs (" + report->kind + "): the 32-bit CRCs compared\n";
+  }
+  const Counts& c = comparison.counts;
+  if (options.ignore_only_a && c.only_a != 0) notes += "files only in A not counted (--ignore-only-a)\n";
+  if (options.ignore_only_b && c.only_b != 0) notes += "files only in B not counted (--ignore-only-b)\n";
+  return notes;
 }

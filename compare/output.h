@@ -22,3 +22,8 @@ std::string tsv_line(const Difference& difference, const Report& a, const Report
 std::string tsv_escaped(std::string_view text);
 
 std::string summary_line(const Counts& counts);
+
+// The lines after the summary (each ending in LF): what a side could not be compared by, and the
+// files that did not count.
+std::string summary_notes(const Comparison& comparison, const Report& a, const Report& b,
+                          const CompareOptions& options);

@@ -368,10 +368,28 @@ bool looks_like_alias(std::string_view name) {
   return std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
-Comparison compare_reports(const Report& a, const Report& b, const CompareOptions& options) {
+bool keys_fold(const Report& a, const Report& b) {
   // A checker's report shows typed directories upper-cased, fensum-tree's as spelt: paired with
   // each other, paths pair without regard to case, files spelt alike first.
-  const bool fold_keys = a.case_insensitive || b.case_insensitive || (a.tree && b.checker) || (a.checker && b.tree);
+  return a.case_insensitive || b.case_insensitive || (a.tree && b.checker) || (a.checker && b.tree);
+}
+
+void exclude_entries(Report& report, const Excludes& excludes, bool fold) {
+  if (excludes.patterns.empty()) return;
+  fold = fold || report.case_insensitive;
+  std::size_t kept = 0;
+  for (const Entry& entry : report.entries) {
+    if (excluded_path(excludes, below_root(report, entry), false, fold)) {
+      ++report.excluded;
+      continue;
+    }
+    report.entries[kept++] = entry;
+  }
+  report.entries.resize(kept);
+}
+
+Comparison compare_reports(const Report& a, const Report& b, const CompareOptions& options) {
+  const bool fold_keys = keys_fold(a, b);
   Side side_a{&a, {}, {}, {}, {}, {}}, side_b{&b, {}, {}, {}, {}, {}};
   two_at_once([&] { make_keys(side_a, fold_keys); }, [&] { make_keys(side_b, fold_keys); });
 
@@ -429,6 +447,7 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
 
   Comparison result;
   Counts& counts = result.counts;
+  counts.excluded = a.excluded + b.excluded;
   std::vector<std::pair<std::string_view, Difference>> found;
   // The fields both reports hold are compared: a list of CRC-32s alone leaves sizes and stamps out.
   const std::uint8_t fields = a.fields & b.fields;

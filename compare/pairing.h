@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compare/report.h"
+#include "text/exclude.h"
 
 struct CompareOptions {
   bool stamps_count = false;   // a stamp-only difference makes the reports differ
@@ -57,6 +58,13 @@ bool same_stamp(const Stamp& a, const Stamp& b, const CompareOptions& options, b
 
 // True when name, the last component of a path, has the form of an 8.3 alias: NAME~N.EXT.
 bool looks_like_alias(std::string_view name);
+
+// Whether the paths of two reports pair without regard to case.
+bool keys_fold(const Report& a, const Report& b);
+
+// Takes out the entries whose paths below their roots the excludes leave out, counting them in
+// report.excluded; matched without regard to case where fold or the report's paths are so.
+void exclude_entries(Report& report, const Excludes& excludes, bool fold);
 
 Comparison compare_reports(const Report& a, const Report& b, const CompareOptions& options);
 

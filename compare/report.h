@@ -73,7 +73,7 @@ struct Report {
   bool tree = false;                 // some run in it was fensum-tree's: directories as spelt
   bool checker = false;              // some run in it was fensum's or fensumd's: directories upper-cased
   std::uint8_t fields = all_fields;  // the Fields its entries hold
-  const char* kind = "report";       // what it is, for the summary: "report", "SFV file", "zip archive"
+  const char* kind = "a report";     // what it is, for the summary: "a report", "an SFV file", ...
   std::uint64_t excluded = 0;        // files and directories that excludes left out of it
 };
 

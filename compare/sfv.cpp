@@ -65,7 +65,7 @@ bool looks_like_sfv(std::string_view text) {
 
 std::optional<ReadFailure> read_sfv_text(std::string_view text, Report& report) {
   report.fields = field_crc32;
-  report.kind = "SFV file";
+  report.kind = "an SFV file";
   report.runs.emplace_back();
   std::uint64_t number = 0;
   while (!text.empty()) {

@@ -284,7 +284,7 @@ bool looks_like_zip(std::string_view first_bytes) {
 
 std::optional<ReadFailure> read_zip(const ZipSource& source, Report& report) {
   report.fields = field_size | field_crc32 | field_stamp;
-  report.kind = "zip archive";
+  report.kind = "a zip archive";
   report.runs.push_back(Run{std::nullopt, false, true});
   report.tree = true;
   if (const std::optional<Damage> damage = read_archive(source, report))

@@ -38,6 +38,11 @@ constexpr std::string_view HELP =
     "Report the size, last-write stamp, 16-bit and 32-bit CRC of every regular file below each DIR,\n"
     "in fensum's format, directory by directory in name order.\n"
     "\n"
+    "  --exclude=PATTERN  leave out the files and directories PATTERN matches (see the manual):\n"
+    "                     a name at any depth, with '/' a path below DIR, ending in '/' only\n"
+    "                     directories; wildcards * ? [...]; may be given again\n"
+    "  --exclude-from=FILE  the patterns of FILE, one a line ('#' begins a comment line)\n"
+    "  --exclude-junk     leave out the files the systems leave in trees (Thumbs.db, .DS_Store, ...)\n"
     "  --follow           walk links to directories too (loops are left out)\n"
     "  --format=sfv       an SFV file instead: each file's path and CRC-32, paths as DIR and the\n"
     "                     path below it, other lines as comments\n"
@@ -55,6 +60,7 @@ struct Arguments {
   TreeOptions options;
   bool quiet = false;
   bool sfv = false;
+  Excludes excludes;
   std::vector<std::string> dirs;
 };
 
@@ -71,6 +77,18 @@ std::string parse_arguments(const std::vector<std::string>& words, Arguments& ar
       args.options.follow = true;
     } else if (word == "--one-file-system") {
       args.options.one_file_system = true;
+    } else if (word.starts_with("--exclude=") || word.starts_with("--exclude-from=")) {
+      const std::size_t equals = word.find('=');
+      const std::string value = word.substr(equals + 1);
+      const auto problem = equals == 9 ? add_exclude(args.excludes, value) : add_excludes_from(args.excludes, value);
+      if (problem) return *problem;
+    } else if ((word == "--exclude" || word == "--exclude-from") && i + 1 < words.size()) {
+      const std::string& value = words[++i];
+      const auto problem =
+          word == "--exclude" ? add_exclude(args.excludes, value) : add_excludes_from(args.excludes, value);
+      if (problem) return *problem;
+    } else if (word == "--exclude-junk") {
+      add_junk_excludes(args.excludes);
     } else if (word == "--format=sfv") {
       args.sfv = true;
     } else if (word.starts_with("--format=")) {
@@ -126,6 +144,7 @@ int run_sfv(const Arguments& args) {
                   },
                   [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};
     walk.unprinted_blocks = true;
+    walk.excludes = &args.excludes;
     if (!output_failed()) walk_trees(walk, std::span<const std::string>(&dir, 1));
     if (walk.status != 0) status = walk.status;
   }
@@ -163,6 +182,7 @@ int run(const std::vector<std::string>& words) {
                   return !output_failed();
                 },
                 [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};
+  walk.excludes = &args.excludes;
   if (!output_failed()) walk_trees(walk, args.dirs);
   progress_end(progress);
   return finish_output(walk.status, PROGRAM);

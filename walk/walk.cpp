@@ -218,6 +218,19 @@ bool reopen(Walker& w, std::size_t k) {
   return true;
 }
 
+// Whether the entry name of the directory being walked is left out; counted when it is.
+bool left_out(Walker& w, std::string_view name, bool directory) {
+  const Excludes* excludes = w.walk.excludes;
+  if (excludes == nullptr || excludes->patterns.empty()) return false;
+  std::string parent = w.path.substr(w.frames.front().length);
+  if constexpr (HOST_SYNTAX.separator != '/')
+    for (char& c : parent)
+      if (c == HOST_SYNTAX.separator) c = '/';
+  if (!excluded_entry(*excludes, parent, name, directory, HOST_SYNTAX.drives)) return false;
+  ++w.walk.excluded;
+  return true;
+}
+
 // Lists a directory, hands out the passes of its files, and makes it the frame whose
 // subdirectories are walked next. Its path is the walker's.
 void enter(Walker& w, host::Directory directory, const host::Identity& identity, std::string name) {
@@ -233,7 +246,7 @@ void enter(Walker& w, host::Directory directory, const host::Identity& identity,
   ++w.open_frames;
   const std::shared_ptr<const host::Listing> files(listing, &listing->listing);
   for (std::size_t i = 0; i < files->entries.size() && !w.walk.stopped; ++i) {
-    if (listing->kinds[i] != host::EntryKind::regular) continue;
+    if (listing->kinds[i] != host::EntryKind::regular || left_out(w, files->entries[i].name, false)) continue;
     w.frames.back().files = true;
     hand_out(
         w,
@@ -249,6 +262,7 @@ void walk_subdirectory(Walker& w, std::size_t depth, std::size_t i) {
   const TreeOptions& options = w.walk.options;
   const std::string& name = w.frames[depth].listing->listing.entries[i].name;
   w.path.resize(w.frames[depth].length);
+  if (left_out(w, name, true)) return;
   const std::string path = w.path + name;
   if (w.frames[depth].listing->kinds[i] == host::EntryKind::link_to_directory && !options.follow)
     return hand_out_line(w, item_line(LINK_NOT_FOLLOWED, path), 0);

@@ -12,6 +12,7 @@
 #include "driver/report_block.h"
 #include "engine/pass.h"
 #include "engine/read_ahead.h"
+#include "text/exclude.h"
 
 struct TreeOptions {
   bool follow = false;           // links to directories are walked, loops left out
@@ -33,6 +34,10 @@ struct TreeWalk {
   FileDone file_done;  // may be empty
   // The files' blocks reach the sink unprinted (PassResult::block), for a reader of their values.
   bool unprinted_blocks = false;
+  // Paths left out, with the directories matched not entered; on hosts with drives without regard
+  // to case, as their file systems name files.
+  const Excludes* excludes = nullptr;
+  std::uint64_t excluded = 0;  // files and directories left out
   int status = 0;  // 2 once a DIR was not found, or a file or a directory could not be read
   bool stopped = false;
 };
