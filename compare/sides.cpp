@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr std::size_t HEAD = 1 << 16;
+constexpr std::size_t SNIFF = 4096;
+constexpr std::size_t CHUNK = 1 << 16;
 
 bool seek(std::FILE* stream, std::uint64_t offset, int whence) {
 #ifdef _WIN32
@@ -34,7 +35,7 @@ ReadFailure stream_failure() { return ReadFailure{0, std::strerror(errno)}; }
 
 // The rest of the stream after the bytes already taken.
 bool read_rest(std::FILE* stream, std::string& text) {
-  char buffer[HEAD];
+  char buffer[CHUNK];
   std::size_t count = 0;
   while ((count = std::fread(buffer, 1, sizeof buffer, stream)) > 0) text.append(buffer, count);
   return !std::ferror(stream);
@@ -64,13 +65,13 @@ std::optional<ReadFailure> read_zip_stream(std::FILE* stream, std::string& head,
 }  // namespace
 
 std::optional<ReadFailure> read_side_stream(std::FILE* stream, Report& report, bool zip_named) {
-  std::string head(HEAD, '\0');
-  head.resize(std::fread(head.data(), 1, head.size(), stream));
+  // The first bytes decide: a zip archive's signature, or the first line of an SFV file.
+  char first[SNIFF];
+  const std::string_view head(first, std::fread(first, 1, sizeof first, stream));
   if (std::ferror(stream)) return stream_failure();
-  if (zip_named || looks_like_zip(head)) return read_zip_stream(stream, head, report);
-  if (looks_like_sfv(head)) {
-    if (!read_rest(stream, head)) return stream_failure();
-    return read_sfv_text(head, report);
-  }
-  return read_report_stream(stream, report, head);
+  if (!zip_named && !looks_like_zip(head) && !looks_like_sfv(head)) return read_report_stream(stream, report, head);
+  std::string text(head);
+  if (zip_named || looks_like_zip(head)) return read_zip_stream(stream, text, report);
+  if (!read_rest(stream, text)) return stream_failure();
+  return read_sfv_text(text, report);
 }

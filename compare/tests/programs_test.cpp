@@ -298,7 +298,7 @@ TEST_F(Compare, ForScripts) {
 }
 
 // Memory or threads that cannot be had end the run with one line and status 2, or it completes;
-// it never aborts.
+// it never aborts. Below 8 MiB the C++ runtime's own start, before main, can find no memory.
 TEST_F(Compare, NoAbortWhenMemoryOrThreadsRunOut) {
   if (SANITIZER) GTEST_SKIP() << "the sanitizers' shadow memory needs the address space";
   if (under_emulator()) GTEST_SKIP() << "the emulator needs the address space";
@@ -321,7 +321,7 @@ TEST_F(Compare, NoAbortWhenMemoryOrThreadsRunOut) {
   EXPECT_EQ(zero.status, 2);
 
   bool completed = false;
-  for (const long long mib : {6, 8, 12, 16, 24, 32, 48, 64, 128, 256}) {
+  for (const long long mib : {8, 12, 16, 24, 32, 48, 64, 128, 256}) {
     const ProgramRun run = compare({"a.txt", "b.txt"}, mib << 20);
     if (run.status == 2) {
       EXPECT_EQ(run.err, "fensum-compare: out of memory\n") << mib << " MiB";
