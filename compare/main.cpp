@@ -58,7 +58,9 @@ constexpr std::string_view HELP =
     "  --exclude-junk        leave out the files the systems leave in trees (Thumbs.db, .DS_Store, ...)\n"
     "  --ignore-only-a       files only in A do not make the reports differ (a subset copied)\n"
     "  --ignore-only-b       files only in B do not make the reports differ (a copy into a fuller place)\n"
-    "  --format=tsv          one line per difference, fields separated by tabs, no summary\n"
+    "  --format=tsv          one line per file that differs, fields separated by tabs, no summary\n"
+    "  --color=WHEN          colour the answer: never, always, or auto (on a terminal, unless\n"
+    "                        NO_COLOR is set)\n"
     "  -s, --quiet           print nothing, no progress line either: the exit status alone tells\n"
     "  --help                show this help and exit\n"
     "  --version             show the version and exit\n"
@@ -79,11 +81,13 @@ int usage_error(const std::string& message) {
 }
 
 enum class Format { text, tsv, quiet };
+enum class Colour { never, always, automatic };
 
 struct Arguments {
   CompareOptions options;
   Excludes excludes;
   Format format = Format::text;
+  Colour colour = Colour::automatic;
   std::optional<std::string> root_a, root_b;
   std::vector<std::string> reports;
 };
@@ -162,6 +166,17 @@ std::optional<std::string> parse_arguments(int argc, char** argv, Arguments& arg
       if (!format) return "option '--format' needs a format";
       if (*format != "tsv") return "unknown format '" + std::string(*format) + "': the only one is tsv";
       if (args.format != Format::quiet) args.format = Format::tsv;
+    } else if (name == "--color" || name == "--colour") {
+      const auto when = value();
+      if (!when) return "option '" + std::string(name) + "' needs never, always or auto";
+      if (*when == "never")
+        args.colour = Colour::never;
+      else if (*when == "always")
+        args.colour = Colour::always;
+      else if (*when == "auto")
+        args.colour = Colour::automatic;
+      else
+        return "unknown colour choice '" + std::string(*when) + "': never, always or auto";
     } else if (name == "--root-a" || name == "--root-b") {
       const auto directory = value();
       if (!directory) return "option '" + std::string(name) + "' needs a directory";
@@ -255,6 +270,18 @@ std::string load(const std::string& name, const Excludes& excludes, Report& repo
   return failure ? failure_message(label, *failure) : std::string();
 }
 
+// Colour where asked, or on a terminal unless NO_COLOR is set; in a Windows console, only where
+// asked, as its console may not take the terminal's sequences.
+bool colour_wanted(Colour colour) {
+  if (colour != Colour::automatic) return colour == Colour::always;
+#ifdef _WIN32
+  return false;
+#else
+  const char* no_colour = std::getenv("NO_COLOR");
+  return (no_colour == nullptr || *no_colour == '\0') && host::is_terminal(host::StandardStream::output);
+#endif
+}
+
 bool roots_of(Report& report, const std::optional<std::string>& given) {
   const std::optional<std::string> problem = find_roots(report, given);
   if (!problem) return true;
@@ -296,19 +323,25 @@ int compare(const Arguments& args) {
   exclude_entries(a, args.excludes, fold);
   exclude_entries(b, args.excludes, fold);
 
-  const Comparison comparison = compare_reports(a, b, args.options);
-  const int status = comparison_status(comparison, args.options);
+  CompareOptions options = args.options;
+  options.directories = args.format == Format::text;
+  const Comparison comparison = compare_reports(a, b, options);
+  const int status = comparison_status(comparison, options);
   if (args.format == Format::quiet) return status;
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  const bool colour = args.format == Format::text && colour_wanted(args.colour);
+  if (args.format == Format::text) std::printf("%s\n", verdict_line(comparison, options, colour).c_str());
   for (const Difference& d : comparison.differences) {
-    const std::string line = args.format == Format::tsv ? tsv_line(d, a, b) : difference_line(d, a, b, args.options);
+    const std::string line = args.format == Format::tsv ? tsv_line(d, a, b) : difference_line(d, a, b, options, colour);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
   }
-  if (args.format == Format::text)
-    std::printf("%s\n%s", summary_line(comparison.counts).c_str(),
-                summary_notes(comparison, a, b, args.options).c_str());
+  if (args.format == Format::text) {
+    const std::string summary = summary_line(comparison.counts);
+    if (!summary.empty()) std::printf("%s\n", summary.c_str());
+    std::fputs(summary_notes(comparison, a, b, options).c_str(), stdout);
+  }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "%s: can't write standard output: %s\n", PROGRAM.data(), std::strerror(errno));
     return TROUBLE;

@@ -42,6 +42,42 @@ std::string stamp_change(const Stamp& a, const Stamp& b, const CompareOptions& o
   return stamp_text(moved ? *moved : a) + " -> " + stamp_text(b);
 }
 
+bool is_directory(Verdict v) {
+  return v == Verdict::directory_only_a || v == Verdict::directory_only_b || v == Verdict::directory_renamed;
+}
+
+// A directory's path below its side's root, with its separator, shown as paths are.
+std::string directory_path(const Report& report, std::uint32_t index, std::uint32_t length) {
+  return shown(path_below_root(report, index).substr(0, length));
+}
+
+std::string files(std::uint64_t n) { return counted(n) + (n == 1 ? " file" : " files"); }
+
+// The terminal's colours (SGR): what is wrong in red, what one side lacks in yellow, what moved in
+// cyan, stamps alone plain.
+constexpr const char* RED = "\x1b[31m";
+constexpr const char* YELLOW = "\x1b[33m";
+constexpr const char* CYAN = "\x1b[36m";
+constexpr const char* GREEN = "\x1b[32m";
+constexpr const char* BOLD = "\x1b[1m";
+constexpr const char* RESET = "\x1b[0m";
+
+const char* colour_of(Verdict v) {
+  switch (v) {
+    case Verdict::contents:
+    case Verdict::unreadable:
+    case Verdict::ambiguous: return RED;
+    case Verdict::only_a:
+    case Verdict::only_b:
+    case Verdict::directory_only_a:
+    case Verdict::directory_only_b: return YELLOW;
+    case Verdict::renamed:
+    case Verdict::directory_renamed: return CYAN;
+    case Verdict::stamp: break;
+  }
+  return "";
+}
+
 std::string ambiguity(std::uint32_t files, const char* side) {
   return std::to_string(files) + (files == 1 ? " file" : " files") + " shown as this path in " + side;
 }
@@ -58,15 +94,27 @@ std::string iso_stamp(const Stamp& s) {
 
 std::string stamp_text(const Stamp& s) {
   char text[40];
-  const int clock = s.hour % 12 == 0 ? 12 : s.hour % 12;
-  std::snprintf(text, sizeof text, "%d-%02d-%02d %d:%02d:%02d%c", s.month, s.day, s.year, clock, s.minute, s.second,
-                s.hour < 12 ? 'a' : 'p');
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", 1900 + s.year, s.month, s.day, s.hour, s.minute,
+                s.second);
   return text;
 }
 
-std::string difference_line(const Difference& d, const Report& a, const Report& b, const CompareOptions& options) {
+std::string counted(std::uint64_t n) {
+  std::string digits = std::to_string(n), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string difference_line(const Difference& d, const Report& a, const Report& b, const CompareOptions& options,
+                            bool colour) {
   const std::uint32_t side_index = d.a != NO_ENTRY ? d.a : d.b;
   std::string line = d.a != NO_ENTRY ? shown_path(a, d.a) : shown_path(b, d.b);
+  if (is_directory(d.verdict))
+    line = directory_path(d.a != NO_ENTRY ? a : b, side_index, d.a != NO_ENTRY ? d.directory_a : d.directory_b);
+  const std::size_t path_end = line.size();
   auto unreadable = [&](const Report& report, std::uint32_t i) { return report.entries[i].outcome != Outcome::read; };
   const std::uint8_t fields = a.fields & b.fields;
   switch (d.verdict) {
@@ -107,6 +155,18 @@ std::string difference_line(const Difference& d, const Report& a, const Report& 
       if (d.shown_a > 1 && d.shown_b > 1) line += ", ";
       if (d.shown_b > 1) line += ambiguity(d.shown_b, "B");
       break;
+    case Verdict::directory_only_a:
+    case Verdict::directory_only_b:
+      line += d.verdict == Verdict::directory_only_a ? ": only in A (" : ": only in B (";
+      line += files(d.files) + ")";
+      break;
+    case Verdict::directory_renamed:
+      line += ": renamed in B to " + directory_path(b, d.b, d.directory_b) + " (" + files(d.files) + ")";
+      break;
+  }
+  if (colour) {
+    line.insert(path_end, colour_of(d.verdict));
+    line += RESET;
   }
   return line;
 }
@@ -127,8 +187,9 @@ std::string tsv_escaped(std::string_view text) {
 }
 
 std::string tsv_line(const Difference& d, const Report& a, const Report& b) {
-  static constexpr const char* KINDS[] = {"contents", "stamp",      "only_a",   "only_b",
-                                          "renamed",  "unreadable", "ambiguous"};
+  static constexpr const char* KINDS[] = {
+      "contents",   "stamp",     "only_a",           "only_b",           "renamed",
+      "unreadable", "ambiguous", "directory_only_a", "directory_only_b", "directory_renamed"};
   std::string line = KINDS[static_cast<int>(d.verdict)];
   line += '\t';
   if (d.a != NO_ENTRY) line += tsv_escaped(path_below_root(a, d.a));
@@ -159,12 +220,35 @@ std::string tsv_line(const Difference& d, const Report& a, const Report& b) {
   return line;
 }
 
+std::string verdict_line(const Comparison& comparison, const CompareOptions& options, bool colour) {
+  const Counts& c = comparison.counts;
+  const std::uint64_t total =
+      c.same + c.contents + c.stamp + c.only_a + c.only_b + c.renamed + c.unreadable + c.ambiguous;
+  const std::uint64_t counting = c.contents + (options.ignore_only_a ? 0 : c.only_a) +
+                                 (options.ignore_only_b ? 0 : c.only_b) + c.renamed + c.unreadable + c.ambiguous +
+                                 (options.stamps_count ? c.stamp : 0);
+  std::string line =
+      counting == 0 ? "copy intact: " + files(total) : "copy differs: " + counted(counting) + " of " + files(total);
+  if (colour) line = std::string(BOLD) + (counting == 0 ? GREEN : RED) + line + RESET;
+  return line;
+}
+
 std::string summary_line(const Counts& c) {
-  std::string line = std::to_string(c.same) + " same, " + std::to_string(c.contents) + " contents differ, " +
-                     std::to_string(c.stamp) + " stamp only, " + std::to_string(c.only_a) + " only in A, " +
-                     std::to_string(c.only_b) + " only in B, " + std::to_string(c.renamed) + " renamed, " +
-                     std::to_string(c.unreadable) + " unreadable, " + std::to_string(c.ambiguous) + " ambiguous";
-  if (c.excluded != 0) line += ", " + std::to_string(c.excluded) + " excluded";
+  std::string line;
+  const auto add = [&line](std::uint64_t n, const char* what) {
+    if (n == 0) return;
+    if (!line.empty()) line += ", ";
+    line += counted(n) + " " + what;
+  };
+  add(c.same, "same");
+  add(c.contents, "contents differ");
+  add(c.stamp, "stamp only");
+  add(c.only_a, "only in A");
+  add(c.only_b, "only in B");
+  add(c.renamed, "renamed");
+  add(c.unreadable, "unreadable");
+  add(c.ambiguous, "ambiguous");
+  add(c.excluded, "excluded");
   return line;
 }
 
@@ -180,5 +264,11 @@ std::string summary_notes(const Comparison& comparison, const Report& a, const R
   const Counts& c = comparison.counts;
   if (options.ignore_only_a && c.only_a != 0) notes += "files only in A not counted (--ignore-only-a)\n";
   if (options.ignore_only_b && c.only_b != 0) notes += "files only in B not counted (--ignore-only-b)\n";
+  if (comparison.stamp_hours) {
+    const int hours = options.stamp_offset_hours + *comparison.stamp_hours;
+    notes += "every stamp-only difference is " + std::to_string(*comparison.stamp_hours) +
+             (*comparison.stamp_hours == 1 || *comparison.stamp_hours == -1 ? " hour" : " hours") +
+             ": --zone-offset=" + std::to_string(hours) + " would account for them\n";
+  }
   return notes;
 }

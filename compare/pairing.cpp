@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "compare/grouping.h"
 #include "compare/key_table.h"
 #include "compare/seeded_hash.h"
 #include "compare/two_at_once.h"
@@ -41,6 +42,28 @@ std::optional<std::int64_t> stamp_seconds(const Stamp& s) {
   if (s.month < 1 || s.month > 12 || s.day < 1 || s.day > 31 || s.hour > 23 || s.minute > 59 || s.second > 59)
     return std::nullopt;
   return days_from_civil(1900 + s.year, s.month, s.day) * 86400 + s.hour * 3600 + s.minute * 60 + s.second;
+}
+
+// The whole hours by which every stamp-only difference's stamps lie apart beyond the offset in
+// force, where they all lie apart by the same (never 0); a DOS stamp of an archive 2 seconds off.
+std::optional<int> stamp_hours(const std::vector<std::pair<std::string_view, Difference>>& found, const Report& a,
+                               const Report& b, const CompareOptions& options) {
+  std::optional<std::int64_t> hours;
+  for (const auto& [key, d] : found) {
+    if (d.verdict != Verdict::stamp) continue;
+    const Entry &x = a.entries[d.a], &y = b.entries[d.b];
+    const auto from = stamp_seconds(x.stamp), to = stamp_seconds(y.stamp);
+    if (!from || !to) return std::nullopt;
+    const std::int64_t apart = *to - *from - std::int64_t{options.stamp_offset_hours} * 3600;
+    const std::int64_t slack = x.even_stamp || y.even_stamp ? 2 : 0;
+    const std::int64_t whole = (apart + (apart < 0 ? -1800 : 1800)) / 3600;
+    if (whole == 0 || apart - whole * 3600 > slack || whole * 3600 - apart > slack) return std::nullopt;
+    if (hours && *hours != whole) return std::nullopt;
+    hours = whole;
+  }
+  if (!hours || options.stamp_offset_hours + *hours > 26 || options.stamp_offset_hours + *hours < -26)
+    return std::nullopt;
+  return static_cast<int>(*hours);
 }
 
 // The path of an entry below its root.
@@ -515,8 +538,14 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
     const int order = compare_names(x.first, y.first);
     return order != 0 ? order < 0 : x.second.verdict < y.second.verdict;
   });
-  result.differences.reserve(found.size());
-  for (const auto& [key, d] : found) result.differences.push_back(d);
+  if (options.directories) {
+    result.differences =
+        grouped_differences(found, KeyedSide{&a, side_a.keys, &side_a.live}, KeyedSide{&b, side_b.keys, &side_b.live});
+  } else {
+    result.differences.reserve(found.size());
+    for (const auto& [key, d] : found) result.differences.push_back(d);
+  }
+  result.stamp_hours = stamp_hours(found, a, b, options);
   return result;
 }
 

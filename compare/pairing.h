@@ -18,9 +18,23 @@ struct CompareOptions {
   bool summer_time = false;    // and an hour more or less, where one zone keeps summer time
   bool ignore_only_a = false;  // files missing from B do not make the reports differ
   bool ignore_only_b = false;  // nor files that B has more
+  // A directory on one side only, or renamed with all its files, is one difference (Verdict's
+  // directory_only_a, directory_only_b, directory_renamed) rather than one per file.
+  bool directories = false;
 };
 
-enum class Verdict : std::uint8_t { contents, stamp, only_a, only_b, renamed, unreadable, ambiguous };
+enum class Verdict : std::uint8_t {
+  contents,
+  stamp,
+  only_a,
+  only_b,
+  renamed,
+  unreadable,
+  ambiguous,
+  directory_only_a,   // entry a's directory, directory_a long, and all its files are only in A
+  directory_only_b,   // the same for B
+  directory_renamed,  // entry a's directory is entry b's in B, with all its files
+};
 
 inline constexpr std::uint32_t NO_ENTRY = UINT32_MAX;
 
@@ -30,6 +44,10 @@ struct Difference {
   bool stamp_differs = false;                // for a rename: the stamps differ as well
   // For an ambiguous path: how many files of one run each side shows as it (0 or 1: none, one).
   std::uint32_t shown_a = 0, shown_b = 0;
+  // For a directory's difference: the files it stands for, and the directory's length (to its last
+  // '/') in the path below the root of entry a and entry b.
+  std::uint64_t files = 0;
+  std::uint32_t directory_a = 0, directory_b = 0;
 };
 
 struct Counts {
@@ -41,6 +59,8 @@ struct Comparison {
   std::vector<Difference> differences;  // in path order
   Counts counts;
   std::uint8_t fields = all_fields;  // the Fields compared: those both reports hold
+  // Every stamp-only difference is this many whole hours beyond the offset in force (never 0).
+  std::optional<int> stamp_hours;
 };
 
 // Sets the root of every entry of report (Entry::root): the given directory, spelt as on disk or

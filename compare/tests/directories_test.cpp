@@ -50,9 +50,10 @@ TEST_F(Directories, ASavedReportAgainstTheTreeTodayAndTwoTrees) {
   file("now/2025/img9.jpg", "nine");
   const std::string saved = report(FENSUM_TREE_BINARY, "", {"fensum-tree", "then"}, "saved.txt");
   const std::string expected =
+      "copy differs: 2 of 3 files\n"
       "2024/img2.jpg: contents differ: 16-bit CRC C627 -> 143E, 32-bit CRC 11CA8A66 -> 876DC8EC\n"
-      "2025/img9.jpg: only in B\n"
-      "1 same, 1 contents differ, 0 stamp only, 0 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n";
+      "2025/: only in B (1 file)\n"
+      "1 same, 1 contents differ, 1 only in B\n";
   for (const std::vector<std::string>& words :
        {std::vector<std::string>{saved, tree / "now"}, std::vector<std::string>{"then", "now"}}) {
     const ProgramRun run = compare(words);
@@ -68,9 +69,7 @@ TEST_F(Directories, ASavedReportAgainstTheTreeTodayAndTwoTrees) {
     EXPECT_EQ(compare({"now", tree / "now/"}).out.find("unreadable in"), std::string::npos);
   }
   const ProgramRun same = compare({"now", "now"});
-  EXPECT_EQ(
-      same.out,
-      "3 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n");
+  EXPECT_EQ(same.out, "copy intact: 3 files\n3 same\n");
   EXPECT_EQ(same.status, 0);
 }
 
@@ -83,8 +82,7 @@ TEST_F(Directories, OnOneProcessor) {
   }
   file("b/f7", "changed");
   const std::string saved = report(FENSUM_TREE_BINARY, "", {"fensum-tree", "a"}, "a.txt");
-  const std::string summary =
-      "99 same, 1 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n";
+  const std::string summary = "99 same, 1 contents differ\n";
   for (const char* jobs : {"", "FENSUM_JOBS=2"}) {
     for (const std::vector<std::string>& pair :
          {std::vector<std::string>{"a", "b"}, std::vector<std::string>{saved, "b"},
@@ -97,10 +95,12 @@ TEST_F(Directories, OnOneProcessor) {
       for (const std::string& word : program_words(FENSUM_COMPARE_BINARY)) words.push_back(word);
       words.insert(words.end(), {pair[0], pair[1]});
       const ProgramRun run = run_program("/usr/bin/taskset", words, options);
-      EXPECT_EQ(run.out, (pair[0] == "b" ? "f7: contents differ: size 7 -> 1, 16-bit CRC AA61 -> D641, 32-bit CRC "
-                                           "A3F33DFA -> 6ABF4A82\n"
-                                         : "f7: contents differ: size 1 -> 7, 16-bit CRC D641 -> AA61, 32-bit CRC "
-                                           "6ABF4A82 -> A3F33DFA\n") +
+      EXPECT_EQ(run.out, "copy differs: 1 of 100 files\n" +
+                             std::string(pair[0] == "b"
+                                             ? "f7: contents differ: size 7 -> 1, 16-bit CRC AA61 -> D641, 32-bit CRC "
+                                               "A3F33DFA -> 6ABF4A82\n"
+                                             : "f7: contents differ: size 1 -> 7, 16-bit CRC D641 -> AA61, 32-bit CRC "
+                                               "6ABF4A82 -> A3F33DFA\n") +
                              summary)
           << jobs << " " << pair[0];
       EXPECT_EQ(run.status, 1) << jobs << " " << pair[0];
@@ -120,10 +120,7 @@ TEST_F(Directories, FensumAndFensumTreeReportsOfOneTreePair) {
        {std::vector<std::string>{checker, walked}, std::vector<std::string>{walked, checker},
         std::vector<std::string>{checker, tree / "d"}}) {
     const ProgramRun run = compare(words);
-    EXPECT_EQ(
-        run.out,
-        "2 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n")
-        << words[0] << " " << words[1];
+    EXPECT_EQ(run.out, "copy intact: 2 files\n2 same\n") << words[0] << " " << words[1];
     EXPECT_EQ(run.status, 0);
   }
 }
@@ -225,11 +222,10 @@ TEST_F(Directories, UnreadableDirectoriesAndFiles) {
   const ProgramRun run = compare({"a", "b"}, options);
   ::chmod((tree / "b/closed").c_str(), 0755);
   // The directory B could not read stands for itself; what A has in it pairs with nothing.
-  EXPECT_EQ(
-      run.out,
-      "closed: only in B, unreadable: Can't read the directory... " + tree / "b/closed/" +
-          "\nclosed/g: only in A\n"
-          "1 same, 0 contents differ, 0 stamp only, 1 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n");
+  EXPECT_EQ(run.out, "copy differs: 2 of 3 files\nclosed: only in B, unreadable: Can't read the directory... " +
+                         tree / "b/closed/" +
+                         "\nclosed/g: only in A\n"
+                         "1 same, 1 only in A, 1 only in B\n");
   EXPECT_EQ(run.status, 1);
 }
 

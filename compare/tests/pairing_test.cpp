@@ -62,8 +62,7 @@ const std::string HEAD = run_head(), HEAD_D = run_head(FENSUMD_BANNER);
 std::string file(std::string_view path, std::uint32_t crc = 0x11111111, std::string_view stamp = " 7-25-92  2:05:36p") {
   return block(path, 10 + crc % 7, static_cast<std::uint16_t>(crc), crc, stamp);
 }
-const std::string SAME_TAIL =
-    " same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n";
+const std::string SAME_TAIL = " same\n";
 
 TEST(Pairing, VerdictsAndStatus) {
   const std::string tree = HEAD + file("/data/a", 1) + file("/data/SUB/b", 2) + file("/data/Summer Holiday.jpeg", 3);
@@ -87,30 +86,29 @@ TEST(Pairing, VerdictsAndStatus) {
            file("/x/Summer Holiday.jpeg", 3),
        {},
        "a: contents differ: size 11 -> 16, 16-bit CRC 0001 -> 0006, 32-bit CRC 00000001 -> 00000006\n"
-       "gone: only in A\nnew: only in B\nSUB/b: renamed in B to SUB/c\ntouched: stamp only: 7-25-92 2:05:36p -> "
-       "12-22-126 6:31:50a\n"
-       "1 same, 1 contents differ, 1 stamp only, 1 only in A, 1 only in B, 1 renamed, 0 unreadable, 0 ambiguous\n",
+       "gone: only in A\nnew: only in B\nSUB/b: renamed in B to SUB/c\ntouched: stamp only: 1992-07-25 14:05:36 -> "
+       "2026-12-22 06:31:50\n1 same, 1 contents differ, 1 stamp only, 1 only in A, 1 only in B, 1 renamed\n",
        1},
       {"differences in the checkers' name order: letters as upper case, so '_' after them",
        HEAD + file("/d/keep", 1),
        HEAD + file("/d/keep", 1) + file("/d/A_B", 2) + file("/d/Ab", 3) + file("/d/AAB", 4),
        {},
        "AAB: only in B\nAb: only in B\nA_B: only in B\n"
-       "1 same, 0 contents differ, 0 stamp only, 0 only in A, 3 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       "1 same, 3 only in B\n",
        1},
       {"a stamp alone does not change the status",
        HEAD + file("/d/a", 1),
        HEAD + file("/d/a", 1, " 7-25-92  3:05:36p"),
        {},
-       "a: stamp only: 7-25-92 2:05:36p -> 7-25-92 3:05:36p\n"
-       "0 same, 0 contents differ, 1 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       "a: stamp only: 1992-07-25 14:05:36 -> 1992-07-25 15:05:36\n"
+       "1 stamp only\n",
        0},
       {"--stamps makes it a difference",
        HEAD + file("/d/a", 1),
        HEAD + file("/d/a", 1, " 7-25-92  3:05:36p"),
        {.stamps_count = true},
-       "a: stamp only: 7-25-92 2:05:36p -> 7-25-92 3:05:36p\n"
-       "0 same, 0 contents differ, 1 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       "a: stamp only: 1992-07-25 14:05:36 -> 1992-07-25 15:05:36\n"
+       "1 stamp only\n",
        1},
       {"--ignore-stamps leaves it out",
        HEAD + file("/d/a", 1),
@@ -134,29 +132,27 @@ TEST(Pairing, VerdictsAndStatus) {
        HEAD + file("/d/a", 1, " 0-00-80 12:00:00a"),
        HEAD + file("/d/a", 1, " 0-00-80  1:00:00a"),
        {.stamp_offset_hours = 1},
-       "a: stamp only: 0-00-80 12:00:00a -> 0-00-80 1:00:00a\n"
-       "0 same, 0 contents differ, 1 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       "a: stamp only: 1980-00-00 00:00:00 -> 1980-00-00 01:00:00\n"
+       "1 stamp only\n",
        0},
       {"case counts between two fensum reports on POSIX",
        HEAD + file("/d/x/a", 1) + file("/d/x/B", 2),
        HEAD + file("/e/x/A", 1) + file("/e/x/B", 2),
        {},
-       "a: renamed in B to A\n1 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 1 renamed, 0 "
-       "unreadable, 0 ambiguous\n",
+       "a: renamed in B to A\n1 same, 1 renamed\n",
        1},
       {"folded keys prefer the file spelt alike",
        HEAD + file("/d/a", 1) + file("/d/A", 2),
        HEAD_D + file("/d/A", 2),
        {},
-       "a: only in A\n1 same, 0 contents differ, 0 stamp only, 1 only in A, 0 only in B, 0 "
-       "renamed, 0 unreadable, 0 ambiguous\n",
+       "a: only in A\n1 same, 1 only in A\n",
        1},
       {"no rename where the contents are not unique, nor for empty files",
        HEAD + file("/d/k/a", 1) + file("/d/k/b", 1) + block("/d/k/e", 0, 0, 0),
        HEAD + file("/d/k/c", 1) + file("/d/k/d", 1) + block("/d/k/f", 0, 0, 0),
        {},
        "a: only in A\nb: only in A\nc: only in B\nd: only in B\ne: only in A\nf: only in B\n"
-       "0 same, 0 contents differ, 0 stamp only, 3 only in A, 3 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       "3 only in A, 3 only in B\n",
        1},
       {"two aliases of alike files in one directory both pair",
        HEAD + file("/d/long name one.txt", 1) + file("/d/long name two.txt", 1),
@@ -168,8 +164,7 @@ TEST(Pairing, VerdictsAndStatus) {
        HEAD + file("/d/x/long name.txt", 1) + file("/d/x/g", 4) + file("/d/y/f", 2),
        HEAD_D + file("/d/X/G", 4) + file("/d/Y/LONGNA~1.TXT", 1) + file("/d/Y/F", 2),
        {},
-       "x/long name.txt: renamed in B to Y/LONGNA~1.TXT\n2 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only "
-       "in B, 1 renamed, 0 unreadable, 0 ambiguous\n",
+       "x/long name.txt: renamed in B to Y/LONGNA~1.TXT\n2 same, 1 renamed\n",
        1},
       {"unreadable on either side, with the line its report gave",
        HEAD + file("/d/a", 1) + "\nCan't open the file... /d/b\n\n" + file("/d/c", 3) +
@@ -179,9 +174,8 @@ TEST(Pairing, VerdictsAndStatus) {
        {},
        "a: unreadable in B: 5 Can't open the file... /d/A\n"
        "b: unreadable in A: Can't open the file... /d/b; in B: 32 Can't open the file... /d/B\n"
-       "grew: unreadable in A: 12 Bytes Processed of a size of 9; in B: 30 Can't read the file... /d/GREW\n"
-       "NEW: only in B, unreadable: 5 Can't open the file... /d/NEW\n"
-       "1 same, 0 contents differ, 0 stamp only, 0 only in A, 1 only in B, 0 renamed, 3 unreadable, 0 ambiguous\n",
+       "grew: unreadable in A: 12 Bytes Processed of a size of 9; in B: 30 Can't read the file... /d/GREW\nNEW: only "
+       "in B, unreadable: 5 Can't open the file... /d/NEW\n1 same, 1 only in B, 3 unreadable\n",
        1},
       {"a later run supersedes what an earlier one said of a file",
        HEAD + file("/d/a", 1) + file("/d/b", 2) + HEAD + file("/d/a", 3),
@@ -199,15 +193,14 @@ TEST(Pairing, VerdictsAndStatus) {
        run_head(FENSUM_BANNER, "X") + "X Not found\n\n",
        HEAD + file("/d/a", 1),
        {},
-       "a: only in B\n0 same, 0 contents differ, 0 stamp only, 0 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 "
-       "ambiguous\n",
+       "a: only in B\n1 only in B\n",
        1},
       {"control characters in a crafted path are not printed",
        HEAD + file("/d/a\x1b[2J", 1),
        HEAD + file("/d/b", 2),
        {},
        "a?[2J: only in A\nb: only in B\n"
-       "0 same, 0 contents differ, 0 stamp only, 1 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       "1 only in A, 1 only in B\n",
        1},
   };
   expect_cases(cases);
@@ -238,8 +231,7 @@ TEST(Pairing, NamesAreShownAsTheCheckersShowThem) {
     const Compared result = compared(a, b);
     EXPECT_EQ(result.out, "a" + c.shown + ".txt: only in A\nmoved: renamed in B to b" + c.shown + ".txt\nu" + c.shown +
                               ".txt: unreadable in A: Can't open the file... /d/u" + c.shown +
-                              ".txt\n0 same, 0 contents differ, 0 stamp only, 1 only in A, 0 only in B, 1 renamed, "
-                              "1 unreadable, 0 ambiguous\n")
+                              ".txt\n1 only in A, 1 renamed, 1 unreadable\n")
         << c.what;
     EXPECT_EQ(result.status, 1) << c.what;
   }
@@ -262,10 +254,9 @@ TEST(Pairing, Roots) {
   EXPECT_EQ(compared(HEAD + file("E:\\WORK\\A", 1), HEAD_D + file("D:\\A", 1), {}, "e:/work", "d:\\").out,
             "1" + SAME_TAIL);
   // A file where the other side has a directory of that name.
-  EXPECT_EQ(
-      compared(HEAD + file("/d/a", 1) + file("/d/b", 2), HEAD + file("/e/a/b", 3) + file("/e/b", 2)).out,
-      "a: only in A\na/b: only in B\n"
-      "1 same, 0 contents differ, 0 stamp only, 1 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n");
+  EXPECT_EQ(compared(HEAD + file("/d/a", 1) + file("/d/b", 2), HEAD + file("/e/a/b", 3) + file("/e/b", 2)).out,
+            "a: only in A\na/b: only in B\n"
+            "1 same, 1 only in A, 1 only in B\n");
 }
 
 }  // namespace
@@ -273,9 +264,14 @@ TEST(Pairing, Roots) {
 namespace {
 
 std::string summary(int same, int contents, int only_a, int only_b, int renamed, int ambiguous) {
-  return std::to_string(same) + " same, " + std::to_string(contents) + " contents differ, 0 stamp only, " +
-         std::to_string(only_a) + " only in A, " + std::to_string(only_b) + " only in B, " + std::to_string(renamed) +
-         " renamed, 0 unreadable, " + std::to_string(ambiguous) + " ambiguous\n";
+  Counts counts;
+  counts.same = same;
+  counts.contents = contents;
+  counts.only_a = only_a;
+  counts.only_b = only_b;
+  counts.renamed = renamed;
+  counts.ambiguous = ambiguous;
+  return summary_line(counts) + "\n";
 }
 
 // Two files of one run shown as one path (case twins of a directory typed twice, names that differ
@@ -382,24 +378,21 @@ TEST(Pairing, StampsOfTwoZones) {
   const std::string a = HEAD + file("/d/a", 1, " 7-25-92  2:05:36p");
   auto b = [](std::string_view stamp) { return HEAD + file("/d/a", 1, stamp); };
   const CompareOptions zone2{.stamps_count = true, .stamp_offset_hours = 2, .summer_time = true};
-  const std::string same =
-      "1 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 "
-      "unreadable, 0 ambiguous\n";
-  const std::string stamp_tail =
-      "0 same, 0 contents differ, 1 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n";
+  const std::string same = "1 same\n";
+  const std::string stamp_tail = "1 stamp only\n";
   const std::vector<Case> cases = {
       {"zone offset, the hours apart", a, b(" 7-25-92  4:05:36p"), zone2, same, 0},
       {"zone offset, an hour less", a, b(" 7-25-92  3:05:36p"), zone2, same, 0},
       {"zone offset, an hour more", a, b(" 7-25-92  5:05:36p"), zone2, same, 0},
       {"zone offset, two hours more", a, b(" 7-25-92  6:05:36p"), zone2,
-       "a: stamp only: 7-25-92 4:05:36p -> 7-25-92 6:05:36p\n" + stamp_tail, 1},
-      {"zone offset, the same clock", a, a, zone2, "a: stamp only: 7-25-92 4:05:36p -> 7-25-92 2:05:36p\n" + stamp_tail,
-       1},
+       "a: stamp only: 1992-07-25 16:05:36 -> 1992-07-25 18:05:36\n" + stamp_tail, 1},
+      {"zone offset, the same clock", a, a, zone2,
+       "a: stamp only: 1992-07-25 16:05:36 -> 1992-07-25 14:05:36\n" + stamp_tail, 1},
       {"stamp offset, the same clock",
        a,
        a,
        {.stamp_offset_hours = 1},
-       "a: stamp only: 7-25-92 3:05:36p -> 7-25-92 2:05:36p\n" + stamp_tail,
+       "a: stamp only: 1992-07-25 15:05:36 -> 1992-07-25 14:05:36\n" + stamp_tail,
        0},
       {"a cleared stamp is itself under any offset", HEAD + file("/d/a", 1, " 0-00-80 12:00:00a"),
        HEAD + file("/d/a", 1, " 0-00-80 12:00:00a"), zone2, same, 0},
@@ -407,8 +400,7 @@ TEST(Pairing, StampsOfTwoZones) {
        a,
        HEAD + file("/d/b", 1, " 7-25-92  2:05:36p"),
        {.stamp_offset_hours = -1},
-       "a: renamed in B to b, stamp 7-25-92 1:05:36p -> 7-25-92 2:05:36p\n0 same, 0 contents differ, 0 stamp only, 0 "
-       "only in A, 0 only in B, 1 renamed, 0 unreadable, 0 ambiguous\n",
+       "a: renamed in B to b, stamp 1992-07-25 13:05:36 -> 1992-07-25 14:05:36\n1 renamed\n",
        1},
   };
   expect_cases(cases);

@@ -58,13 +58,14 @@ TEST_F(Sides, AnSfvFileOfRhashAgainstADamagedCopyNamesTheDamage) {
   const ProgramRun listed = peer("/usr/bin/rhash", {"-r", "--crc32", "-o", "orig.sfv", "orig"});
   ASSERT_EQ(listed.status, 0) << listed.err;
   const ProgramRun run = compare({"orig.sfv", "copy"});
-  EXPECT_EQ(run.out,
-            "new.txt: only in B\n"
-            "sub/b.bin: contents differ: 32-bit CRC A6BAA6AF -> 6D2C41E1\n"
-            "sub/gone.txt: only in A\n"
-            "sub/old name: renamed in B to sub/new name\n"
-            "3 same, 1 contents differ, 0 stamp only, 1 only in A, 1 only in B, 1 renamed, 0 unreadable, 0 ambiguous\n"
-            "A held CRC-32s only (an SFV file): sizes and stamps not compared\n");
+  EXPECT_EQ(
+      run.out,
+      "copy differs: 4 of 7 files\n"
+      "new.txt: only in B\n"
+      "sub/b.bin: contents differ: 32-bit CRC A6BAA6AF -> 6D2C41E1\n"
+      "sub/gone.txt: only in A\n"
+      "sub/old name: renamed in B to sub/new name\n3 same, 1 contents differ, 1 only in A, 1 only in B, 1 renamed\n"
+      "A held CRC-32s only (an SFV file): sizes and stamps not compared\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(compare({"orig.sfv", "orig"}).status, 0);
 }
@@ -78,7 +79,7 @@ TEST_F(Sides, FensumTreesSfvFileIsVerifiedByRhashAndCksfv) {
   ASSERT_EQ(written.status, 0) << written.err;
   const ProgramRun self = compare({"tree.sfv", "orig"});
   EXPECT_EQ(self.status, 0) << self.out;
-  EXPECT_NE(self.out.find("6 same,"), std::string::npos) << self.out;
+  EXPECT_NE(self.out.find("copy intact: 6 files\n6 same\n"), std::string::npos) << self.out;
   // Each peer checks every file it lists; a line per file says so.
   if (installed("/usr/bin/rhash")) {
     const ProgramRun rhash = peer("/usr/bin/rhash", {"--check", "tree.sfv"});
@@ -117,10 +118,9 @@ TEST_F(Sides, ZipArchivesAgainstTheirExtraction) {
     const std::string into = std::string("x-") + archive;
     ASSERT_EQ(peer("/usr/bin/unzip", {"-q", archive, "-d", into}).status, 0) << archive;
     const ProgramRun intact = compare({archive, into});
-    EXPECT_EQ(
-        intact.out,
-        "7 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n"
-        "A held no 16-bit CRCs (a zip archive): the 32-bit CRCs compared\n")
+    EXPECT_EQ(intact.out,
+              "copy intact: 7 files\n7 same\n"
+              "A held no 16-bit CRCs (a zip archive): the 32-bit CRCs compared\n")
         << archive;
     EXPECT_EQ(intact.status, 0) << archive;
     // The extraction damaged: a file changed, one gone, one more, one renamed, one stamp.
@@ -131,15 +131,16 @@ TEST_F(Sides, ZipArchivesAgainstTheirExtraction) {
     tree.write(into + "/new.txt", "new\n");
     tree.set_mtime(into + "/a.txt", utc_time(2026, 12, 6, 17, 36, 20));
     const ProgramRun damaged = compare({archive, into});
-    EXPECT_EQ(
-        damaged.out,
-        "a.txt: stamp only: 12-06-126 12:36:20p -> 12-06-126 5:36:20p\n"
-        "new.txt: only in B\n"
-        "sub/b.bin: contents differ: 32-bit CRC A6BAA6AF -> 6D2C41E1\n"
-        "sub/gone.txt: only in A\n"
-        "sub/old name: renamed in B to sub/new name\n"
-        "3 same, 1 contents differ, 1 stamp only, 1 only in A, 1 only in B, 1 renamed, 0 unreadable, 0 ambiguous\n"
-        "A held no 16-bit CRCs (a zip archive): the 32-bit CRCs compared\n")
+    EXPECT_EQ(damaged.out,
+              "copy differs: 4 of 8 files\n"
+              "a.txt: stamp only: 2026-12-06 12:36:20 -> 2026-12-06 17:36:20\n"
+              "new.txt: only in B\n"
+              "sub/b.bin: contents differ: 32-bit CRC A6BAA6AF -> 6D2C41E1\n"
+              "sub/gone.txt: only in A\n"
+              "sub/old name: renamed in B to sub/new name\n3 same, 1 contents differ, 1 stamp only, 1 only in A, 1 "
+              "only in B, 1 renamed\n"
+              "A held no 16-bit CRCs (a zip archive): the 32-bit CRCs compared\n"
+              "every stamp-only difference is 5 hours: --zone-offset=5 would account for them\n")
         << archive;
     EXPECT_EQ(damaged.status, 1) << archive;
   }
@@ -162,10 +163,10 @@ TEST_F(Sides, MembersOutsideTheRootTwiceNamedAndDamagedArchives) {
   ASSERT_EQ(python.status, 0) << python.err;
   const ProgramRun odd = compare({"odd.zip", "x"});
   EXPECT_EQ(odd.out,
+            "copy differs: 3 of 4 files\n"
             "../up: only in A, path leaves the archive\n"
             "/etc/abs: only in A, path leaves the archive\n"
-            "twice: ambiguous: 2 files shown as this path in A\n"
-            "1 same, 0 contents differ, 0 stamp only, 2 only in A, 0 only in B, 0 renamed, 0 unreadable, 1 ambiguous\n"
+            "twice: ambiguous: 2 files shown as this path in A\n1 same, 2 only in A, 1 ambiguous\n"
             "A held no 16-bit CRCs (a zip archive): the 32-bit CRCs compared\n");
   EXPECT_EQ(odd.status, 1);
   // Cut off before its end record, and one entry's name longer than the directory holds.
@@ -220,11 +221,7 @@ TEST_F(Sides, AWindowsTouchedCopyPassesWithExcludeJunk) {
     file(std::string("clean/") + name, std::string(name) == "a.txt" ? "alpha\n" : "x");
   for (const char* side : {"touched", "touched.txt"}) {
     const ProgramRun clean = compare({"--exclude-junk", "clean", side});
-    EXPECT_EQ(
-        clean.out,
-        "6 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous, "
-        "6 excluded\n")
-        << side;
+    EXPECT_EQ(clean.out, "copy intact: 6 files\n6 same, 6 excluded\n") << side;
     EXPECT_EQ(clean.status, 0) << side;
   }
 }
@@ -258,9 +255,7 @@ TEST_F(Sides, ExcludesInTheWalkAndInReports) {
   options.stdout_path = tree / "orig.txt";
   ASSERT_EQ(run_program(FENSUM_TREE_BINARY, {"fensum-tree", "orig"}, options).status, 0);
   const ProgramRun run = compare({"--exclude-from", "orig.exclude", "orig.txt", "orig"});
-  EXPECT_EQ(run.out,
-            "6 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous, "
-            "6 excluded\n");
+  EXPECT_EQ(run.out, "copy intact: 6 files\n6 same, 6 excluded\n");
   EXPECT_EQ(run.status, 0);
 }
 
@@ -269,24 +264,29 @@ TEST_F(Sides, PartialChecks) {
   struct Case {
     std::vector<std::string> options;
     int status;
+    const char* verdict;
     const char* note;
   };
-  // Only in A and only in B; a subset of orig copied into a fuller place.
+  // Only in A and only in B: a subset of orig, with a file of its own. The lines are printed all the
+  // same; the status and the verdict count what counts.
   tree.make_directory("subset");
   file("subset/a.txt", "alpha\n");
   file("subset/extra", "extra\n");
   for (const Case& c :
-       {Case{{}, 1, ""}, Case{{"--ignore-only-a"}, 1, "files only in A not counted (--ignore-only-a)\n"},
-        Case{{"--ignore-only-b"}, 1, "files only in B not counted (--ignore-only-b)\n"},
+       {Case{{}, 1, "copy differs: 6 of 7 files\n", ""},
+        Case{{"--ignore-only-a"}, 1, "copy differs: 1 of 7 files\n", "files only in A not counted (--ignore-only-a)\n"},
+        Case{{"--ignore-only-b"}, 1, "copy differs: 5 of 7 files\n", "files only in B not counted (--ignore-only-b)\n"},
         Case{{"--ignore-only-a", "--ignore-only-b"},
              0,
+             "copy intact: 7 files\n",
              "files only in A not counted (--ignore-only-a)\n"
              "files only in B not counted (--ignore-only-b)\n"}}) {
     std::vector<std::string> words = c.options;
     words.insert(words.end(), {"orig", "subset"});
     const ProgramRun run = compare(words);
     EXPECT_EQ(run.status, c.status) << run.out;
-    EXPECT_TRUE(run.out.ends_with(std::string(" 0 ambiguous\n") + c.note)) << run.out;
+    EXPECT_TRUE(run.out.starts_with(c.verdict)) << run.out;
+    EXPECT_TRUE(run.out.ends_with(std::string("1 same, 5 only in A, 1 only in B\n") + c.note)) << run.out;
   }
 }
 

@@ -41,19 +41,15 @@ TEST_F(WindowsCompare, ReportsOfBothProgramsOnDrives) {
   report(fensum_program(), L"fensum * sub\\*", e_ + L"DATA", L"here.txt");
   report(fensumd_program(), L"fensumd *.* sub\\*.*", d_ + L"COPY\\DATA", L"there.txt");
   const Ran differs = compare(L"here.txt there.txt");
-  EXPECT_EQ(
-      differs.output,
-      crlf(
-          "SUB\\a.dat: contents differ: 16-bit CRC 6B4F -> B34E, 32-bit CRC D0E0396A -> EB8E19A2\n"
-          "2 same, 1 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n"));
+  EXPECT_EQ(differs.output,
+            crlf("copy differs: 1 of 3 files\n"
+                 "SUB\\a.dat: contents differ: 16-bit CRC 6B4F -> B34E, 32-bit CRC D0E0396A -> EB8E19A2\n"
+                 "2 same, 1 contents differ\n"));
   EXPECT_EQ(differs.status, 1u);
 
   report(fensumd_program(), L"fensumd *.* sub\\*.*", e_ + L"DATA", L"dos_here.txt");
   const Ran same = compare(L"--stamps D:\\here.txt dos_here.txt");
-  EXPECT_EQ(
-      same.output,
-      crlf(
-          "3 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n"));
+  EXPECT_EQ(same.output, crlf("copy intact: 3 files\n3 same\n"));
   EXPECT_EQ(same.status, 0u);
 
   EXPECT_EQ(compare(L"here.txt missing.txt").status, 2u);

@@ -59,7 +59,7 @@ TZ=UTC "$work/root/usr/bin/fensumd" README.md > "$work/b.txt" || true
 outt=$(TZ=UTC "$work/root/usr/bin/fensum-tree" .) || fail "fensum-tree: $outt"
 echo "$outt" | grep -q "^$PWD/./README.md\$" || fail "fensum-tree output: $outt"
 outc=$("$work/root/usr/bin/fensum-compare" "$work/a.txt" "$work/b.txt") || fail "fensum-compare: $outc"
-echo "$outc" | grep -q "^1 same, 0 contents differ" || fail "fensum-compare output: $outc"
+echo "$outc" | grep -q "^copy intact: 1 file$" || fail "fensum-compare output: $outc"
 if [ "$have_lintian" = no ]; then
   # Everything else passed; without lintian the package is not judged as Debian judges it.
   echo "package $(basename "$deb"): Depends: $depends; installed programs ran; lintian not installed: skipped"
