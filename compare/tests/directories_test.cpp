@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,55 @@ TEST_F(Directories, UnreadableDirectoriesAndFiles) {
                          "\nclosed/g: only in A\n"
                          "1 same, 1 only in A, 1 only in B\n");
   EXPECT_EQ(run.status, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Directories, TheAnswerAtAGlance) {
+  // A copy made in a zone five hours behind, that lost sound/, has photos/ spelt Photos/, and one
+  // file changed.
+  for (const char* directory : {"a", "a/sound", "a/sound/deep", "a/photos", "b", "b/Photos"})
+    tree.make_directory(directory);
+  for (int i = 0; i < 21; ++i) file("a/sound/s" + std::to_string(i) + ".wav", "sound " + std::to_string(i));
+  file("a/sound/deep/d.wav", "deep");
+  for (const char* side : {"a/photos/", "b/Photos/"})
+    for (const char* name : {"1.jpg", "2.jpg", "3.jpg"}) file(std::string(side) + name, name);
+  for (const char* side : {"a/", "b/"}) {
+    tree.write(std::string(side) + "notes.txt", "notes");
+    tree.set_mtime(std::string(side) + "notes.txt",
+                   side[0] == 'a' ? utc_time(2026, 12, 6, 12, 36, 20) : utc_time(2026, 12, 6, 7, 36, 20));
+  }
+  file("a/changed", "one");
+  file("b/changed", "two");
+  const ProgramRun run = compare({"a", "b"});
+  EXPECT_EQ(run.out,
+            "copy differs: 26 of 27 files\n"
+            "changed: contents differ: 16-bit CRC 56DC -> C627, 32-bit CRC 7A6C86F1 -> 11CA8A66\n"
+            "notes.txt: stamp only: 2026-12-06 12:36:20 -> 2026-12-06 07:36:20\n"
+            "photos/: renamed in B to Photos/ (3 files)\n"
+            "sound/: only in A (22 files)\n"
+            "1 contents differ, 1 stamp only, 22 only in A, 3 renamed\n"
+            "every stamp-only difference is -5 hours: --zone-offset=-5 would account for them\n");
+  EXPECT_EQ(run.status, 1);
+  // The offset it names clears them; scripts still get a line per file.
+  EXPECT_EQ(compare({"--zone-offset=-5", "a", "b"}).out.find("notes.txt"), std::string::npos);
+  const ProgramRun tsv = compare({"--format=tsv", "a", "b"});
+  EXPECT_EQ(std::count(tsv.out.begin(), tsv.out.end(), '\n'), 27);
+  EXPECT_NE(tsv.out.find("only_a\tsound/deep/d.wav\t"), std::string::npos);
+  // Colour where asked (or on a terminal), never where NO_COLOR is set and it is not asked.
+  const ProgramRun colour = compare({"--color=always", "b", "b"});
+  EXPECT_EQ(colour.out, "\x1b[1m\x1b[32mcopy intact: 5 files\x1b[0m\n5 same\n");
+  const ProgramRun coloured_line = compare({"--color=always", "--ignore-stamps", "a/photos", "b/Photos"});
+  EXPECT_EQ(coloured_line.out, "\x1b[1m\x1b[32mcopy intact: 3 files\x1b[0m\n3 same\n");
+  RunOptions no_colour;
+  no_colour.env.push_back("NO_COLOR=1");
+  EXPECT_EQ(compare({"--color=auto", "b", "b"}, no_colour).out, "copy intact: 5 files\n5 same\n");
+  const ProgramRun red = compare({"--color=always", "a/photos", "a/sound"});
+  EXPECT_NE(red.out.find("\x1b[1m\x1b[31mcopy differs: 25 of 25 files\x1b[0m\n"), std::string::npos) << red.out;
+  EXPECT_NE(red.out.find("1.jpg\x1b[33m: only in A\x1b[0m\n"), std::string::npos) << red.out;
+  EXPECT_EQ(compare({"--color=sometimes", "a", "b"}).status, 2);
 }
 
 }  // namespace
