@@ -2,8 +2,12 @@
 // CR LF line ends, of a tree on test drive E: and its copy on D:.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "tests/support/report.h"
 #include "tests/windows/drive.h"
 
 namespace {
@@ -53,6 +57,98 @@ TEST_F(WindowsCompare, ReportsOfBothProgramsOnDrives) {
   EXPECT_EQ(same.status, 0u);
 
   EXPECT_EQ(compare(L"here.txt missing.txt").status, 2u);
+}
+
+// A zip archive as a DOS archiver writes one: members stored, names in code page 437, stamps in
+// DOS time (25 July 1992 14:05:36, as write_file sets them), a directory's entry among them.
+std::string dos_zip(const std::vector<std::pair<std::string, std::string>>& members) {
+  std::string local, central;
+  const auto put = [](std::string& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i) & 0xFF);
+  };
+  const std::uint32_t date = (1992 - 1980) << 9 | 7 << 5 | 25, time = 14 << 11 | 5 << 5 | 36 / 2;
+  for (const auto& [name, data] : members) {
+    const std::uint32_t crc = crc32_iso_hdlc(data), offset = static_cast<std::uint32_t>(local.size());
+    const auto size = static_cast<std::uint32_t>(data.size()), length = static_cast<std::uint32_t>(name.size());
+    put(local, 0x04034b50, 4);
+    for (const auto& [value, bytes] : {std::pair{10u, 2},
+                                       {0u, 2},
+                                       {0u, 2},
+                                       {time, 2},
+                                       {date, 2},
+                                       {crc, 4},
+                                       {size, 4},
+                                       {size, 4},
+                                       {length, 2},
+                                       {0u, 2}})
+      put(local, value, bytes);
+    local += name + data;
+    put(central, 0x02014b50, 4);
+    for (const auto& [value, bytes] : {std::pair{20u, 2},
+                                       {10u, 2},
+                                       {0u, 2},
+                                       {0u, 2},
+                                       {time, 2},
+                                       {date, 2},
+                                       {crc, 4},
+                                       {size, 4},
+                                       {size, 4},
+                                       {length, 2},
+                                       {0u, 2},
+                                       {0u, 2},
+                                       {0u, 2},
+                                       {0u, 2},
+                                       {name.ends_with('/') ? 0x10u : 0x20u, 4},
+                                       {offset, 4}})
+      put(central, value, bytes);
+    central += name;
+  }
+  std::string zip = local + central;
+  put(zip, 0x06054b50, 4);
+  const auto count = static_cast<std::uint32_t>(members.size());
+  for (const auto& [value, bytes] : {std::pair{0u, 2},
+                                     {0u, 2},
+                                     {count, 2},
+                                     {count, 2},
+                                     {static_cast<std::uint32_t>(central.size()), 4},
+                                     {static_cast<std::uint32_t>(local.size()), 4},
+                                     {0u, 2}})
+    put(zip, value, bytes);
+  return zip;
+}
+
+TEST_F(WindowsCompare, ZipSfvAndJunkOnDrives) {
+  write_file(e_ + wide("DATA\\SUB\\\xC3\xA9t\xC3\xA9.txt"), "code page 437");
+  write_file(d_ + L"release.zip", dos_zip({{"check.txt", "123456789"},
+                                           {"Summer Holiday.jpeg", "not really a picture"},
+                                           {"SUB/", ""},
+                                           {"SUB/a.dat", "alpha"},
+                                           {"SUB/\x82t\x82.txt", "code page 437"}}));
+  const Ran intact = compare(L"release.zip E:\\DATA");
+  EXPECT_EQ(intact.output,
+            crlf("copy intact: 4 files\n4 same\nA held no 16-bit CRCs (a zip archive): the 32-bit CRCs compared\n"));
+  EXPECT_EQ(intact.status, 0u);
+  const Ran damaged = compare(L"release.zip COPY\\DATA");
+  EXPECT_EQ(damaged.output, crlf("copy differs: 2 of 4 files\n"
+                                 "SUB/a.dat: contents differ: 32-bit CRC D0E0396A -> EB8E19A2\n"
+                                 "SUB/\xC3\xA9t\xC3\xA9.txt: only in A\n"
+                                 "2 same, 1 contents differ, 1 only in A\n"
+                                 "A held no 16-bit CRCs (a zip archive): the 32-bit CRCs compared\n"));
+  EXPECT_EQ(damaged.status, 1u);
+
+  // fensum-tree's SFV file of E:\DATA against the copy, with the systems' files in it left out.
+  const Ran sfv = run_program(fensum_tree_program(), L"fensum-tree --format=sfv E:\\DATA", d_, L"", d_ + L"data.sfv");
+  ASSERT_EQ(sfv.status, 0u) << sfv.output;
+  EXPECT_NE(sfv.output.find("E:\\DATA\\SUB\\a.dat D0E0396A\r\n"), std::string::npos) << sfv.output;
+  write_file(d_ + L"COPY\\DATA\\DESKTOP.INI", "[.ShellClassInfo]");
+  write_file(d_ + L"COPY\\DATA\\SUB\\thumbs.db", "thumbnails");
+  const Ran junk = compare(L"--exclude-junk data.sfv COPY\\DATA");
+  EXPECT_EQ(junk.output, crlf("copy differs: 2 of 4 files\n"
+                              "SUB\\a.dat: contents differ: 32-bit CRC D0E0396A -> EB8E19A2\n"
+                              "SUB\\\xC3\xA9t\xC3\xA9.txt: only in A\n"
+                              "2 same, 1 contents differ, 1 only in A, 2 excluded\n"
+                              "A held CRC-32s only (an SFV file): sizes and stamps not compared\n"));
+  EXPECT_EQ(junk.status, 1u);
 }
 
 }  // namespace
