@@ -102,7 +102,11 @@ TEST_F(Sides, ZipArchivesAgainstTheirExtraction) {
   make_trees();
   file("orig/sub/caf\xc3\xa9.txt", "utf-8 name\n");
   ASSERT_EQ(peer("/usr/bin/zip", {"-qr", "../zip.zip", "."}, tree / "orig").status, 0);
-  // Python's zipfile: every member with zip64 fields, stamps in DOS time alone, names in UTF-8.
+  // zip with zip64 forced: every size in the central directory in a zip64 field, and zip64 end
+  // records.
+  ASSERT_EQ(peer("/usr/bin/zip", {"-qr", "-fz", "../zip64.zip", "."}, tree / "orig").status, 0);
+  // Python's zipfile: every member's local header with zip64 fields, stamps in DOS time alone,
+  // names in UTF-8.
   const ProgramRun python = peer("/usr/bin/python3", {"-c",
                                                       "import os, zipfile\n"
                                                       "with zipfile.ZipFile('python.zip', 'w') as z:\n"
@@ -114,7 +118,7 @@ TEST_F(Sides, ZipArchivesAgainstTheirExtraction) {
                                                       "force_zip64=True) as out:\n"
                                                       "        out.write(f.read())\n"});
   ASSERT_EQ(python.status, 0) << python.err;
-  for (const char* archive : {"zip.zip", "python.zip"}) {
+  for (const char* archive : {"zip.zip", "zip64.zip", "python.zip"}) {
     const std::string into = std::string("x-") + archive;
     ASSERT_EQ(peer("/usr/bin/unzip", {"-q", archive, "-d", into}).status, 0) << archive;
     const ProgramRun intact = compare({archive, into});
