@@ -35,7 +35,11 @@ void count_files(const KeyedSide& side, Tallies& tallies, bool other_side) {
     }
     for_each_directory(side.keys[i], [&](std::string_view directory) {
       const auto it = tallies.find(directory);
-      if (it != tallies.end()) (other_side ? it->second.other_side : ++it->second.files, true);
+      if (it == tallies.end()) return true;
+      if (other_side)
+        it->second.other_side = true;
+      else
+        ++it->second.files;
       return true;
     });
   }

@@ -21,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(!find_roots(report, std::nullopt));
   const Comparison self = compare_reports(report, report, CompareOptions{});
   const Counts& c = self.counts;
-  FUZZ_CHECK(c.contents == 0 && c.stamp == 0 && c.only_a == 0 && c.only_b == 0 && c.renamed == 0 &&
-             c.unreadable == 0);
+  FUZZ_CHECK(c.contents == 0 && c.stamp == 0 && c.only_a == 0 && c.only_b == 0 && c.renamed == 0 && c.unreadable == 0);
   FUZZ_CHECK(c.same + c.ambiguous <= report.entries.size());
   for (const Difference& d : self.differences) {
     FUZZ_CHECK(!difference_line(d, report, report, CompareOptions{}).empty());

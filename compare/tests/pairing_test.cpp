@@ -406,6 +406,37 @@ TEST(Pairing, StampsOfTwoZones) {
   expect_cases(cases);
 }
 
+// A directory one side alone has, or that was renamed with all its files, is one line where the
+// options ask for it; anything the other side has below it keeps the lines file by file.
+TEST(Pairing, WholeDirectories) {
+  const CompareOptions whole{.directories = true};
+  const std::vector<Case> cases = {
+      {"a directory B lacks, the outermost one",
+       HEAD + file("/d/keep", 1) + file("/d/gone/a", 2) + file("/d/gone/deeper/b", 3), HEAD + file("/e/keep", 1), whole,
+       "gone/: only in A (2 files)\n1 same, 2 only in A\n", 1},
+      {"B has a file of its own below it", HEAD + file("/d/keep", 1) + file("/d/x/a", 2),
+       HEAD + file("/e/keep", 1) + file("/e/x/b", 3), whole,
+       "x/a: only in A\nx/b: only in B\n1 same, 1 only in A, 1 only in B\n", 1},
+      {"one of its files pairs", HEAD + file("/d/x/a", 2) + file("/d/x/same", 1) + file("/d/y", 1),
+       HEAD + file("/e/x/same", 1) + file("/e/y", 1), whole, "x/a: only in A\n2 same, 1 only in A\n", 1},
+      {"a directory renamed with its files, and one re-cased",
+       HEAD + file("/d/old/a", 2) + file("/d/old/sub/b", 3) + file("/d/Case/c", 4) + file("/d/y", 1),
+       HEAD + file("/e/new/a", 2) + file("/e/new/sub/b", 3) + file("/e/case/c", 4) + file("/e/y", 1), whole,
+       "Case/: renamed in B to case/ (1 file)\nold/: renamed in B to new/ (2 files)\n1 same, 3 renamed\n", 1},
+      {"not all of its files renamed to the same directory",
+       HEAD + file("/d/old/a", 2) + file("/d/old/b", 3) + file("/d/y", 1),
+       HEAD + file("/e/new/a", 2) + file("/e/other/b", 3) + file("/e/y", 1), whole,
+       "old/a: renamed in B to new/a\nold/b: renamed in B to other/b\n1 same, 2 renamed\n", 1},
+      {"file by file where not asked",
+       HEAD + file("/d/keep", 1) + file("/d/gone/a", 2),
+       HEAD + file("/e/keep", 1),
+       {},
+       "gone/a: only in A\n1 same, 1 only in A\n",
+       1},
+  };
+  expect_cases(cases);
+}
+
 TEST(Pairing, TabSeparatedLines) {
   Report a = read(HEAD + file("/d/a\tb\\c", 1) + file("/d/gone", 2) + file("/d/moved", 3) +
                   "\nCan't open the file... /d/u\n\n" + file("/d/t", 4));
