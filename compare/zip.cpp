@@ -260,8 +260,10 @@ std::optional<Damage> read_archive(const ZipSource& source, Report& report) {
   std::vector<std::uint8_t> cd(cd_size);
   auto directory_at = [&](std::uint64_t at) {
     std::uint8_t signature[4];
-    return at <= source.size && source.size - at >= cd_size &&
-           (cd_size == 0 || (source.read(at, signature) && le32(signature, 0) == CENTRAL_SIGNATURE));
+    if (at > source.size || source.size - at < cd_size) return false;
+    // A directory shorter than a signature is found where it is said to be, and then read as damaged.
+    if (cd_size < sizeof signature) return true;
+    return source.read(at, signature) && le32(signature, 0) == CENTRAL_SIGNATURE;
   };
   if (!directory_at(cd_at)) {
     const std::uint64_t moved = end_at - cd_size;
