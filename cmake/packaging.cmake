@@ -7,7 +7,7 @@ set(FENSUM_MAINTAINER "The fensum developers <fensum@fensum.invalid>"
 # What the package installs beside the programs, made in the build tree: manual pages and the
 # changelog compressed as Debian keeps them (gzip -n: no name or time inside, so two builds give
 # the same bytes), and the README as a user reads it once installed: the part above its marker line,
-# with its links to the reliability notes installed beside it.
+# with its links to the notes for users (usage, reliability) installed beside it.
 set(fensum_doc_dir ${PROJECT_BINARY_DIR}/doc)
 set(fensum_gzipped)
 foreach(source man/fensum.1 man/fensumd.1 man/fensum-compare.1 man/fensum-tree.1 cmake/debian/changelog)
@@ -29,7 +29,8 @@ install(TARGETS fensum fensumd fensum-compare fensum-tree RUNTIME DESTINATION ${
 install(FILES ${fensum_doc_dir}/fensum.1.gz ${fensum_doc_dir}/fensumd.1.gz ${fensum_doc_dir}/fensum-compare.1.gz
               ${fensum_doc_dir}/fensum-tree.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${fensum_doc_dir}/README.md docs/reliability.md cmake/debian/copyright ${fensum_doc_dir}/changelog.gz
+install(FILES ${fensum_doc_dir}/README.md docs/usage.md docs/reliability.md cmake/debian/copyright
+              ${fensum_doc_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME fensum)

@@ -24,12 +24,14 @@
 #include "compare/reader.h"
 #include "compare/sides.h"
 #include "compare/two_at_once.h"
+#include "console/options.h"
 #include "console/progress.h"
 #include "crc/crc_engine.h"
 #include "host/capacity.h"
 #include "host/start_up.h"
 #include "host/sys.h"
 #include "host/tree.h"
+#include "text/exclude.h"
 #include "text/shown.h"
 #include "walk/walk.h"
 
@@ -37,50 +39,65 @@ namespace {
 
 constexpr std::string_view PROGRAM = "fensum-compare";
 
-constexpr std::string_view HELP =
-    "Usage: fensum-compare [OPTIONS] REPORT_A REPORT_B\n"
-    "List what differs between two reports of fensum, fensumd or fensum-tree, one line per file, then\n"
-    "a summary. Either report may be - for standard input, a directory, which is read as\n"
-    "fensum-tree reads it, an SFV file (CRC-32s alone) or a zip archive (its central directory).\n"
-    "\n"
-    "  --stamps              a last-write stamp that differs makes the reports differ\n"
-    "  --ignore-stamps       leave out files whose stamps alone differ\n"
-    "  --stamp-offset=HOURS  B's clock is HOURS ahead of A's (behind when negative)\n"
-    "  --zone-offset=HOURS   the same, and a stamp may differ by an hour more or less (two zones,\n"
-    "                        one of them on summer time)\n"
-    "  --root-a=DIR          the directory that A's files pair below (default: the directory each\n"
-    "                        run ran in, or the longest one its paths share)\n"
-    "  --root-b=DIR          the same for B\n"
-    "  --exclude=PATTERN     leave out the files and directories PATTERN matches on both sides: a\n"
-    "                        name at any depth, with '/' a path below the root, ending in '/' only\n"
-    "                        directories; wildcards * ? [...]; may be given again\n"
-    "  --exclude-from=FILE   the patterns of FILE, one a line ('#' begins a comment line)\n"
-    "  --exclude-junk        leave out the files the systems leave in trees (Thumbs.db, .DS_Store, ...)\n"
-    "  --ignore-only-a       files only in A do not make the reports differ (a subset copied)\n"
-    "  --ignore-only-b       files only in B do not make the reports differ (a copy into a fuller place)\n"
-    "  --format=tsv          one line per file that differs, fields separated by tabs, no summary\n"
-    "  --color=WHEN          colour the answer: never, always, or auto (on a terminal, unless\n"
-    "                        NO_COLOR is set)\n"
-    "  -s, --quiet           print nothing, no progress line either: the exit status alone tells\n"
-    "  --help                show this help and exit\n"
-    "  --version             show the version and exit\n"
-    "  --                    end of the options\n"
-    "\n"
-    "Exit status: 0 when every file pairs with the same contents, 1 when anything differs,\n"
-    "2 for trouble (a report that cannot be read or is not a report, a bad option, no memory).\n";
+enum : int {
+  STAMPS,
+  IGNORE_STAMPS,
+  STAMP_OFFSET,
+  ZONE_OFFSET,
+  ROOT_A,
+  ROOT_B,
+  EXCLUDE,
+  EXCLUDE_FROM,
+  EXCLUDE_JUNK,
+  IGNORE_ONLY_A,
+  IGNORE_ONLY_B,
+  FORMAT,
+  COLOR,
+  QUIET,
+  SILENT
+};
 
-constexpr int TROUBLE = 2;
+constexpr Option OPTIONS[] = {
+    {STAMPS, 0, "stamps", "", "a last-write stamp that differs makes the reports differ"},
+    {IGNORE_STAMPS, 0, "ignore-stamps", "", "leave out files whose stamps alone differ"},
+    {STAMP_OFFSET, 0, "stamp-offset", "HOURS", "B's clock is HOURS ahead of A's (behind when negative)"},
+    {ZONE_OFFSET, 0, "zone-offset", "HOURS",
+     "the same, and a stamp may differ by an hour more or less (two zones, one of them on summer time)"},
+    {ROOT_A, 0, "root-a", "DIR",
+     "the directory that A's files pair below (default: the directory each run ran in, or the longest one "
+     "its paths share)"},
+    {ROOT_B, 0, "root-b", "DIR", "the same for B"},
+    exclude_option(EXCLUDE),
+    exclude_from_option(EXCLUDE_FROM),
+    exclude_junk_option(EXCLUDE_JUNK),
+    {IGNORE_ONLY_A, 0, "ignore-only-a", "", "files only in A do not make the reports differ (a subset checked)"},
+    {IGNORE_ONLY_B, 0, "ignore-only-b", "",
+     "files only in B do not make the reports differ (a copy into a place that held files)"},
+    {FORMAT, 0, "format", "FORMAT", "tsv: one line per file that differs, fields separated by tabs, no summary"},
+    {COLOR, 0, "color", "WHEN",
+     "colour the answer: never, always, or auto (on a terminal where NO_COLOR is not set; on Windows never)"},
+    quiet_option(QUIET),
+    {SILENT, 's', "silent", "", "print nothing: the exit status alone tells"},
+};
+
+constexpr Program PROGRAM_TEXT{
+    PROGRAM,
+    FENSUM_VERSION,
+    "REPORT_A REPORT_B",
+    "List what differs between two reports of fensum, fensumd or fensum-tree: the answer first, then "
+    "one line per file or whole directory, then the counts. Either report may be - for standard input, "
+    "a directory, which is read as fensum-tree reads it, an SFV file (CRC-32s alone) or a zip archive "
+    "(its central directory).\n",
+    OPTIONS,
+    "Exit status: 0 when every file pairs with the same contents, 1 when anything differs, "
+    "2 for trouble (a report that cannot be read or is not a report, a bad command line, no memory).\n"};
+
+constexpr int TROUBLE = USAGE_ERROR;
 
 // Messages quote command-line words and report paths: they are shown as the paths of the output are.
 void complain(std::string_view message) { std::fprintf(stderr, "%s: %s\n", PROGRAM.data(), shown(message).c_str()); }
 
-int usage_error(const std::string& message) {
-  complain(message);
-  std::fprintf(stderr, "Try '%s --help' for more information.\n", PROGRAM.data());
-  return TROUBLE;
-}
-
-enum class Format { text, tsv, quiet };
+enum class Format { text, tsv, silent };
 enum class Colour { never, always, automatic };
 
 struct Arguments {
@@ -88,6 +105,7 @@ struct Arguments {
   Excludes excludes;
   Format format = Format::text;
   Colour colour = Colour::automatic;
+  bool quiet = false;  // no progress line
   std::optional<std::string> root_a, root_b;
   std::vector<std::string> reports;
 };
@@ -107,86 +125,60 @@ bool parse_hours(std::string_view text, int& hours) {
   return true;
 }
 
-// Parses the words; a message when they are wrong, an empty one for --help or --version, done.
-std::optional<std::string> parse_arguments(int argc, char** argv, Arguments& args, bool& done) {
-  bool options_ended = false;
+// Parses the words; a message when they are wrong, nothing (and done after --help or --version).
+std::optional<std::string> parse_arguments(const std::vector<std::string>& words, Arguments& args, bool& done) {
+  CommandLine line;
+  if (auto problem = parse_command_line(PROGRAM_TEXT, words, line)) return problem;
+  done = line.done;
+  if (done) return std::nullopt;
   int offsets = 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view word = argv[i];
-    if (options_ended || word == "-" || !word.starts_with('-')) {
-      args.reports.emplace_back(word);
-      continue;
-    }
-    if (word == "--") {
-      options_ended = true;
-      continue;
-    }
-    const std::size_t equals = word.find('=');
-    const std::string_view name = word.substr(0, equals);
-    auto value = [&]() -> std::optional<std::string_view> {
-      if (equals != std::string_view::npos) return word.substr(equals + 1);
-      if (i + 1 < argc) return std::string_view(argv[++i]);
-      return std::nullopt;
-    };
-    if (name == "--help" && equals == std::string_view::npos) {
-      std::fwrite(HELP.data(), 1, HELP.size(), stdout);
-      done = true;
-      return std::nullopt;
-    } else if (name == "--version" && equals == std::string_view::npos) {
-      std::printf("%s %s\n", PROGRAM.data(), FENSUM_VERSION);
-      done = true;
-      return std::nullopt;
-    } else if (name == "--stamps" && equals == std::string_view::npos) {
-      args.options.stamps_count = true;
-    } else if (name == "--ignore-stamps" && equals == std::string_view::npos) {
-      args.options.ignore_stamps = true;
-    } else if (name == "--stamp-offset" || name == "--zone-offset") {
-      const auto hours = value();
-      if (!hours) return "option '" + std::string(name) + "' needs a number of hours";
-      if (!parse_hours(*hours, args.options.stamp_offset_hours))
-        return "invalid number of hours '" + std::string(*hours) + "': a whole number from -26 to 26";
-      if (offsets++ > 0) return "give one of --stamp-offset and --zone-offset, once";
-      args.options.summer_time = name == "--zone-offset";
-    } else if (name == "--exclude" || name == "--exclude-from") {
-      const auto pattern = value();
-      if (!pattern) return "option '" + std::string(name) + "' needs " + (name == "--exclude" ? "a pattern" : "a file");
-      const auto problem = name == "--exclude" ? add_exclude(args.excludes, *pattern)
-                                               : add_excludes_from(args.excludes, std::string(*pattern));
-      if (problem) return problem;
-    } else if (name == "--exclude-junk" && equals == std::string_view::npos) {
-      add_junk_excludes(args.excludes);
-    } else if (name == "--ignore-only-a" && equals == std::string_view::npos) {
-      args.options.ignore_only_a = true;
-    } else if (name == "--ignore-only-b" && equals == std::string_view::npos) {
-      args.options.ignore_only_b = true;
-    } else if ((word == "-s" || name == "--quiet") && equals == std::string_view::npos) {
-      args.format = Format::quiet;
-    } else if (name == "--format") {
-      const auto format = value();
-      if (!format) return "option '--format' needs a format";
-      if (*format != "tsv") return "unknown format '" + std::string(*format) + "': the only one is tsv";
-      if (args.format != Format::quiet) args.format = Format::tsv;
-    } else if (name == "--color" || name == "--colour") {
-      const auto when = value();
-      if (!when) return "option '" + std::string(name) + "' needs never, always or auto";
-      if (*when == "never")
-        args.colour = Colour::never;
-      else if (*when == "always")
-        args.colour = Colour::always;
-      else if (*when == "auto")
-        args.colour = Colour::automatic;
-      else
-        return "unknown colour choice '" + std::string(*when) + "': never, always or auto";
-    } else if (name == "--root-a" || name == "--root-b") {
-      const auto directory = value();
-      if (!directory) return "option '" + std::string(name) + "' needs a directory";
-      (name == "--root-a" ? args.root_a : args.root_b) = std::string(*directory);
-    } else {
-      return "unknown option '" + std::string(word) + "'";
+  for (const GivenOption& given : line.options) {
+    switch (given.id) {
+      case STAMPS: args.options.stamps_count = true; break;
+      case IGNORE_STAMPS: args.options.ignore_stamps = true; break;
+      case STAMP_OFFSET:
+      case ZONE_OFFSET:
+        if (!parse_hours(given.value, args.options.stamp_offset_hours))
+          return "invalid number of hours '" + std::string(given.value) + "': a whole number from -26 to 26";
+        if (offsets++ > 0) return "give one of --stamp-offset and --zone-offset, once";
+        args.options.summer_time = given.id == ZONE_OFFSET;
+        break;
+      case ROOT_A: args.root_a = std::string(given.value); break;
+      case ROOT_B: args.root_b = std::string(given.value); break;
+      case EXCLUDE:
+      case EXCLUDE_FROM:
+      case EXCLUDE_JUNK: {
+        const auto option = given.id == EXCLUDE        ? ExcludeOption::pattern
+                            : given.id == EXCLUDE_FROM ? ExcludeOption::file
+                                                       : ExcludeOption::junk;
+        if (auto problem = take_exclude_option(args.excludes, option, given.value)) return problem;
+        break;
+      }
+      case IGNORE_ONLY_A: args.options.ignore_only_a = true; break;
+      case IGNORE_ONLY_B: args.options.ignore_only_b = true; break;
+      case COLOR:
+        if (given.value == "never")
+          args.colour = Colour::never;
+        else if (given.value == "always")
+          args.colour = Colour::always;
+        else if (given.value == "auto")
+          args.colour = Colour::automatic;
+        else
+          return "unknown colour choice '" + std::string(given.value) + "': never, always or auto";
+        break;
+      case FORMAT:
+        if (given.value != "tsv") return "unknown format '" + std::string(given.value) + "': the only one is tsv";
+        if (args.format != Format::silent) args.format = Format::tsv;
+        break;
+      case QUIET: args.quiet = true; break;
+      case SILENT: args.format = Format::silent; break;
     }
   }
+  args.reports = std::move(line.operands);
   if (args.options.stamps_count && args.options.ignore_stamps) return "--stamps and --ignore-stamps exclude each other";
-  if (args.reports.size() != 2) return "expected two reports, REPORT_A and REPORT_B";
+  if (args.reports.empty()) return "missing operand";
+  if (args.reports.size() == 1) return "missing operand after '" + args.reports[0] + "'";
+  if (args.reports.size() > 2) return "extra operand '" + args.reports[2] + "'";
   if (args.reports[0] == "-" && args.reports[1] == "-") return "only one report can be standard input";
   return std::nullopt;
 }
@@ -297,7 +289,7 @@ int compare(const Arguments& args) {
   // thread would only take turns with the first.
   build_crc_tables();
   Progress progress;
-  progress.on = args.format != Format::quiet && host::is_terminal(host::StandardStream::error);
+  progress.on = !args.quiet && args.format != Format::silent && host::is_terminal(host::StandardStream::error);
   std::string problem_a, problem_b;
   const auto load_a = [&] { problem_a = load(args.reports[0], args.excludes, a, progress); };
   const auto load_b = [&] { problem_b = load(args.reports[1], args.excludes, b, progress); };
@@ -327,7 +319,7 @@ int compare(const Arguments& args) {
   options.directories = args.format == Format::text;
   const Comparison comparison = compare_reports(a, b, options);
   const int status = comparison_status(comparison, options);
-  if (args.format == Format::quiet) return status;
+  if (args.format == Format::silent) return status;
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   const bool colour = args.format == Format::text && colour_wanted(args.colour);
@@ -361,7 +353,8 @@ int main(int argc, char** argv) {
   try {
     Arguments args;
     bool done = false;
-    if (const auto problem = parse_arguments(argc, argv, args, done)) return usage_error(*problem);
+    if (const auto problem = parse_arguments(std::vector<std::string>(argv, argv + argc), args, done))
+      return usage_error(PROGRAM_TEXT, *problem);
     if (done) return std::fflush(stdout) == 0 ? 0 : TROUBLE;
     return compare(args);
   } catch (const std::bad_alloc&) {

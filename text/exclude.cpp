@@ -166,6 +166,15 @@ void add_junk_excludes(Excludes& excludes) {
   }
 }
 
+std::optional<std::string> take_exclude_option(Excludes& excludes, ExcludeOption option, std::string_view value) {
+  switch (option) {
+    case ExcludeOption::pattern: return add_exclude(excludes, value);
+    case ExcludeOption::file: return add_excludes_from(excludes, std::string(value));
+    case ExcludeOption::junk: add_junk_excludes(excludes); break;
+  }
+  return std::nullopt;
+}
+
 bool excluded_entry(const Excludes& excludes, std::string_view parent, std::string_view name, bool directory,
                     bool fold) {
   std::string path;

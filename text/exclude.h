@@ -34,6 +34,10 @@ std::optional<std::string> add_excludes_from(Excludes& excludes, const std::stri
 // without regard to case.
 void add_junk_excludes(Excludes& excludes);
 
+// The three options that give excludes, and taking one with its value (none for junk).
+enum class ExcludeOption { pattern, file, junk };
+std::optional<std::string> take_exclude_option(Excludes& excludes, ExcludeOption option, std::string_view value);
+
 // The patterns --exclude-junk adds.
 inline constexpr std::string_view JUNK_PATTERNS[] = {
     "Thumbs.db",

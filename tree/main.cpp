@@ -2,23 +2,50 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/options.h"
 #include "console/output.h"
 #include "console/progress.h"
 #include "crc/crc_engine.h"
 #include "driver/directory_prefix.h"
 #include "host/start_up.h"
 #include "host/sys.h"
+#include "text/exclude.h"
 #include "text/shown.h"
 #include "walk/walk.h"
 
 namespace {
 
 constexpr std::string_view PROGRAM = "fensum-tree";
+
+enum : int { EXCLUDE, EXCLUDE_FROM, EXCLUDE_JUNK, FOLLOW, FORMAT, ONE_FILE_SYSTEM, QUIET };
+
+constexpr Option OPTIONS[] = {
+    exclude_option(EXCLUDE),
+    exclude_from_option(EXCLUDE_FROM),
+    exclude_junk_option(EXCLUDE_JUNK),
+    {FOLLOW, 0, "follow", "", "walk links to directories too (loops are left out)"},
+    {FORMAT, 0, "format", "FORMAT",
+     "sfv: an SFV file instead of a report, each file's path (DIR and the path below it) and CRC-32"},
+    {ONE_FILE_SYSTEM, 0, "one-file-system", "", "stay on each DIR's file system"},
+    quiet_option(QUIET),
+};
+
+constexpr Program PROGRAM_TEXT{
+    PROGRAM,
+    FENSUM_VERSION,
+    "DIR...",
+    "Report the size, last-write stamp, 16-bit and 32-bit CRC of every regular file below each DIR, "
+    "in fensum's format, directory by directory in name order.\n",
+    OPTIONS,
+    "Exit status: 0 when every file was read, 1 when memory ran out, 2 for a bad command line, a DIR "
+    "that was not found or a file or directory that could not be read, 3 when standard output could "
+    "not be written.\n"};
 
 // The lines of a piece of the report that is no file's block, as comments of an SFV file; on
 // standard error as well where they are trouble.
@@ -33,29 +60,6 @@ void sfv_comments(std::string_view text, bool trouble) {
   }
 }
 
-constexpr std::string_view HELP =
-    "Usage: fensum-tree [OPTIONS] DIR...\n"
-    "Report the size, last-write stamp, 16-bit and 32-bit CRC of every regular file below each DIR,\n"
-    "in fensum's format, directory by directory in name order.\n"
-    "\n"
-    "  --exclude=PATTERN  leave out the files and directories PATTERN matches (see the manual):\n"
-    "                     a name at any depth, with '/' a path below DIR, ending in '/' only\n"
-    "                     directories; wildcards * ? [...]; may be given again\n"
-    "  --exclude-from=FILE  the patterns of FILE, one a line ('#' begins a comment line)\n"
-    "  --exclude-junk     leave out the files the systems leave in trees (Thumbs.db, .DS_Store, ...)\n"
-    "  --follow           walk links to directories too (loops are left out)\n"
-    "  --format=sfv       an SFV file instead: each file's path and CRC-32, paths as DIR and the\n"
-    "                     path below it, other lines as comments\n"
-    "  --one-file-system  stay on each DIR's file system\n"
-    "  -q, --quiet        no progress line on standard error\n"
-    "  --help             show this help and exit\n"
-    "  --version          show the version and exit\n"
-    "  --                 end of the options\n"
-    "\n"
-    "Exit status: 0 when every file was read, 1 for a bad command line or memory that ran out,\n"
-    "2 when a DIR was not found or a file or directory could not be read, 3 when standard output\n"
-    "could not be written.\n";
-
 struct Arguments {
   TreeOptions options;
   bool quiet = false;
@@ -64,51 +68,35 @@ struct Arguments {
   std::vector<std::string> dirs;
 };
 
-// A message when the words are wrong; an empty one after --help or --version, with done set.
-std::string parse_arguments(const std::vector<std::string>& words, Arguments& args, bool& done) {
-  bool options_ended = false;
-  for (std::size_t i = 1; i < words.size(); ++i) {
-    const std::string& word = words[i];
-    if (options_ended || word.size() < 2 || word[0] != '-') {
-      args.dirs.push_back(word);
-    } else if (word == "--") {
-      options_ended = true;
-    } else if (word == "--follow") {
-      args.options.follow = true;
-    } else if (word == "--one-file-system") {
-      args.options.one_file_system = true;
-    } else if (word.starts_with("--exclude=") || word.starts_with("--exclude-from=")) {
-      const std::size_t equals = word.find('=');
-      const std::string value = word.substr(equals + 1);
-      const auto problem = equals == 9 ? add_exclude(args.excludes, value) : add_excludes_from(args.excludes, value);
-      if (problem) return *problem;
-    } else if ((word == "--exclude" || word == "--exclude-from") && i + 1 < words.size()) {
-      const std::string& value = words[++i];
-      const auto problem =
-          word == "--exclude" ? add_exclude(args.excludes, value) : add_excludes_from(args.excludes, value);
-      if (problem) return *problem;
-    } else if (word == "--exclude-junk") {
-      add_junk_excludes(args.excludes);
-    } else if (word == "--format=sfv") {
-      args.sfv = true;
-    } else if (word.starts_with("--format=")) {
-      return "unknown format '" + word.substr(9) + "': the only one is sfv";
-    } else if (word == "-q" || word == "--quiet") {
-      args.quiet = true;
-    } else if (word == "--help") {
-      std::fwrite(HELP.data(), 1, HELP.size(), stdout);
-      done = true;
-      return {};
-    } else if (word == "--version") {
-      std::printf("%s %s\n", PROGRAM.data(), FENSUM_VERSION);
-      done = true;
-      return {};
-    } else {
-      return "unknown option '" + word + "'";
+// A message when the words are wrong; nothing, with done set after --help or --version.
+std::optional<std::string> parse_arguments(const std::vector<std::string>& words, Arguments& args, bool& done) {
+  CommandLine line;
+  if (auto problem = parse_command_line(PROGRAM_TEXT, words, line)) return problem;
+  done = line.done;
+  if (done) return std::nullopt;
+  for (const GivenOption& given : line.options) {
+    switch (given.id) {
+      case EXCLUDE:
+      case EXCLUDE_FROM:
+      case EXCLUDE_JUNK: {
+        const auto option = given.id == EXCLUDE        ? ExcludeOption::pattern
+                            : given.id == EXCLUDE_FROM ? ExcludeOption::file
+                                                       : ExcludeOption::junk;
+        if (auto problem = take_exclude_option(args.excludes, option, given.value)) return problem;
+        break;
+      }
+      case FOLLOW: args.options.follow = true; break;
+      case FORMAT:
+        if (given.value != "sfv") return "unknown format '" + std::string(given.value) + "': the only one is sfv";
+        args.sfv = true;
+        break;
+      case ONE_FILE_SYSTEM: args.options.one_file_system = true; break;
+      case QUIET: args.quiet = true; break;
     }
   }
-  if (args.dirs.empty()) return "expected at least one DIR";
-  return {};
+  args.dirs = std::move(line.operands);
+  if (args.dirs.empty()) return "missing operand";
+  return std::nullopt;
 }
 
 // The SFV form of the report: for each DIR, a line per file of its path as DIR and the path below
@@ -155,14 +143,10 @@ int run_sfv(const Arguments& args) {
 int run(const std::vector<std::string>& words) {
   Arguments args;
   bool done = false;
-  if (const std::string problem = parse_arguments(words, args, done); !problem.empty()) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", PROGRAM.data(), problem.c_str(),
-                 PROGRAM.data());
-    return 1;
-  }
+  if (const auto problem = parse_arguments(words, args, done)) return usage_error(PROGRAM_TEXT, *problem);
   if (done) return finish_output(0, PROGRAM);
-
   if (args.sfv) return run_sfv(args);
+
   const std::string head = tree_report_head(words[0], args.dirs);
   write_output(head);
   output_failed();  // a failed write is noted now, while errno still says why

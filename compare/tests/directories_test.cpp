@@ -230,6 +230,32 @@ TEST_F(Directories, UnreadableDirectoriesAndFiles) {
   EXPECT_EQ(run.status, 1);
 }
 
+// The progress line is drawn while standard error is a terminal; -q leaves it out and -s prints
+// nothing at all, while the differences and the status stay the same.
+TEST_F(Directories, ProgressOnATerminalUnlessQuiet) {
+  if (::access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "needs script (bsdutils) for a terminal";
+  for (const char* directory : {"a", "b"}) tree.make_directory(directory);
+  for (int i = 0; i < 20; ++i) file(std::string("a/f").append(std::to_string(i)), std::string(1000, 'x'));
+  const std::string differences = compare({"a", "b"}).out;
+  const struct {
+    std::string option;
+    bool progress;
+    std::string out;
+  } cases[] = {{"", true, differences}, {"-q", false, differences}, {"-s", false, ""}};
+  for (const auto& c : cases) {
+    std::string command;
+    for (const std::string& w : program_words(FENSUM_COMPARE_BINARY)) command += "'" + w + "' ";
+    command += c.option + " a b > out.txt";
+    RunOptions options;
+    options.directory = tree.path();
+    // script gives the program a terminal for standard error; standard output goes to a file.
+    const ProgramRun run = run_program("/usr/bin/script", {"script", "-qefc", command, "/dev/null"}, options);
+    EXPECT_EQ(run.status, 1) << c.option;
+    EXPECT_EQ(run.out.find("MiB/s") != std::string::npos, c.progress) << c.option << run.out;
+    EXPECT_EQ(run_program("/bin/cat", {"cat", tree / "out.txt"}).out, c.out) << c.option;
+  }
+}
+
 }  // namespace
 
 namespace {

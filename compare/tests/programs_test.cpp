@@ -194,16 +194,19 @@ TEST_F(Compare, TroubleIsStatusTwo) {
       // Words of the command line are shown as the programs show names.
       {{"good.txt", "gone\x1b[2J\xE2\x80\xAE\xC2\x9B.txt"},
        "fensum-compare: gone?[2J??.txt: No such file or directory\n"},
-      {{"--frob\xE2\x80\xA8nicate", "good.txt", "good.txt"}, "fensum-compare: unknown option '--frob?nicate'\n"},
+      {{"--frob\xE2\x80\xA8nicate", "good.txt", "good.txt"}, "fensum-compare: unrecognized option '--frob?nicate'\n"},
       {{"--root-a=/elsewhere", "good.txt", "good.txt"},
        "fensum-compare: good.txt:6: " + (tree / "data") + "/CHECK.TXT is not below /elsewhere\n"},
-      {{"good.txt"}, "fensum-compare: expected two reports, REPORT_A and REPORT_B\n"},
-      {{"--frobnicate", "good.txt", "good.txt"}, "fensum-compare: unknown option '--frobnicate'\n"},
+      {{"good.txt"}, "fensum-compare: missing operand after 'good.txt'\n"},
+      {{"--frobnicate", "good.txt", "good.txt"}, "fensum-compare: unrecognized option '--frobnicate'\n"},
       {{"--stamp-offset=1.5", "good.txt", "good.txt"},
        "fensum-compare: invalid number of hours '1.5': a whole number from -26 to 26\n"},
       {{"--stamps", "--ignore-stamps", "good.txt", "good.txt"},
        "fensum-compare: --stamps and --ignore-stamps exclude each other\n"},
       {{"-", "-"}, "fensum-compare: only one report can be standard input\n"},
+      {{"good.txt", "good.txt", "good.txt"}, "fensum-compare: extra operand 'good.txt'\n"},
+      {{"--root-a"}, "fensum-compare: option '--root-a' requires an argument\n"},
+      {{"--stamps=yes", "good.txt", "good.txt"}, "fensum-compare: option '--stamps' doesn't allow an argument\n"},
   };
   for (const auto& c : cases) {
     const ProgramRun run = compare(c.words);
@@ -218,7 +221,7 @@ TEST_F(Compare, TroubleIsStatusTwo) {
 TEST_F(Compare, HelpAndVersion) {
   const ProgramRun help = compare({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: fensum-compare [OPTIONS] REPORT_A REPORT_B\n", 0), 0u);
+  EXPECT_EQ(help.out.rfind("Usage: fensum-compare [OPTION]... REPORT_A REPORT_B\n", 0), 0u);
   const ProgramRun version = compare({"--version"});
   EXPECT_EQ(version.out, "fensum-compare " FENSUM_VERSION "\n");
   EXPECT_EQ(version.status, 0);
@@ -280,7 +283,7 @@ TEST_F(Compare, ForScripts) {
   tree.write("data/notes.md", "other notes\n");
   tree.set_mtime("data/notes.md", STAMP);
   const std::string b = report(fensum_path(), "data", "b.txt");
-  for (const std::string quiet : {"-s", "--quiet"}) {
+  for (const std::string quiet : {"-s", "--silent", "-qs"}) {
     const ProgramRun run = compare({quiet, a, b});
     EXPECT_EQ(run.out, "") << quiet;
     EXPECT_EQ(run.status, 1) << quiet;

@@ -254,7 +254,7 @@ TEST_F(Sides, ExcludesInTheWalkAndInReports) {
   EXPECT_EQ(bad.err,
             "fensum-tree: exclude pattern 'a[' has a '[' that no ']' closes\n"
             "Try 'fensum-tree --help' for more information.\n");
-  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.status, 2);
   // A report that lists them compares clean with the tree when both leave them out.
   options.stdout_path = tree / "orig.txt";
   ASSERT_EQ(run_program(FENSUM_TREE_BINARY, {"fensum-tree", "orig"}, options).status, 0);

@@ -269,12 +269,13 @@ TEST_F(Tree, CommandLineErrorsAndHelp) {
   };
   const std::string hint = "Try 'fensum-tree --help' for more information.\n";
   for (const Case& c :
-       {Case{{}, 1, "fensum-tree: expected at least one DIR\n" + hint},
-        Case{{"--bogus", "d"}, 1, "fensum-tree: unknown option '--bogus'\n" + hint}, Case{{"--help"}, 0, ""}}) {
+       {Case{{}, 2, "fensum-tree: missing operand\n" + hint},
+        Case{{"--bogus", "d"}, 2, "fensum-tree: unrecognized option '--bogus'\n" + hint},
+        Case{{"d", "-qx"}, 2, "fensum-tree: invalid option -- 'x'\n" + hint}, Case{{"--help"}, 0, ""}}) {
     const ProgramRun run = fensum_tree(c.words);
     EXPECT_EQ(run.status, c.status) << c.words.size();
     EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(run.out.starts_with("Usage: fensum-tree [OPTIONS] DIR...\n"), c.status == 0);
+    EXPECT_EQ(run.out.starts_with("Usage: fensum-tree [OPTION]... DIR...\n"), c.status == 0);
   }
   // After "--" every word is a DIR.
   const ProgramRun ended = fensum_tree({"--", "--help"});
