@@ -56,9 +56,9 @@ TEST(Excludes, PatternsMatchNamesPathsAndDirectories) {
 TEST(Excludes, JunkIsMatchedWithoutCase) {
   Excludes excludes;
   add_junk_excludes(excludes);
-  for (const char* path : {"Thumbs.db", "a/THUMBS.DB", "desktop.ini", "x/.DS_Store", "x/._photo.jpg",
-                           "System Volume Information/IndexerVolumeGuid", "$RECYCLE.BIN/S-1-5/desktop.ini",
-                           ".Trash-1000/files/a"})
+  for (const char* path :
+       {"Thumbs.db", "a/THUMBS.DB", "desktop.ini", "x/.DS_Store", "x/._photo.jpg",
+        "System Volume Information/IndexerVolumeGuid", "$RECYCLE.BIN/S-1-5/desktop.ini", ".Trash-1000/files/a"})
     EXPECT_TRUE(excluded_path(excludes, path, false, false)) << path;
   for (const char* path : {"photo.jpg", "Thumbs.db.bak", "RECYCLER"})
     EXPECT_FALSE(excluded_path(excludes, path, false, false)) << path;
