@@ -38,7 +38,7 @@ struct TreeWalk {
   // to case, as their file systems name files.
   const Excludes* excludes = nullptr;
   std::uint64_t excluded = 0;  // files and directories left out
-  int status = 0;  // 2 once a DIR was not found, or a file or a directory could not be read
+  int status = 0;              // 2 once a DIR was not found, or a file or a directory could not be read
   bool stopped = false;
 };
 
