@@ -2,12 +2,10 @@
 // CR LF line ends, of a tree on test drive E: and its copy on D:.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "tests/support/report.h"
+#include "tests/support/zip.h"
 #include "tests/windows/drive.h"
 
 namespace {
@@ -59,71 +57,15 @@ TEST_F(WindowsCompare, ReportsOfBothProgramsOnDrives) {
   EXPECT_EQ(compare(L"here.txt missing.txt").status, 2u);
 }
 
-// A zip archive as a DOS archiver writes one: members stored, names in code page 437, stamps in
-// DOS time (25 July 1992 14:05:36, as write_file sets them), a directory's entry among them.
-std::string dos_zip(const std::vector<std::pair<std::string, std::string>>& members) {
-  std::string local, central;
-  const auto put = [](std::string& out, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i) & 0xFF);
-  };
-  const std::uint32_t date = (1992 - 1980) << 9 | 7 << 5 | 25, time = 14 << 11 | 5 << 5 | 36 / 2;
-  for (const auto& [name, data] : members) {
-    const std::uint32_t crc = crc32_iso_hdlc(data), offset = static_cast<std::uint32_t>(local.size());
-    const auto size = static_cast<std::uint32_t>(data.size()), length = static_cast<std::uint32_t>(name.size());
-    put(local, 0x04034b50, 4);
-    for (const auto& [value, bytes] : {std::pair{10u, 2},
-                                       {0u, 2},
-                                       {0u, 2},
-                                       {time, 2},
-                                       {date, 2},
-                                       {crc, 4},
-                                       {size, 4},
-                                       {size, 4},
-                                       {length, 2},
-                                       {0u, 2}})
-      put(local, value, bytes);
-    local += name + data;
-    put(central, 0x02014b50, 4);
-    for (const auto& [value, bytes] : {std::pair{20u, 2},
-                                       {10u, 2},
-                                       {0u, 2},
-                                       {0u, 2},
-                                       {time, 2},
-                                       {date, 2},
-                                       {crc, 4},
-                                       {size, 4},
-                                       {size, 4},
-                                       {length, 2},
-                                       {0u, 2},
-                                       {0u, 2},
-                                       {0u, 2},
-                                       {0u, 2},
-                                       {name.ends_with('/') ? 0x10u : 0x20u, 4},
-                                       {offset, 4}})
-      put(central, value, bytes);
-    central += name;
-  }
-  std::string zip = local + central;
-  put(zip, 0x06054b50, 4);
-  const auto count = static_cast<std::uint32_t>(members.size());
-  for (const auto& [value, bytes] : {std::pair{0u, 2},
-                                     {0u, 2},
-                                     {count, 2},
-                                     {count, 2},
-                                     {static_cast<std::uint32_t>(central.size()), 4},
-                                     {static_cast<std::uint32_t>(local.size()), 4},
-                                     {0u, 2}})
-    put(zip, value, bytes);
-  return zip;
-}
-
 TEST_F(WindowsCompare, ZipSfvAndJunkOnDrives) {
   write_file(e_ + wide("DATA\\SUB\\\xC3\xA9t\xC3\xA9.txt"), "code page 437");
-  write_file(d_ + L"release.zip", dos_zip({{"check.txt", "123456789"},
-                                           {"Summer Holiday.jpeg", "not really a picture"},
-                                           {"SUB/", ""},
-                                           {"SUB/a.dat", "alpha"},
-                                           {"SUB/\x82t\x82.txt", "code page 437"}}));
+  // As a DOS archiver writes one: members stored, names in code page 437, stamps in DOS time, a
+  // directory's entry among them.
+  write_file(d_ + L"release.zip", zip_archive({{"check.txt", "123456789"},
+                                               {"Summer Holiday.jpeg", "not really a picture"},
+                                               {.name = "SUB/", .attributes = 0x10},
+                                               {"SUB/a.dat", "alpha"},
+                                               {"SUB/\x82t\x82.txt", "code page 437"}}));
   const Ran intact = compare(L"release.zip E:\\DATA");
   EXPECT_EQ(intact.output,
             crlf("copy intact: 4 files\n4 same\nA held no 16-bit CRCs (a zip archive): the 32-bit CRCs compared\n"));
