@@ -78,26 +78,22 @@ const char* colour_of(Verdict v) {
   return "";
 }
 
-std::string ambiguity(std::uint32_t files, const char* side) {
-  return std::to_string(files) + (files == 1 ? " file" : " files") + " shown as this path in " + side;
+std::string ambiguity(std::uint32_t shown_as, const char* side) {
+  return files(shown_as) + " shown as this path in " + side;
 }
 
-// The stamp as a script reads it: 1992-07-25T14:05:36 (a cleared one keeps its zeros).
-std::string iso_stamp(const Stamp& s) {
+// The stamp in ISO 8601 form, date and time joined by between: 1992-07-25T14:05:36 as a script
+// reads it, 1992-07-25 14:05:36 as a person does (a cleared one keeps its zeros).
+std::string iso_stamp(const Stamp& s, char between = 'T') {
   char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", 1900 + s.year, s.month, s.day, s.hour, s.minute,
-                s.second);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d%c%02d:%02d:%02d", 1900 + s.year, s.month, s.day, between, s.hour,
+                s.minute, s.second);
   return text;
 }
 
 }  // namespace
 
-std::string stamp_text(const Stamp& s) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", 1900 + s.year, s.month, s.day, s.hour, s.minute,
-                s.second);
-  return text;
-}
+std::string stamp_text(const Stamp& s) { return iso_stamp(s, ' '); }
 
 std::string counted(std::uint64_t n) {
   std::string digits = std::to_string(n), out;
