@@ -10,8 +10,8 @@
 #                                           archive is checked, the extraction is not looked at
 #   7z t release.zip                        the same as unzip -t, with 7-Zip's reader
 # Each round runs the three in turn (paired rounds), RUNS rounds (default 5); prints a Markdown
-# table of the median wall time and the load average before the first round. Needs zip, unzip,
-# 7z (p7zip-full), GNU time and python3.
+# table of the median wall and CPU times and the load average before the first round. Needs zip,
+# unzip, 7z (p7zip-full), GNU time and python3.
 #
 #   bench/zip_check.sh [--compare build/fensum-compare] [--files N] [--runs N]
 set -euo pipefail
@@ -58,7 +58,7 @@ archive=$(stat -c %s release.zip)
 "$compare" -s release.zip extracted/ && unzip -tq release.zip >/dev/null && 7z t release.zip >/dev/null
 
 load=$(cut -d' ' -f1-3 /proc/loadavg)
-declare -A times
+declare -A times cpu
 names=("fensum-compare release.zip extracted/" "unzip -t release.zip" "7z t release.zip")
 for ((r = 0; r < runs; r++)); do
   for name in "${names[@]}"; do
@@ -67,16 +67,19 @@ for ((r = 0; r < runs; r++)); do
       unzip*) cmd=(unzip -tq release.zip) ;;
       7z*) cmd=(7z t release.zip) ;;
     esac
-    /usr/bin/time -f %e -o time.txt "${cmd[@]}" >/dev/null 2>&1
-    times[$name]+="$(tail -n1 time.txt) "
+    /usr/bin/time -f "%e %U %S" -o time.txt "${cmd[@]}" >/dev/null 2>&1
+    read -r wall user system < <(tail -n1 time.txt)
+    times[$name]+="$wall "
+    cpu[$name]+="$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }') "
   done
 done
 
 echo "$files files, $bytes bytes ($archive bytes zipped), $runs paired rounds, load before: $load, $(nproc) processors"
 echo
-echo "| check | median wall time (s) |"
-echo "|---|---:|"
+median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+echo "| check | median wall time (s) | median CPU time (s) |"
+echo "|---|---:|---:|"
 for name in "${names[@]}"; do
-  median=$(printf '%s\n' ${times[$name]} | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
-  echo "| \`$name\` | $median |"
+  # shellcheck disable=SC2086
+  echo "| \`$name\` | $(median ${times[$name]}) | $(median ${cpu[$name]}) |"
 done
