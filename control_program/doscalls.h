@@ -11,7 +11,7 @@
 using APIRET = std::uint32_t;
 using ULONG = std::uint32_t;
 using HDIR = std::uint32_t;
-using HFILE = std::intptr_t;  // a descriptor here, a HANDLE on Windows
+using HFILE = std::intptr_t;  // the host's open file here (host_file), a handle of the system's on OS/2
 
 // Results.
 inline constexpr APIRET NO_ERROR = 0;
@@ -104,6 +104,14 @@ APIRET DosQueryFileInfo(HFILE file, ULONG level, FILESTATUS3& info);
 // with actual holding what was read before the failure.
 APIRET DosRead(HFILE file, std::span<std::uint8_t> buffer, ULONG length, ULONG& actual);
 APIRET DosClose(HFILE file);
+#if !defined(__OS2__)
+namespace host {
+class File;
+}
+// Not a service of the Control Program: the host's open file behind file, for the reading engine
+// (a large file read in pieces, the program's own output).
+host::File& host_file(HFILE file);
+#endif
 
 // The current drive, 1 for A. A POSIX host has one tree of files and no drive letters: it is
 // reported as drive 3, the only one. On Windows a current directory without a drive letter (a

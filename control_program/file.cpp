@@ -1,5 +1,6 @@
 // DosOpen, DosQueryFileInfo, DosRead, DosClose over the host's files.
 #include <algorithm>
+#include <memory>
 
 #include "control_program/doscalls.h"
 #include "control_program/errors.h"
@@ -27,13 +28,14 @@ APIRET DosOpen(std::string_view name, HFILE& file, ULONG& action, ULONG /*size*/
                ULONG open_mode, const void* eas) {
   host::Share share = host::Share::deny_read_write;
   if (const APIRET invalid = check_open(open_flags, open_mode, attribute, eas, share)) return invalid;
-  host::File opened;
+  auto opened = std::make_unique<host::File>();
   const host::Listing* listing = nullptr;
   const host::Entry* entry = found_entry(name, listing);
   const host::Error error =
-      entry != nullptr ? host::open_entry(*listing, *entry, share, opened) : host::open_file(name, share, opened);
+      entry != nullptr ? host::open_entry(*listing, *entry, share, *opened) : host::open_file(name, share, *opened);
   if (error != host::Error::none) return result_of(error);
-  file = opened.release();
+  // The handle is the open file itself, with what its open found, until DosClose.
+  file = reinterpret_cast<HFILE>(opened.release());
   action = 1;  // the file existed and was opened
   return NO_ERROR;
 }
@@ -41,7 +43,8 @@ APIRET DosOpen(std::string_view name, HFILE& file, ULONG& action, ULONG /*size*/
 APIRET DosQueryFileInfo(HFILE file, ULONG level, FILESTATUS3& info) {
   if (level != FIL_STANDARD) return ERROR_INVALID_PARAMETER;
   host::Status status;
-  if (const host::Error error = host::file_status(file, status); error != host::Error::none) return result_of(error);
+  if (const host::Error error = host::file_status(host_file(file), status); error != host::Error::none)
+    return result_of(error);
   info = FILESTATUS3{};
   info.fdateLastWrite = status.stamp.date;
   info.ftimeLastWrite = status.stamp.time;
@@ -52,9 +55,15 @@ APIRET DosQueryFileInfo(HFILE file, ULONG level, FILESTATUS3& info) {
 
 APIRET DosRead(HFILE file, std::span<std::uint8_t> buffer, ULONG length, ULONG& actual) {
   std::size_t count = 0;
-  const host::Error error = host::read_full(file, buffer.first(std::min<std::size_t>(length, buffer.size())), count);
+  const host::Error error =
+      host::read_full(host_file(file), buffer.first(std::min<std::size_t>(length, buffer.size())), count);
   actual = static_cast<ULONG>(count);
   return error == host::Error::none ? NO_ERROR : ERROR_READ_FAULT;
 }
 
-APIRET DosClose(HFILE file) { return host::close_handle(file) == host::Error::none ? NO_ERROR : ERROR_INVALID_HANDLE; }
+APIRET DosClose(HFILE file) {
+  const std::unique_ptr<host::File> opened(&host_file(file));
+  return host::close_handle(opened->release()) == host::Error::none ? NO_ERROR : ERROR_INVALID_HANDLE;
+}
+
+host::File& host_file(HFILE file) { return *reinterpret_cast<host::File*>(file); }

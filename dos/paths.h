@@ -17,7 +17,7 @@ std::string program_name_in(const std::string& word0) {
   return name;
 }
 
-// Rewrites an upper-cased file specification into its directory prefix. current_text() gives the
+// Rewrites an upper-cased pattern into its directory prefix. current_text() gives the
 // current directory text, or nothing when the host cannot give it: the directory part is then the
 // prefix unchanged. A rooted directory part takes the text's drive and colon, which this host has
 // not; a relative one follows the text and a separator unless the text already ends in one.

@@ -1,2 +1,2 @@
 # fensumd's passes: the host fensumd and FENSUMD.COM.
-folder_sources(DOS_SOURCES specification_pass.cpp)
+folder_sources(DOS_SOURCES pattern_pass.cpp)

@@ -1,4 +1,4 @@
-// The directory prefix of a file specification: its directory part, qualified with the current
+// The directory prefix of a command-line pattern: its directory part, qualified with the current
 // drive and directory, so that prefix + a match's name is the path that is opened and shown.
 #pragma once
 
@@ -34,11 +34,11 @@ void cut_to_directory_part(std::string& text) {
   text.resize(keep);
 }
 
-// Rewrites an upper-cased file specification into its directory prefix. current_disk() gives the
+// Rewrites an upper-cased pattern into its directory prefix. current_disk() gives the
 // current drive's number (1 for A), current_dir() its current directory without drive and leading
 // separator (empty at the root), or nothing when the host cannot give it; the directory part then
 // stays the prefix unchanged, a path from the current directory to the one the search listed. Neither
-// is asked when the specification does not need it.
+// is asked when the pattern does not need it.
 template <PathSyntax S, class CurrentDisk, class CurrentDir>
 void qualify_directory_with(std::string& text, CurrentDisk current_disk, CurrentDir current_dir) {
   cut_to_directory_part<S>(text);

@@ -1,5 +1,5 @@
-// The run sequence of both programs: banner, usage or echo, tables, read buffer, then every file
-// specification in command-line order.
+// The run sequence of both programs: banner, usage or echo, tables, read buffer, then every pattern
+// in command-line order.
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -63,7 +63,7 @@ int run_checker(std::vector<std::string>& words, const std::string& self) {
   const ReadAheadPtr ahead = start_read_ahead();
   run.ahead = ahead.get();
 #endif
-  for (std::size_t i = 1; i < words.size() && !output_failed(); ++i) specification_pass(run, words[i], typed[i], i);
+  for (std::size_t i = 1; i < words.size() && !output_failed(); ++i) pattern_pass(run, words[i], typed[i], i);
   return finish_output(run.status, self);
 }
 

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "console/output.h"
 #include "text/report_words.h"
 #include "text/shown.h"
 
@@ -112,7 +111,3 @@ void print_shown_block(std::string_view shown_path, const BlockFields& block, st
   append_hex32(block.crcs.crc32, text);
   text += "\n\n";
 }
-
-PassResult failure_line(std::string line, int status) { return PassResult{std::move(line), status}; }
-
-void print_pass_result(const PassResult& result) { write_output(result.text); }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,24 +45,3 @@ struct BlockFields {
 
 // print_report_block of a path already shown.
 void print_shown_block(std::string_view shown_path, const BlockFields& block, std::string& text);
-
-// What a file pass leaves to be printed: its report block or its failure line as text, never file
-// data.
-struct PassResult {
-  std::string text;  // the report block, or a can't-open or can't-read line; with block, its path shown
-  int status = 0;    // the run's status after this pass, when it is not 0
-  // The pass runs again alone on the main thread at its turn: its open failed as another pass of the
-  // run can make it fail, (at_its_turn) its file is the program's own standard output, or (large) a
-  // worker found its file larger than LARGE_FILE before opening it.
-  bool retry_alone = false;
-  bool at_its_turn = false;
-  bool large = false;
-  // A block left unprinted, for a reader of its values in the same process (fensum-compare's walk).
-  std::optional<BlockFields> block{};
-};
-
-// A pass that printed line instead of a block.
-PassResult failure_line(std::string line, int status = 2);
-
-// Writes the text of result to standard output.
-void print_pass_result(const PassResult& result);

@@ -18,21 +18,18 @@
 #include <vector>
 
 #include "crc/crc_join.h"
-#include "engine/read_ahead.h"
 #include "host/sys.h"
 
 namespace {
 
 // Every read, of a piece and of the rest front to back: small enough that its bytes are still in
-// the processor's cache to be folded. The disk is asked for more at once by the host's read-ahead
-// (1 GiB uncached: reads of 256 KiB folded by the reading thread took 1.01 to 1.10 times what
-// dd bs=1M takes; reads of 1 MiB 1.18, and 1.14 to 1.20 with another thread folding the buffer
-// read before).
+// the processor's cache to be folded; the disk is asked for more at once by the host's read-ahead.
+// Larger reads, or another thread folding the buffer read before, are slower.
 constexpr std::size_t PIECE_READ = 8 * READ_CHUNK;
 
 // Threads that read the rest of a file, the calling one among them, and its pieces read and not yet
-// joined (1 GiB uncached, against dd bs=1M: the calling thread alone 1.06; a loop of these reads on
-// 2 threads 1.05 to 1.08, on 3 or 4 0.92 to 1.02, on 6 1.01).
+// joined: three or four keep the disk busiest, each folding its piece while the others' reads wait
+// for the disk; fewer or more are slower.
 constexpr std::size_t REST_READERS = 4;
 constexpr std::size_t REST_WINDOW = 2 * REST_READERS;
 
@@ -161,7 +158,7 @@ void add_buffers(Pieces& p, std::size_t readers) {
 
 // Reads from p.result.byte_count on as pieces, with reads that wait, on the calling thread and a few
 // workers, until a piece falls short or fails: the file may have grown past its pieces planned.
-void read_rest_in_pieces(ReadAhead& ahead, Pieces& p, std::uint64_t place) {
+void read_rest_in_pieces(const PieceReaders& readers, Pieces& p) {
   host::will_read_in_order(p.file);
   p.base = p.result.byte_count;
   p.waiting = true;
@@ -171,19 +168,19 @@ void read_rest_in_pieces(ReadAhead& ahead, Pieces& p, std::uint64_t place) {
   p.end = UINT64_MAX;
   p.window.fill(Piece{});
   p.buffers_taken = 0;
-  const std::size_t readers = std::min(read_ahead_workers(ahead) + 1, REST_READERS);
-  add_buffers(p, readers);
-  on_workers(
-      ahead, [&p] { take_pieces(p); }, std::min(readers, p.buffers.size()) - 1, place);
+  const std::size_t threads = std::min(readers.helpers + 1, REST_READERS);
+  add_buffers(p, threads);
+  readers.share([&p] { take_pieces(p); }, std::min(threads, p.buffers.size()) - 1);
 }
 
 }  // namespace
 
-ReadResult read_pieces(ReadAhead& ahead, host::Handle file, std::uint64_t size, std::uint64_t place,
+ReadResult read_pieces(const PieceReaders& readers, const host::File& opened, std::uint64_t size,
                        std::span<std::uint8_t, READ_CHUNK> own_buffer) {
+  const host::Handle file = opened.get();
   Pieces p;
   p.file = file;
-  p.opened_size = host::opened_size(file);
+  p.opened_size = host::opened_size(opened);
   // The pieces cover the size (the open's where it is known, else the search's) and one byte more:
   // a file that has not grown ends in a piece that falls short.
   p.end = (p.opened_size != 0 ? p.opened_size : size) / PIECE + 1;
@@ -204,13 +201,12 @@ ReadResult read_pieces(ReadAhead& ahead, host::Handle file, std::uint64_t size, 
     p.result.failed = true;
     return p.result;
   } else {
-    add_buffers(p, std::min(read_ahead_workers(ahead) + 1, MOST_PIECE_READERS));
-    on_workers(
-        ahead, [&p] { take_pieces(p); }, p.buffers.size() - 1, place);
+    add_buffers(p, std::min(readers.helpers + 1, MOST_PIECE_READERS));
+    readers.share([&p] { take_pieces(p); }, p.buffers.size() - 1);
     // Every piece planned was full: the file has grown, and is read on from there.
     if (!p.result.failed && !p.ended) p.rest = true;
   }
-  if (p.rest && !p.result.failed) read_rest_in_pieces(ahead, p, place);
+  if (p.rest && !p.result.failed) read_rest_in_pieces(readers, p);
   p.result.crcs.crc32 = ~p.result.crcs.crc32;
   return p.result;
 }

@@ -5,12 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "engine/pass.h"
 #include "host/file.h"
-
-struct ReadAhead;
 
 // The bytes of a piece: a multiple of READ_CHUNK, so that pieces end where reads of READ_CHUNK do.
 inline constexpr std::size_t PIECE = 32 * READ_CHUNK;
@@ -21,10 +20,17 @@ inline constexpr std::size_t MOST_PIECE_READERS = 16;
 // thread runs ahead of one that is slow.
 inline constexpr std::size_t PIECE_WINDOW = 64;
 
-// Reads file, whose search found size bytes (0: not known), as read_pass does on the calling thread and on the
-// idle workers of ahead: the byte count and CRCs are those of the bytes up to the first read that
-// falls short, as reading READ_CHUNK at a time front to back gives them, and a read that fails
-// before that fails the whole. place is the pass's place in the run (host::sys::pass_turn).
-// own_buffer is read with, front to back, where no buffer of the pieces can be had.
-ReadResult read_pieces(ReadAhead& ahead, host::Handle file, std::uint64_t size, std::uint64_t place,
+// The threads that read a file's pieces: the calling one, and up to helpers more. share(task, most)
+// runs task on the calling thread and at once on up to most of the others, and returns once each
+// has left it.
+struct PieceReaders {
+  std::size_t helpers = 0;
+  std::function<void(const std::function<void()>& task, std::size_t most)> share;
+};
+
+// Reads file, whose search found size bytes (0: not known), as read_pass does, on readers: the
+// byte count and CRCs are those of the bytes up to the first read that falls short, as reading
+// READ_CHUNK at a time front to back gives them, and a read that fails before that fails the
+// whole. own_buffer is read with, front to back, where no buffer of the pieces can be had.
+ReadResult read_pieces(const PieceReaders& readers, const host::File& file, std::uint64_t size,
                        std::span<std::uint8_t, READ_CHUNK> own_buffer);

@@ -10,7 +10,6 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -18,19 +17,15 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/pass_observer.h"
+#include "engine/pieces.h"
+#include "engine/store_before_load.h"
+#include "engine/worker_count.h"
 #include "host/capacity.h"
-#include "host/sys.h"
 #include "host/thread.h"
 
 namespace {
 
-constexpr std::size_t MOST_WORKERS = 256;
-// Without FENSUM_JOBS: two workers per processor, so that one waits for the disk while the other
-// reads, but no more than one per processor once that is more than DEFAULT_WORKERS: cached files
-// come no faster past eight (the main thread's search and printing are the limit), while files
-// read from the disk come faster up to a worker per processor (20,000 uncached files of 1 KiB on
-// 15 processors: 0.23 s on 15 workers, 0.31 s on 8).
-constexpr std::size_t DEFAULT_WORKERS = 8;
 // On one processor the workers only take its time from the main thread while the files come from
 // the cache; they pay once reads wait for the disk. Without FENSUM_JOBS there are none until the
 // main thread has waited WAITS_BEFORE_WORKERS times over WAIT_CHECKS matches (a read from the disk
@@ -60,19 +55,8 @@ constexpr std::size_t WAKE_BACKLOG = 2 * BATCH;
 constexpr std::size_t THREAD_STACK = 128u << 10;
 // What a worker's pass holds, for paths of ordinary length: its strings, its directory lookups.
 constexpr std::size_t PASS_BYTES = 64u << 10;
-// A worker holds the file it reads and, while it finds the file's directory, two more; the main
-// thread keeps its search's directory and finds directories of its own.
-constexpr std::size_t DESCRIPTORS_PER_WORKER = 3;
-constexpr std::size_t DESCRIPTORS_KEPT = 4;
-
-// A number of workers from FENSUM_JOBS: a positive decimal number; anything else is ignored.
-std::size_t jobs_asked() {
-  const char* text = std::getenv("FENSUM_JOBS");
-  if (text == nullptr) return 0;
-  const std::string_view digits(text);
-  if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string_view::npos) return 0;
-  return std::min<std::size_t>(std::strtoul(text, nullptr, 10), MOST_WORKERS);
-}
+// The observer set by observe_passes, for the pools made from then on.
+const PassObserver* pass_observer = nullptr;
 
 }  // namespace
 
@@ -118,11 +102,21 @@ struct ReadAhead {
   bool started = false;             // the workers have been made, or could not be
   bool limited = false;             // the address space is limited: the workers end with each file name
   std::vector<host::Thread> threads;
+  const PassObserver* observer = nullptr;  // none: nothing keeps the passes in turn
 };
 
 namespace {
 
 Slot& slot_of(ReadAhead& a, std::uint64_t seq) { return a.ring[seq % a.ring.size()]; }
+
+// What the observer, if any, is told: the calling thread runs pass place (on the main thread
+// between passes, place passes have been handed out), and pass has ended.
+void tell_turn(const ReadAhead& a, std::uint64_t place) {
+  if (a.observer != nullptr) a.observer->turn(place);
+}
+void tell_ended(const ReadAhead& a, std::uint64_t pass) {
+  if (a.observer != nullptr) a.observer->ended(pass);
+}
 
 // Lets the workers take the passes gathered so far. A worker asleep is woken only where no
 // worker runs a batch, where more than WAKE_BACKLOG passes wait to be taken, or with wake_now (the
@@ -141,42 +135,25 @@ void publish(ReadAhead& a, bool wake_now) {
   if (wake) a.work.notify_one();  // the worker woken wakes another while passes are left
 }
 
-// A full fence, which keeps a store before a later load under qemu (see run_pass). The order is
-// the atomics' own, so ThreadSanitizer's builds, which take no fences, need none.
-#if defined(__SANITIZE_THREAD__)
-#define FENSUM_NO_FENCES 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define FENSUM_NO_FENCES 1
-#endif
-#endif
-inline void store_before_load() {
-#if !defined(FENSUM_NO_FENCES)
-  std::atomic_thread_fence(std::memory_order_seq_cst);
-#endif
-}
-
 // Runs pass seq of a batch taken; a run that ends gives up the passes not yet started.
 void run_pass(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer, std::uint64_t seq) {
   Slot& slot = slot_of(a, seq);
   bool again = false;  // the pass runs again alone, and ends with that run
   if (!a.stop.load()) {
-    host::sys::pass_turn(seq);
+    tell_turn(a, seq);
     Reader reader{buffer, &a};
     try {
       slot.result = slot.pass(reader);
-      again = slot.result.retry_alone || slot.result.at_its_turn || slot.result.large;
+      again = slot.result.again != Again::no;
     } catch (...) {
       slot.error = std::current_exception();
     }
   }
-  if (!again) host::sys::pass_ended(seq);
+  if (!again) tell_ended(a, seq);
   // The main thread sets awaited before it looks at done, under the lock, and this thread sets done
   // before it looks at awaited: either it sees done or it is woken, under the lock, which a pass
-  // takes only then (taken for every pass, the lock made the workers sleep on it every few passes).
-  // Each side's store is kept before its load by a full fence: qemu, which runs the ARM builds'
-  // tests, keeps a store before a later load only for a barrier instruction, not for the ordered
-  // load and store themselves (without it, the main thread slept on a pass already done).
+  // takes only then: taken for every pass, the lock would make the workers sleep on it. Each
+  // side's store is kept before its load (store_before_load).
   slot.done.store(true);  // the slot is the main thread's from here on
   store_before_load();
   if (a.awaited.load() == seq) {
@@ -192,7 +169,7 @@ void join_task(ReadAhead& a, std::unique_lock<std::mutex>& lock) {
   const std::function<void()>& task = *a.task;
   const std::uint64_t place = a.task_place;
   lock.unlock();
-  host::sys::pass_turn(place);
+  tell_turn(a, place);
   task();
   lock.lock();
   if (--a.task_workers == 0) a.main.notify_one();
@@ -246,11 +223,36 @@ void stop_all(ReadAhead& a) {
   {
     const std::lock_guard lock(a.mutex);
     a.stop.store(true);
-    // Passes not taken, or not run again alone, will not run: none waits for them in a test build.
-    for (std::uint64_t seq = a.first; seq < a.handed; ++seq) host::sys::pass_ended(seq);
+    // Passes not taken, or not run again alone, will not run: an observer waits for none of them.
+    for (std::uint64_t seq = a.first; seq < a.handed; ++seq) tell_ended(a, seq);
     a.next_take = a.published = a.handed;
   }
   a.work.notify_all();
+}
+
+// Runs task on the main thread and at once on up to most workers, all of them idle while a large
+// file's pass runs, and returns once each has left it. place: the pass's.
+void on_workers(ReadAhead& a, const std::function<void()>& task, std::size_t most, std::uint64_t place) {
+  {
+    const std::lock_guard lock(a.mutex);
+    a.task = &task;
+    a.task_seats = std::min(most, a.threads.size());
+    a.task_place = place;
+  }
+  if (most > 0) a.work.notify_all();
+  task();
+  std::unique_lock lock(a.mutex);
+  a.task_seats = 0;  // a worker that wakes only now has nothing to join
+  a.main.wait(lock, [&a] { return a.task_workers == 0; });
+  a.task = nullptr;
+}
+
+// The threads that read the pieces of the large file of pass place: the main thread and the idle
+// workers.
+PieceReaders piece_readers(ReadAhead& a, std::uint64_t place) {
+  return PieceReaders{a.threads.size(), [&a, place](const std::function<void()>& task, std::size_t most) {
+                        on_workers(a, task, most, place);
+                      }};
 }
 
 // Runs a pass again on the main thread, alone, with no worker holding a file meanwhile: its open's
@@ -260,19 +262,17 @@ void run_alone(ReadAhead& a, Slot& slot, std::span<std::uint8_t, READ_CHUNK> own
   {
     std::unique_lock lock(a.mutex);
     a.paused.store(true);
-    // A test build that keeps calls in turn holds the workers' calls of later passes until this
-    // one has ended, its second run too: they may be waiting on it.
-    if (!host::sys::keeps_turns()) a.main.wait(lock, [&a] { return a.running == 0; });
+    // An observer that keeps the passes in turn holds the workers' calls of later passes until
+    // this one has ended, its second run too: they may be waiting on it.
+    if (a.observer == nullptr) a.main.wait(lock, [&a] { return a.running == 0; });
   }
-  host::sys::pass_turn(seq);
-  Reader here{own_buffer, nullptr, slot.result.retry_alone};
-  if (slot.result.large) {  // read in pieces by the idle workers, as a file its search found large
-    here.pieces = &a;
-    here.place = seq;
-  }
+  tell_turn(a, seq);
+  Reader here{own_buffer, nullptr, slot.result.again};
+  const PieceReaders readers = piece_readers(a, seq);
+  if (slot.result.again == Again::large) here.pieces = &readers;  // as a file its search found large
   slot.result = slot.pass(here);
-  host::sys::pass_ended(seq);
-  host::sys::pass_turn(a.handed);
+  tell_ended(a, seq);
+  tell_turn(a, a.handed);
   {
     const std::lock_guard lock(a.mutex);
     a.paused.store(false);
@@ -304,8 +304,7 @@ bool print_done(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buffer, co
       stop_all(a);
       std::rethrow_exception(error);
     }
-    if (slot.result.retry_alone || slot.result.at_its_turn || slot.result.large)
-      run_alone(a, slot, own_buffer, a.first);
+    if (slot.result.again != Again::no) run_alone(a, slot, own_buffer, a.first);
     go_on = print(slot.result);
     // The result's strings are let go by the worker that fills the slot next, which made them;
     // large ones now.
@@ -328,30 +327,23 @@ void run_here(ReadAhead& a, FilePass& pass, std::uint64_t size, std::span<std::u
   while (a.first < a.handed)
     if (!print_done(a, own_buffer, print, true)) return;
   const std::uint64_t seq = a.handed;
-  host::sys::pass_turn(seq);
+  tell_turn(a, seq);
+  const PieceReaders readers = piece_readers(a, seq);
   Reader here{own_buffer};
-  here.pieces = &a;
+  here.pieces = &readers;
   here.size = size;
-  here.place = seq;
   PassResult result = pass(here);
-  host::sys::pass_ended(seq);
+  tell_ended(a, seq);
   a.first = a.handed = seq + 1;
   {
     const std::lock_guard lock(a.mutex);
     a.next_take = a.published = a.handed;
   }
-  host::sys::pass_turn(a.handed);
+  tell_turn(a, a.handed);
   if (!print(result)) stop_all(a);
 }
 
 }  // namespace
-
-OwnOutput own_output(const Reader& reader, host::Handle file) {
-  if (!host::is_standard_output(file)) return OwnOutput::no;
-  if (reader.ahead != nullptr) return OwnOutput::at_its_turn;
-  std::fflush(stdout);  // every block before this one has been printed
-  return OwnOutput::written;
-}
 
 void ReadAheadEnd::operator()(ReadAhead* ahead) const {
   const std::unique_ptr<ReadAhead> owned(ahead);
@@ -361,24 +353,22 @@ void ReadAheadEnd::operator()(ReadAhead* ahead) const {
 
 namespace {
 
-// What reading ahead with this many workers may take besides what one file at a time takes: each
-// worker's stack, read buffer, slots of the ring and what its pass holds; and what may wait to be
-// printed.
-std::size_t pool_bytes(std::size_t workers) {
-  return workers * (THREAD_STACK + READ_CHUNK + WAITING_PER_WORKER * sizeof(Slot) + PASS_BYTES) + WAITING_BYTES;
-}
+// What reading ahead takes for each worker besides what one file at a time takes: its stack, read
+// buffer, slots of the ring and what its pass holds; and, for all of them, what may wait to be
+// printed (WAITING_BYTES).
+constexpr std::size_t WORKER_BYTES = THREAD_STACK + READ_CHUNK + WAITING_PER_WORKER * sizeof(Slot) + PASS_BYTES;
 
 // Makes the workers, as many as were asked for and fit and can be made; false when there are none.
 bool start_workers(ReadAhead& a) {
-  std::size_t workers = a.wanted;
-  // In a limited address space (ulimit -v) reading ahead takes at most a quarter of what is left
-  // once the search has listed its directory, so that what one file at a time needs stays free;
-  // with too little left, this file name's matches are read one at a time.
-  if (const std::size_t spare = host::spare_address_space(); spare != SIZE_MAX) {
+  // In a limited address space (ulimit -v) reading ahead takes what fits in what is left once the
+  // search has listed its directory; with too little left, this file name's matches are read one at
+  // a time.
+  const std::size_t spare = host::spare_address_space();
+  if (spare != SIZE_MAX) {
     a.limited = true;
     host::share_one_heap();
-    while (workers > 1 && pool_bytes(workers) > spare / 4) --workers;
   }
+  const std::size_t workers = workers_that_fit(a.wanted, spare, WORKER_BYTES, WAITING_BYTES);
   if (workers <= 1) return false;
   try {
     a.ring = std::vector<Slot>(workers * WAITING_PER_WORKER);
@@ -402,21 +392,18 @@ bool start_workers(ReadAhead& a) {
 }  // namespace
 
 ReadAheadPtr start_read_ahead() {
-  std::size_t wanted = jobs_asked();
-  const bool chosen = wanted == 0;
-  if (chosen) wanted = std::min(2 * host::processors(), std::max(host::processors(), DEFAULT_WORKERS));
-  const std::size_t spare = host::spare_descriptors();
-  if (spare != SIZE_MAX)
-    wanted = std::min(wanted, spare > DESCRIPTORS_KEPT ? (spare - DESCRIPTORS_KEPT) / DESCRIPTORS_PER_WORKER : 0);
-  if (wanted <= 1) return nullptr;
+  const WorkerPlan plan =
+      plan_workers(WorkerInputs{std::getenv("FENSUM_JOBS"), host::processors(), host::spare_descriptors()});
+  if (plan.workers <= 1) return nullptr;
 
   ReadAheadPtr ahead(std::make_unique<ReadAhead>().release());
-  ahead->wanted = wanted;
-  ahead->until_waits = chosen && host::processors() == 1;
+  ahead->wanted = plan.workers;
+  ahead->until_waits = plan.until_waits;
   ahead->waits = host::thread_waits();
-  // A test build that keeps calls in turn may hold the main thread until every pass handed in has
-  // ended: each pass is published at once.
-  if (host::sys::keeps_turns()) ahead->batch = 1;
+  // An observer that keeps the passes in turn may hold the main thread until every pass handed in
+  // has ended: each pass is published at once.
+  ahead->observer = pass_observer;
+  if (ahead->observer != nullptr) ahead->batch = 1;
   return ahead;
 }
 
@@ -487,7 +474,7 @@ void read_ahead(ReadAhead& a, FilePass pass, std::size_t bytes, std::uint64_t si
   a.handed = seq + 1;
   if (a.handed - a.published >= a.batch) publish(a, a.batch == 1);
   if (slot_of(a, a.first).done.load() && !print_done(a, own_buffer, print, false)) return;
-  host::sys::pass_turn(a.handed);
+  tell_turn(a, a.handed);
 }
 
 void finish_read_ahead(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print) {
@@ -496,19 +483,4 @@ void finish_read_ahead(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> own_buf
   if (a.limited && !a.stop.load()) end_workers(a);
 }
 
-std::size_t read_ahead_workers(const ReadAhead& a) { return a.threads.size(); }
-
-void on_workers(ReadAhead& a, const std::function<void()>& task, std::size_t most, std::uint64_t place) {
-  {
-    const std::lock_guard lock(a.mutex);
-    a.task = &task;
-    a.task_seats = std::min(most, a.threads.size());
-    a.task_place = place;
-  }
-  if (most > 0) a.work.notify_all();
-  task();
-  std::unique_lock lock(a.mutex);
-  a.task_seats = 0;  // a worker that wakes only now has nothing to join
-  a.main.wait(lock, [&a] { return a.task_workers == 0; });
-  a.task = nullptr;
-}
+void observe_passes(const PassObserver* observer) { pass_observer = observer; }

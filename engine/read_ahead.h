@@ -1,14 +1,15 @@
-// Reading ahead: the matches of each file name on the command line are read on worker threads
-// while the main thread prints their results in the order, and with the bytes and status, of
-// reading one file at a time.
+// Reading ahead: the pool. The passes of a run (the matches of each pattern, the files of a tree)
+// are read on worker threads while the main thread prints their results in the order, and with the
+// bytes and status, of reading one file at a time.
 // A build without threads (the DOS and OS/2 programs, __DOS__ and __OS2__) reads one file at a time
-// and compiles none of this but Reader and read_file.
+// and compiles none of this but Reader and LARGE_FILE.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
 #include "engine/pass.h"
+#include "engine/pass_result.h"
 #include "host/file.h"
 
 #if !defined(__DOS__) && !defined(__OS2__)
@@ -19,40 +20,22 @@
 #include <functional>
 #include <memory>
 
-#include "driver/report_block.h"
 #include "engine/pieces.h"
 #endif
 
 struct ReadAhead;
+struct PieceReaders;
 
 // Where a pass runs: its read buffer, and whether on a worker.
 struct Reader {
   std::span<std::uint8_t, READ_CHUNK> buffer;
   ReadAhead* ahead = nullptr;  // on a worker, its pool; none: the main thread
-  bool again = false;          // the pass runs again alone, its open having failed once on a worker
-  // A large file's pass on the main thread: the pool whose idle workers read its pieces, the size
-  // its search found (0: none) and its place in the run. None: the file is read front to back.
-  ReadAhead* pieces = nullptr;
+  Again again = Again::no;     // why the pass runs again alone on the main thread, if it does
+  // A large file's pass on the main thread: the threads that read its pieces (the pool's idle
+  // workers) and the size its search found (0: none). None: the file is read front to back.
+  const PieceReaders* pieces = nullptr;
   std::uint64_t size = 0;
-  std::uint64_t place = 0;
 };
-
-// Opens with open(), which gives an error (0 for none). An open that failed as another pass of the
-// run can make it fail (passing(error): no descriptor left, a lock on the same file) is tried twice
-// in every mode, so that a failure that passes meanwhile ends alike whether the run reads one file
-// at a time or ahead: on the main thread the second try follows at once; on a worker retry_alone
-// is set, and the pass runs again alone on the main thread at its turn, no other pass holding a
-// file (PassResult::retry_alone).
-template <class Open, class Passing>
-auto open_twice(const Reader& reader, Open&& open, Passing&& passing, bool& retry_alone) {
-  const auto error = open();
-  if (!passing(error)) return error;
-  if (reader.ahead != nullptr) {
-    retry_alone = true;
-    return error;
-  }
-  return reader.again ? error : open();
-}
 
 // Files of more than this many bytes, by the size their search found, are read alone: on the main
 // thread in the order of their passes, once every pass before them has been printed, in pieces by
@@ -61,35 +44,13 @@ inline constexpr std::uint64_t LARGE_FILE = 4u << 20;
 
 #if defined(FENSUM_READS_AHEAD)
 
-// What a pass does with the file it has just opened when that is the program's own standard output,
-// which must hold everything printed before the pass's block, and nothing after, while it is read:
-// so its block is the same one file at a time as on many workers, and in every run.
-enum class OwnOutput {
-  no,           // another file: read it
-  written,      // the output so far has been written out (the pass runs on the main thread): read it
-  at_its_turn,  // on a worker: close it and return at_its_turn(), to run again on the main thread
-};
-OwnOutput own_output(const Reader& reader, host::Handle file);
-
-// The result of a pass that runs again alone on the main thread at its turn.
-inline PassResult at_its_turn() {
-  PassResult result;
-  result.at_its_turn = true;
-  return result;
-}
-
 // Whether a pass leaves its file, found to hold size bytes before its open, to be read alone: on a
 // worker a file of more than LARGE_FILE bytes whose search did not give its size is opened by no
-// worker; the pass returns read_alone(), and runs again on the main thread at its turn, with no
-// other pass reading, as a file its search found large. What the pass queried before stays with
-// it, so that its second run makes none of those calls again.
+// worker; the pass returns run_again(Again::large), and runs again on the main thread at its turn,
+// with no other pass reading, as a file its search found large. What the pass queried before stays
+// with it, so that its second run makes none of those calls again.
 inline bool leaves_to_read_alone(const Reader& reader, std::uint64_t size) {
   return reader.ahead != nullptr && size > LARGE_FILE;
-}
-inline PassResult read_alone() {
-  PassResult result;
-  result.large = true;
-  return result;
 }
 
 // One file pass: opens, queries, reads and closes one match, and says what to print.
@@ -100,10 +61,9 @@ struct ReadAheadEnd {
 };
 using ReadAheadPtr = std::unique_ptr<ReadAhead, ReadAheadEnd>;
 
-// Readies as many workers as FENSUM_JOBS asks for (by default two per processor, at most eight or
-// one per processor, whichever is more) and the descriptors left allow; none when that is one or
-// fewer. Without FENSUM_JOBS on one processor they are made only once the main thread has waited
-// for the disk.
+// Readies as many workers as plan_workers gives for FENSUM_JOBS, the processors and the descriptors
+// left; none when that is one or fewer. Without FENSUM_JOBS on one processor they are made only
+// once the main thread has waited for the disk. The pool keeps the observer set by observe_passes.
 ReadAheadPtr start_read_ahead();
 
 // Whether workers read the matches: they are made at the first match of the run, once its search
@@ -124,31 +84,23 @@ using PrintPass = std::function<bool(PassResult&)>;
 // to be printed, or too many bytes: bytes is about what the pass and its result hold until it is
 // printed. A pass of a file whose search found more than LARGE_FILE bytes (size; 0 where the search
 // does not give it) runs on the main thread, with own_buffer, once every pass before it has been
-// printed. A pass whose open failed as another pass can make it fail (retry_alone), whose file is
-// the program's own output (at_its_turn), or that found its file large (read_alone) runs again on
-// the main thread, with own_buffer, at its turn and once no other pass holds a file. After print
-// gave false, nothing more is read or printed.
+// printed. A pass whose result says it runs again (PassResult::again) runs again on the main
+// thread, with own_buffer, at its turn and once no other pass holds a file. After print gave false,
+// nothing more is read or printed.
 void read_ahead(ReadAhead& ahead, FilePass pass, std::size_t bytes, std::uint64_t size,
                 std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print);
 
 // Prints every result still due, in order: no pass is left when it returns.
 void finish_read_ahead(ReadAhead& ahead, std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print);
 
-// The workers made.
-std::size_t read_ahead_workers(const ReadAhead& ahead);
-
-// Runs task on the main thread and at once on up to most workers, all of them idle while a large
-// file's pass runs, and returns once each has left it. place: the pass's (host::sys::pass_turn).
-void on_workers(ReadAhead& ahead, const std::function<void()>& task, std::size_t most, std::uint64_t place);
-
 #endif
 
-// Reads the file open as file as read_pass does, with read_chunk(buffer, count); a large file's pass
-// reads it in pieces on every worker.
-template <class ReadChunkFn>
-ReadResult read_file(Reader& reader, [[maybe_unused]] host::Handle file, ReadChunkFn&& read_chunk) {
 #if defined(FENSUM_READS_AHEAD)
-  if (reader.pieces != nullptr) return read_pieces(*reader.pieces, file, reader.size, reader.place, reader.buffer);
-#endif
+// Reads file as read_pass does, with read_chunk(buffer, count); a large file's pass reads it in
+// pieces on every worker.
+template <class ReadChunkFn>
+ReadResult read_file(Reader& reader, const host::File& file, ReadChunkFn&& read_chunk) {
+  if (reader.pieces != nullptr) return read_pieces(*reader.pieces, file, reader.size, reader.buffer);
   return read_pass(reader.buffer, read_chunk);
 }
+#endif

@@ -18,14 +18,29 @@ inline constexpr Handle NO_HANDLE = -1;
 
 Error close_handle(Handle handle);
 
-// An open file that is closed when it goes out of scope.
+// What the open of a file found, kept with it until its close: its status, which a status query
+// answers with so that each file is queried once, and its read position, the bytes read since,
+// which tells a read that delivers fewer bytes than asked for whether it has met the end.
+struct OpenStatus {
+  bool known = false;  // size, modified and identity are the file's, as its open found them
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // the last-write time, in the host's own count
+  std::uint64_t device = 0, inode = 0;
+  std::uint64_t position = 0;  // the bytes read from the file since its open
+};
+
+// An open file that is closed when it goes out of scope, with what its open found.
 class File {
  public:
   File() = default;
-  explicit File(Handle handle) : handle_(handle) {}
-  File(File&& other) noexcept : handle_(std::exchange(other.handle_, NO_HANDLE)) {}
+  explicit File(Handle handle, OpenStatus opened = {}) : handle_(handle), opened_(opened) {}
+  File(File&& other) noexcept
+      : handle_(std::exchange(other.handle_, NO_HANDLE)), opened_(std::exchange(other.opened_, OpenStatus{})) {}
   File& operator=(File&& other) noexcept {
-    if (this != &other) reset(std::exchange(other.handle_, NO_HANDLE));
+    if (this != &other) {
+      reset(std::exchange(other.handle_, NO_HANDLE));
+      opened_ = std::exchange(other.opened_, OpenStatus{});
+    }
     return *this;
   }
   File(const File&) = delete;
@@ -34,14 +49,21 @@ class File {
 
   Handle get() const { return handle_; }
   explicit operator bool() const { return handle_ != NO_HANDLE; }
-  Handle release() { return std::exchange(handle_, NO_HANDLE); }
+  Handle release() {
+    opened_ = OpenStatus{};
+    return std::exchange(handle_, NO_HANDLE);
+  }
   void reset(Handle handle = NO_HANDLE) {
     if (handle_ != NO_HANDLE) close_handle(handle_);
     handle_ = handle;
+    opened_ = OpenStatus{};
   }
+  const OpenStatus& opened() const { return opened_; }
+  OpenStatus& opened() { return opened_; }
 
  private:
   Handle handle_ = NO_HANDLE;
+  OpenStatus opened_;
 };
 
 // What an open lets other processes do with the file while it is open.
@@ -74,10 +96,10 @@ inline Error open_file(std::string_view path, Share share, File& out) {
   return open_file(path, share, out, names_ignoring_case, in_directory);
 }
 
-// Reads until buffer is full or the file ends, retrying interrupted and partial reads; a read that
-// would have to wait fails with Error::would_block. count is what was delivered; fewer than
-// buffer.size() bytes with Error::none means the end of the file.
-Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count);
+// Reads until buffer is full or the file ends, retrying interrupted and partial reads, and moves
+// the file's read position on; a read that would have to wait fails with Error::would_block. count
+// is what was delivered; fewer than buffer.size() bytes with Error::none means the end of the file.
+Error read_full(File& file, std::span<std::uint8_t> buffer, std::size_t& count);
 
 // Reads at offset, without moving the file's position, until buffer is full or the file ends,
 // retrying interrupted and partial reads; count is what was delivered. Where without_waiting is
@@ -96,8 +118,8 @@ Error read_at(Handle file, std::uint64_t offset, std::span<std::uint8_t> buffer,
 // already (FILE_FLAG_SEQUENTIAL_SCAN).
 void will_read_in_order(Handle file);
 
-// The size that the open of file found, on the thread that opened it; 0 where it is not known.
-std::uint64_t opened_size(Handle file);
+// The size that the open of file found; 0 where it is not known.
+std::uint64_t opened_size(const File& file);
 
 // A handle to file, which another thread opened, for the calling thread to read it through: file
 // itself where the thread has the process's descriptors, else a copy of it in the thread's own
@@ -106,11 +128,15 @@ std::uint64_t opened_size(Handle file);
 Handle handle_here(Handle file);
 void release_handle_here(Handle file, Handle here);
 
-// The status of an open file.
-Error file_status(Handle file, Status& status);
+// The status of an open file: the one its open found, where it is kept, else queried now and kept.
+Error file_status(File& file, Status& status);
 
 // Whether file is the one this process's standard output writes to: the same file on the same
 // device (volume). Never where standard output is no regular file.
-bool is_standard_output(Handle file);
+bool is_standard_output(const File& file);
+
+// Tells that file has changed since its open (the run has written to it): what its open found is
+// let go of, so that its status is queried anew.
+void forget_opened(File& file);
 
 }  // namespace host

@@ -1,5 +1,6 @@
-// The host calls the POSIX host layer makes, and the read buffer's allocation. The programs link the
-// host's own (posix/sys.cpp); the test builds link posix/fault.cpp, which can make each of them fail.
+// The host calls the POSIX host layer makes, and the read buffer's allocation: a seam where a test
+// build links calls of its own (tests/faults/fault_host.cpp), which can make each of them fail. The
+// programs link the host's own (posix/sys.cpp).
 #pragma once
 
 #include <cstddef>
@@ -42,17 +43,5 @@ int getrlimit_nofile(struct rlimit* limit);  // getrlimit(RLIMIT_NOFILE, limit)
 
 // Gives nothing (a null pointer) when the buffer cannot be had.
 std::unique_ptr<std::uint8_t[]> allocate(std::size_t size);
-
-// The order of reading one file at a time, for a test build whose calls fail by count: the thread
-// that runs file pass k of the run (from 0) says so with pass_turn(k), the main thread with the
-// number of passes it has handed out; pass_ended(k) tells that pass k has ended (or will never
-// run). A steered call then waits until every pass before the caller's has ended, so that each
-// counted call comes in the order the one-at-a-time program makes it. The programs' own calls
-// ignore this.
-void pass_turn(std::uint64_t position);
-void pass_ended(std::uint64_t pass);
-// True in such a test build: the main thread may then wait, at a call of its own, for every pass
-// it has handed out to end.
-bool keeps_turns();
 
 }  // namespace host::sys

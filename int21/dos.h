@@ -97,6 +97,6 @@ Error stream_open(std::string_view path, std::string_view mode, Stream& stream);
 std::size_t stream_read(std::span<std::uint8_t> buffer, std::size_t item_size, std::size_t count, Stream& stream);
 void stream_close(Stream& stream);
 // Get file date and time (5700h), and the size (a seek to the end, 4202h), of the open stream.
-Error stream_stamp(const Stream& stream, std::uint16_t& date, std::uint16_t& time, std::uint64_t& size);
+Error stream_stamp(Stream& stream, std::uint16_t& date, std::uint16_t& time, std::uint64_t& size);
 
 }  // namespace dos

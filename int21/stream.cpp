@@ -61,16 +61,16 @@ std::size_t stream_read(std::span<std::uint8_t> buffer, std::size_t item_size, s
   if (item_size == 0 || count == 0) return 0;
   const std::size_t items = std::min(count, buffer.size() / item_size);
   std::size_t delivered = 0;
-  if (host::read_full(stream.file.get(), buffer.first(items * item_size), delivered) != host::Error::none)
+  if (host::read_full(stream.file, buffer.first(items * item_size), delivered) != host::Error::none)
     stream.error = true;
   return delivered / item_size;
 }
 
 void stream_close(Stream& stream) { stream.file.reset(); }
 
-Error stream_stamp(const Stream& stream, std::uint16_t& date, std::uint16_t& time, std::uint64_t& size) {
+Error stream_stamp(Stream& stream, std::uint16_t& date, std::uint16_t& time, std::uint64_t& size) {
   host::Status status;
-  if (const host::Error error = host::file_status(stream.file.get(), status); error != host::Error::none)
+  if (const host::Error error = host::file_status(stream.file, status); error != host::Error::none)
     return file_error(error);
   date = status.stamp.date;
   time = status.stamp.time;

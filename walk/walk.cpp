@@ -11,6 +11,8 @@
 
 #include "driver/directory_prefix.h"
 #include "driver/report_block.h"
+#include "engine/file_pass.h"
+#include "engine/hand_out.h"
 #include "host/capacity.h"
 #include "host/current_directory.h"
 #include "host/file.h"
@@ -37,45 +39,41 @@ std::string item_line(std::string_view what, std::string_view path) {
   return line;
 }
 
-// The file pass of fensum, over an entry of a directory's listing: the open with all others
-// denied, the status query and the read.
-PassResult file_pass(Reader& reader, const host::Listing& listing, const host::Entry& entry,
-                     const std::string& full_path, const TreeWalk& walk) {
-  host::File file;
-  bool retry_alone = false;
-  if (const host::Error opened = open_twice(
-          reader, [&] { return host::open_entry(listing, entry, host::Share::deny_read_write, file); },
-          // No descriptor left, or a lock: another pass's file may have been the cause.
-          [](host::Error error) {
-            return error == host::Error::too_many_open_files || error == host::Error::sharing_violation;
-          },
-          retry_alone);
-      opened != host::Error::none) {
-    PassResult result = failure_line("\n" + std::string(CANT_OPEN) + shown(full_path) + "\n\n");
-    result.retry_alone = retry_alone;
-    return result;
+// An entry of a directory's listing, opened as fensum opens a match: with all others denied.
+struct ListedFile {
+  using Error = host::Error;
+  static constexpr FileErrors<Error> ERRORS{Error::too_many_open_files, Error::sharing_violation, Error::read_fault};
+
+  const host::Listing& listing;
+  const host::Entry& entry;
+  const TreeWalk& walk;
+  host::File file{};
+
+  Error open() { return host::open_entry(listing, entry, host::Share::deny_read_write, file); }
+  host::File& host_file() { return file; }
+  bool status(StampFields& stamp, bool /*written: the query is made after it*/) {
+    host::Status status;
+    if (host::file_status(file, status) != Error::none) return false;
+    stamp = StampFields{status.stamp.date, status.stamp.time, status.size};
+    return true;
   }
-  // A report written into the tree it checks holds everything printed before its block.
-  if (own_output(reader, file.get()) == OwnOutput::at_its_turn) return at_its_turn();
-  host::Status status;  // stays cleared when the query fails; the block shows it, and the run fails
-  const bool queried = host::file_status(file.get(), status) == host::Error::none;
-  const host::Handle handle = file.get();
-  const ReadResult read = read_file(reader, handle, [handle](std::span<std::uint8_t> buffer, std::size_t& count) {
-    return host::read_full(handle, buffer, count) == host::Error::none;
-  });
-  file.reset();
-  if (read.failed) return failure_line("\n" + std::string(CANT_READ) + shown(full_path) + "\n\n");
-  if (walk.file_done) walk.file_done(read.byte_count);
-  PassResult result{{}, queried ? 0 : 2};
-  const BlockFields block{read.byte_count, StampFields{status.stamp.date, status.stamp.time, status.size}, read.crcs};
-  if (walk.unprinted_blocks) {
-    result.text = shown(full_path);
-    result.block = block;
-  } else {
-    print_shown_block(shown(full_path), block, result.text);
+  bool read(std::span<std::uint8_t> buffer, std::size_t& count) {
+    return host::read_full(file, buffer, count) == Error::none;
   }
-  return result;
-}
+  void close() { file.reset(); }
+  static std::string failure(std::string_view words, Error /*error*/, const std::string& path) {
+    return item_line(words, path);
+  }
+  void report(PassResult& result, const std::string& full_path, const BlockFields& block) const {
+    if (walk.file_done) walk.file_done(block.byte_count);
+    if (walk.unprinted_blocks) {
+      result.text = shown(full_path);
+      result.block = block;
+    } else {
+      print_shown_block(shown(full_path), block, result.text);
+    }
+  }
+};
 
 // A directory being walked: its listing, whose directory stays open while its subdirectories are
 // walked, unless descriptors run short; it is then opened again from its parent, and must be the
@@ -120,7 +118,7 @@ void hand_out(Walker& w, FilePass pass, std::uint64_t size = 0) {
   const bool lead = std::exchange(w.lead, false);
   auto item = [pass = std::move(pass), lead](Reader& reader) {
     PassResult result = pass(reader);
-    if (lead && !result.at_its_turn) {
+    if (lead && result.again == Again::no) {
       // The empty line comes first: an unprinted block is printed here.
       std::string text(1, '\n');
       if (result.block)
@@ -132,17 +130,8 @@ void hand_out(Walker& w, FilePass pass, std::uint64_t size = 0) {
     return result;
   };
   TreeWalk& walk = w.walk;
-  if (walk.ahead != nullptr && workers_at_hand(*walk.ahead)) {
-    // What the pass holds until its result is printed: its path, twice in the block's text, and
-    // the result and the pass's own record.
-    const std::size_t bytes = 3 * w.path.size() + sizeof(PassResult) + sizeof(item);
-    read_ahead(*walk.ahead, std::move(item), bytes, size, walk.buffer,
-               [&walk](PassResult& result) { return print(walk, result); });
-    return;
-  }
-  Reader here{walk.buffer};
-  PassResult result = item(here);
-  print(walk, result);
+  ::hand_out(Passes{walk.buffer, walk.ahead}, std::move(item), w.path.size(), size,
+             [&walk](PassResult& result) { return print(walk, result); });
 }
 
 void hand_out_line(Walker& w, std::string line, int status) {
@@ -152,8 +141,7 @@ void hand_out_line(Walker& w, std::string line, int status) {
 // Prints every result still due: no listing is held by one any longer.
 void drain(Walker& w) {
   TreeWalk& walk = w.walk;
-  if (walk.ahead != nullptr)
-    finish_read_ahead(*walk.ahead, walk.buffer, [&walk](PassResult& result) { return print(walk, result); });
+  ::drain(Passes{walk.buffer, walk.ahead}, [&walk](PassResult& result) { return print(walk, result); });
   w.held_by_results = 0;
 }
 
@@ -251,7 +239,8 @@ void enter(Walker& w, host::Directory directory, const host::Identity& identity,
     hand_out(
         w,
         [files, i, full_path = w.path + files->entries[i].name, &walk = std::as_const(w.walk)](Reader& reader) {
-          return file_pass(reader, *files, files->entries[i], full_path, walk);
+          ListedFile file{*files, files->entries[i], walk};
+          return file_pass(reader, file, full_path);
         },
         files->entries[i].listed.size);
   }

@@ -1,34 +1,41 @@
-// A large file read in pieces by the workers gives what reading it front to back gives, whatever
-// its size against the pieces and whatever size its search found.
+// A large file read in pieces by several threads gives what reading it front to back gives,
+// whatever its size against the pieces and whatever size its search found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "engine/read_ahead.h"
+#include "engine/pieces.h"
+#include "host/file.h"
 
 namespace {
 
-ReadResult front_to_back(host::Handle file, std::span<std::uint8_t, READ_CHUNK> buffer) {
-  return read_pass(buffer, [file](std::span<std::uint8_t> part, std::size_t& count) {
+ReadResult front_to_back(host::File& file, std::span<std::uint8_t, READ_CHUNK> buffer) {
+  return read_pass(buffer, [&file](std::span<std::uint8_t> part, std::size_t& count) {
     return host::read_full(file, part, count) == host::Error::none;
   });
 }
 
+// The calling thread and up to five more, made for each task.
+PieceReaders six_threads() {
+  return PieceReaders{5, [](const std::function<void()>& task, std::size_t most) {
+                        std::vector<std::thread> threads;
+                        for (std::size_t i = 0; i < std::min<std::size_t>(most, 5); ++i) threads.emplace_back(task);
+                        task();
+                        for (std::thread& thread : threads) thread.join();
+                      }};
+}
+
 TEST(ReadPieces, TheSameAsFrontToBack) {
-#if defined(_WIN32)
-  _putenv_s("FENSUM_JOBS", "6");
-#else
-  setenv("FENSUM_JOBS", "6", 1);
-#endif
-  const ReadAheadPtr ahead = start_read_ahead();
-  ASSERT_TRUE(ahead);
-  ASSERT_TRUE(workers_at_hand(*ahead));
+  const PieceReaders readers = six_threads();
   const std::filesystem::path path =
       std::filesystem::temp_directory_path() / ("read_pieces_test_" + std::to_string(std::random_device()()));
   std::vector<std::uint8_t> own(READ_CHUNK);
@@ -57,8 +64,8 @@ TEST(ReadPieces, TheSameAsFrontToBack) {
     host::File pieces, whole;
     ASSERT_EQ(host::open_file(path.string(), host::Share::compatibility, pieces), host::Error::none);
     ASSERT_EQ(host::open_file(path.string(), host::Share::compatibility, whole), host::Error::none);
-    const ReadResult read = read_pieces(*ahead, pieces.get(), c.found, 0, buffer);
-    const ReadResult expected = front_to_back(whole.get(), buffer);
+    const ReadResult read = read_pieces(readers, pieces, c.found, buffer);
+    const ReadResult expected = front_to_back(whole, buffer);
     EXPECT_FALSE(read.failed) << c.size;
     EXPECT_EQ(read.byte_count, c.size) << c.size << " found " << c.found;
     EXPECT_EQ(read.crcs.crc16, expected.crcs.crc16) << c.size << " found " << c.found;

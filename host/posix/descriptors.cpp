@@ -1,9 +1,9 @@
 // Descriptor tables of their own for the threads that read ahead. Threads that share one table take
 // its lock for every open and close, and every call on a descriptor counts a reference to it: on
-// many small files, with every processor opening and closing at once, the workers spent a fifth of
-// their time spinning on that lock (perf). A worker that unshares the table opens, reads and closes
-// in a table no other thread touches; the directories of the searches stay in the process's table,
-// which the main thread keeps, and each worker takes a copy of the ones it opens files through.
+// many small files, with every processor opening and closing at once, they contend for that lock.
+// A worker that unshares the table opens, reads and closes in a table no other thread touches; the
+// directories of the searches stay in the process's table, which the main thread keeps, and each
+// worker takes a copy of the ones it opens files through.
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -59,8 +59,8 @@ int process_fd() {
 // A copy, in the calling thread's table, of descriptor fd of the main thread's (the process's).
 int copy_of(int fd) { return static_cast<int>(::syscall(SYS_pidfd_getfd, process_fd(), fd, 0)); }
 
-// Closes descriptors first to last of the calling thread's table; false where the host cannot
-// (close_range came after pidfd_getfd).
+// Closes descriptors first to last of the calling thread's table; false where the host cannot (a
+// kernel may have pidfd_getfd without close_range).
 bool close_numbers(unsigned first, unsigned last) {
 #if defined(SYS_close_range)
   return first > last || ::syscall(SYS_close_range, first, last, 0) == 0;

@@ -107,8 +107,9 @@ SortKey sort_key(std::string_view name, std::uint32_t index) {
   return key;
 }
 
-// Sorts entries by name_before: by their keys, and by whole names only where the keys agree. Names
-// compared one character at a time took 6 ms of a search of 20,000 names; keys a third of that.
+// Sorts entries by name_before: by their keys, and by whole names only where the keys agree. A key
+// compares the first sixteen characters in two integer comparisons, where names compared one
+// character at a time take a loop and a case fold for each.
 void sort_by_name(std::vector<Named>& entries) {
   std::vector<SortKey> keys;
   keys.reserve(entries.size());

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,42 +20,6 @@ namespace host {
 namespace {
 
 constexpr int OPEN_FLAGS = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-
-// A file open here, from its open to its close: the status its open took once it was locked, which
-// its status query answers with, so that each file is queried once; and the bytes read from it
-// since, which tell a read that delivers fewer bytes than asked for whether it has met the end.
-struct OpenFile {
-  bool open = false;
-  bool known = false;  // size and modified are the file's: taken by the open or by a query since
-  std::uint64_t size = 0;
-  std::time_t modified = 0;
-  dev_t device = 0;
-  ino_t inode = 0;
-  std::uint64_t delivered = 0;
-};
-
-// The files open here, by descriptor, for each thread: a file is opened, read and closed by one
-// thread, and a worker's descriptors may be in a table of its own (own_descriptor_table), where
-// another thread's numbers name other files.
-thread_local std::vector<OpenFile> open_files;
-
-OpenFile* open_file_of(int fd) {
-  return fd >= 0 && static_cast<std::size_t>(fd) < open_files.size() && open_files[static_cast<std::size_t>(fd)].open
-             ? &open_files[static_cast<std::size_t>(fd)]
-             : nullptr;
-}
-
-// Keeps what the open of fd took. Where memory runs out for it, the file is queried and read as
-// though nothing were kept.
-void keep_open_file(int fd, const struct stat& st) {
-  try {
-    if (static_cast<std::size_t>(fd) >= open_files.size()) open_files.resize(static_cast<std::size_t>(fd) + 1);
-  } catch (const std::bad_alloc&) {
-    return;
-  }
-  open_files[static_cast<std::size_t>(fd)] =
-      OpenFile{true, true, static_cast<std::uint64_t>(st.st_size), st.st_mtime, st.st_dev, st.st_ino, 0};
-}
 
 // A record lock over the whole file, of type, held by this open file description.
 struct flock whole_file(short type) {
@@ -108,18 +71,14 @@ Error open_name(const Directory& directory, const std::string& name, Share share
   if (sys::fstat(fd.get(), &st) != 0) return error_of(errno);
   if (!S_ISREG(st.st_mode)) return Error::access_denied;
   if (locked != 0) return error_of(locked);
-  keep_open_file(fd.get(), st);
-  out.reset(fd.release());
+  out = File(fd.release(), OpenStatus{true, static_cast<std::uint64_t>(st.st_size), st.st_mtime,
+                                      static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0});
   return Error::none;
 }
 
 }  // namespace
 
-Error close_handle(Handle handle) {
-  const int fd = static_cast<int>(handle);
-  if (OpenFile* file = open_file_of(fd)) file->open = false;
-  return sys::close(fd) == 0 ? Error::none : error_of(errno);
-}
+Error close_handle(Handle handle) { return sys::close(static_cast<int>(handle)) == 0 ? Error::none : error_of(errno); }
 
 Error open_entry(const Listing& listing, const Entry& entry, Share share, File& out) {
   sys::pause("open");
@@ -143,26 +102,24 @@ Error open_file(std::string_view path, Share share, File& out, Lookup lookup, bo
   return spelt.empty() ? error : open_name(directory, spelt.front(), share, out);
 }
 
-Error file_status(Handle file, Status& status) {
-  const int fd = static_cast<int>(file);
-  std::optional<OpenFile> kept;
-  if (const OpenFile* open = open_file_of(fd); open != nullptr && open->known) kept = *open;
-  if (kept) {
-    status = Status{true, kept->size, pack_local_time(kept->modified)};
+Error file_status(File& file, Status& status) {
+  OpenStatus& opened = file.opened();
+  if (opened.known) {
+    status = Status{true, opened.size, pack_local_time(static_cast<std::time_t>(opened.modified))};
     return Error::none;
   }
   struct stat st;
-  if (sys::fstat(fd, &st) != 0) return error_of(errno);
+  if (sys::fstat(static_cast<int>(file.get()), &st) != 0) return error_of(errno);
   status = status_of(st);
-  if (OpenFile* open = open_file_of(fd)) {
-    open->known = true;
-    open->size = static_cast<std::uint64_t>(st.st_size);
-    open->modified = st.st_mtime;
-  }
+  opened.known = true;
+  opened.size = static_cast<std::uint64_t>(st.st_size);
+  opened.modified = st.st_mtime;
+  opened.device = static_cast<std::uint64_t>(st.st_dev);
+  opened.inode = static_cast<std::uint64_t>(st.st_ino);
   return Error::none;
 }
 
-bool is_standard_output(Handle file) {
+bool is_standard_output(const File& file) {
   struct Identity {
     bool regular = false;
     dev_t device = 0;
@@ -175,29 +132,23 @@ bool is_standard_output(Handle file) {
     return Identity{true, st.st_dev, st.st_ino};
   }();
   if (!output.regular) return false;
-  const int fd = static_cast<int>(file);
-  if (OpenFile* open = open_file_of(fd)) {
-    if (open->device != output.device || open->inode != output.inode) return false;
-    // The run writes to it while it is open: its status is to be queried anew.
-    open->known = false;
-    return true;
-  }
+  const OpenStatus& opened = file.opened();
+  if (opened.known)
+    return opened.device == static_cast<std::uint64_t>(output.device) &&
+           opened.inode == static_cast<std::uint64_t>(output.inode);
   struct stat st;
-  return sys::fstat(fd, &st) == 0 && st.st_dev == output.device && st.st_ino == output.inode;
+  return sys::fstat(static_cast<int>(file.get()), &st) == 0 && st.st_dev == output.device && st.st_ino == output.inode;
 }
+
+void forget_opened(File& file) { file.opened() = OpenStatus{}; }
 
 namespace {
 
-// The bytes of fd up to the size its status gave, where that is known (and not 0, as /proc gives
+// The bytes of file up to the size its open found, where that is known (and not 0, as /proc gives
 // for files that are not empty).
-std::optional<std::uint64_t> bytes_left(int fd) {
-  const OpenFile* open = open_file_of(fd);
-  if (open == nullptr || !open->known || open->size == 0) return std::nullopt;
-  return open->size > open->delivered ? open->size - open->delivered : 0;
-}
-
-void count_delivered(int fd, std::size_t count) {
-  if (OpenFile* open = open_file_of(fd)) open->delivered += count;
+std::optional<std::uint64_t> bytes_left(const OpenStatus& opened) {
+  if (!opened.known || opened.size == 0) return std::nullopt;
+  return opened.size > opened.position ? opened.size - opened.position : 0;
 }
 
 // Fills buffer with read_once(data, size), a read or a read at an offset (bytes, 0 at the end, -1
@@ -234,18 +185,15 @@ Error fill(std::span<std::uint8_t> buffer, std::size_t& count, std::optional<std
 
 }  // namespace
 
-Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count) {
-  const int fd = static_cast<int>(file);
-  const Error error = fill(buffer, count, bytes_left(fd), false,
+Error read_full(File& file, std::span<std::uint8_t> buffer, std::size_t& count) {
+  const int fd = static_cast<int>(file.get());
+  const Error error = fill(buffer, count, bytes_left(file.opened()), false,
                            [fd](std::uint8_t* data, std::size_t size) { return sys::read(fd, data, size); });
-  count_delivered(fd, count);
+  file.opened().position += count;
   return error;
 }
 
-std::uint64_t opened_size(Handle file) {
-  const OpenFile* open = open_file_of(static_cast<int>(file));
-  return open != nullptr && open->known ? open->size : 0;
-}
+std::uint64_t opened_size(const File& file) { return file.opened().known ? file.opened().size : 0; }
 
 Error read_at(Handle file, std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t& count,
               bool without_waiting, std::uint64_t size) {

@@ -35,8 +35,4 @@ std::unique_ptr<std::uint8_t[]> allocate(std::size_t size) {
   return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size]);
 }
 
-void pass_turn(std::uint64_t /*position*/) {}
-void pass_ended(std::uint64_t /*pass*/) {}
-bool keeps_turns() { return false; }
-
 }  // namespace host::sys

@@ -82,8 +82,10 @@ Error fill(Handle file, std::span<std::uint8_t> buffer, std::size_t& count, std:
 
 }  // namespace
 
-Error read_full(Handle file, std::span<std::uint8_t> buffer, std::size_t& count) {
-  return fill(file, buffer, count, std::nullopt);
+Error read_full(File& file, std::span<std::uint8_t> buffer, std::size_t& count) {
+  const Error error = fill(file.get(), buffer, count, std::nullopt);
+  file.opened().position += count;
+  return error;
 }
 
 // Windows cannot tell whether a read would wait for the disk: a read without waiting always gives
@@ -98,15 +100,16 @@ Error read_at(Handle file, std::uint64_t offset, std::span<std::uint8_t> buffer,
 // The open asked for sequential reading (FILE_FLAG_SEQUENTIAL_SCAN), which makes the cache read ahead.
 void will_read_in_order(Handle /*file*/) {}
 
-std::uint64_t opened_size(Handle /*file*/) { return 0; }
+// The open keeps no status here: every query asks the system.
+std::uint64_t opened_size(const File& /*file*/) { return 0; }
 
 // A handle serves every thread of the process.
 Handle handle_here(Handle file) { return file; }
 void release_handle_here(Handle /*file*/, Handle /*here*/) {}
 
-Error file_status(Handle file, Status& status) {
+Error file_status(File& file, Status& status) {
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle_of(file), &info)) return win32::error_of(GetLastError());
+  if (!GetFileInformationByHandle(handle_of(file.get()), &info)) return win32::error_of(GetLastError());
   status.regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   status.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   status.stamp = win32::pack_local_time((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
@@ -114,7 +117,7 @@ Error file_status(Handle file, Status& status) {
   return Error::none;
 }
 
-bool is_standard_output(Handle file) {
+bool is_standard_output(const File& file) {
   struct Identity {
     bool regular = false;
     DWORD volume = 0, index_high = 0, index_low = 0;
@@ -129,8 +132,10 @@ bool is_standard_output(Handle file) {
   }();
   if (!output.regular) return false;
   BY_HANDLE_FILE_INFORMATION info;
-  return GetFileInformationByHandle(handle_of(file), &info) && info.dwVolumeSerialNumber == output.volume &&
+  return GetFileInformationByHandle(handle_of(file.get()), &info) && info.dwVolumeSerialNumber == output.volume &&
          info.nFileIndexHigh == output.index_high && info.nFileIndexLow == output.index_low;
 }
+
+void forget_opened(File& file) { file.opened() = OpenStatus{}; }
 
 }  // namespace host

@@ -142,12 +142,12 @@ class Services : public ::testing::Test {
   }
   void TearDown() override { fake = nullptr; }
 
-  // One file specification's pass, as the program runs it; gives what it printed.
+  // One pattern's pass, as the program runs it; gives what it printed.
   std::string pass(const std::string& typed, std::string upper) {
     auto buffer = std::make_unique<std::uint8_t[]>(READ_CHUNK);
     ::Run run{std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK)};
     ::testing::internal::CaptureStdout();
-    specification_pass(run, upper, typed, 1);
+    pattern_pass(run, upper, typed, 1);
     std::fflush(stdout);
     status = run.status;
     return ::testing::internal::GetCapturedStdout();

@@ -24,7 +24,7 @@ namespace {
 
 std::string error_text(host::Error error) { return "error " + std::to_string(static_cast<int>(error)); }
 
-std::string read_all(host::Handle file) {
+std::string read_all(host::File& file) {
   std::vector<std::uint8_t> buffer(1 << 16);
   std::size_t count = 0;
   EXPECT_EQ(host::read_full(file, buffer, count), host::Error::none);
@@ -34,7 +34,7 @@ std::string read_all(host::Handle file) {
 std::string open_and_read(const std::string& path, host::Share share = host::Share::deny_read_write) {
   host::File file;
   const host::Error error = host::open_file(path, share, file);
-  return error == host::Error::none ? read_all(file.get()) : error_text(error);
+  return error == host::Error::none ? read_all(file) : error_text(error);
 }
 
 class HostTree : public ::testing::Test {
@@ -192,10 +192,36 @@ TEST_F(HostTree, ReadFullFillsTheBufferUntilTheEnd) {
   std::vector<std::uint8_t> buffer(32767);
   std::vector<std::size_t> counts;
   for (std::size_t count = buffer.size(); count == buffer.size();) {
-    ASSERT_EQ(host::read_full(file.get(), buffer, count), host::Error::none);
+    ASSERT_EQ(host::read_full(file, buffer, count), host::Error::none);
     counts.push_back(count);
   }
   EXPECT_EQ(counts, (std::vector<std::size_t>{32767, 32767, 32767, 1699}));
+}
+
+// An open file carries the status its open found and its own read position: a status query answers
+// with what the open found until the file is said to have changed, asking whether it is standard
+// output changes nothing, and two opens of one file read apart.
+TEST_F(HostTree, AnOpenFileCarriesItsStatusAndPosition) {
+  tree.write("grows", std::string(10, 'a'));
+  host::File file, other;
+  ASSERT_EQ(host::open_file(tree / "grows", host::Share::compatibility, file), host::Error::none);
+  ASSERT_EQ(host::open_file(tree / "grows", host::Share::compatibility, other), host::Error::none);
+  EXPECT_EQ(host::opened_size(file), 10u);
+  tree.write("grows", std::string(25, 'b'));  // rewritten in place: the open sees the new bytes
+  EXPECT_FALSE(host::is_standard_output(file));
+  EXPECT_EQ(host::opened_size(file), 10u);
+  host::Status status;
+  ASSERT_EQ(host::file_status(file, status), host::Error::none);
+  EXPECT_EQ(status.size, 10u);
+  std::vector<std::uint8_t> buffer(4);
+  std::size_t count = 0;
+  ASSERT_EQ(host::read_full(file, buffer, count), host::Error::none);
+  EXPECT_EQ(file.opened().position, 4u);
+  EXPECT_EQ(other.opened().position, 0u);
+  host::forget_opened(file);
+  ASSERT_EQ(host::file_status(file, status), host::Error::none);
+  EXPECT_EQ(status.size, 25u);
+  EXPECT_EQ(host::opened_size(file), 25u);
 }
 
 TEST_F(HostTree, AThreadWithATableOfItsOwnReachesTheDirectoriesListedLater) {
@@ -228,7 +254,7 @@ TEST_F(HostTree, AThreadWithATableOfItsOwnReachesTheDirectoriesListedLater) {
   const auto read_entry = [&] {
     host::File file;
     const host::Error error = host::open_entry(listing, listing.entries[0], host::Share::deny_read_write, file);
-    read.push_back(error == host::Error::none ? read_all(file.get()) : error_text(error));
+    read.push_back(error == host::Error::none ? read_all(file) : error_text(error));
   };
   std::thread worker([&] {
     host::own_descriptor_table();

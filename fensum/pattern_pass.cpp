@@ -6,6 +6,7 @@
 #include "driver/directory_prefix.h"
 #include "driver/report_block.h"
 #include "driver/run_sequence.h"
+#include "engine/file_pass.h"
 #include "text/report_words.h"
 #include "text/shown.h"
 
@@ -36,69 +37,68 @@ namespace {
 
 using namespace report_words;
 
-static_assert(ERROR_TOO_MANY_OPEN_FILES == OPEN_NO_HANDLE_LEFT && ERROR_SHARING_VIOLATION == OPEN_SHARING_VIOLATION);
+// A match, opened with all other processes denied, through the Control Program services.
+struct ControlProgramFile {
+  using Error = APIRET;
+  static constexpr FileErrors<Error> ERRORS{ERROR_TOO_MANY_OPEN_FILES, ERROR_SHARING_VIOLATION, ERROR_READ_FAULT};
 
-// size_queried: the pass has queried its file's size already, in a first run that left the file to be
-// read alone.
-PassResult file_pass(Reader& reader, const std::string& full_path, [[maybe_unused]] bool& size_queried) {
+  const std::string& full_path;
+  [[maybe_unused]] bool& size_queried;  // in a first run that left the file to be read alone
+  HFILE file = 0;
+
 #if defined(FENSUM_READS_AHEAD)
   // The size before the open, which the search leaves to the pass where its listing has none: a
   // large file is read alone. Queried in every mode, so that each makes the same calls in turn.
-  if (!std::exchange(size_queried, true)) {
+  bool leaves_to_read_alone(const Reader& reader) {
+    if (std::exchange(size_queried, true)) return false;
     FILESTATUS3 found{};
-    if (DosQueryPathInfo(full_path, FIL_STANDARD, found) == NO_ERROR && leaves_to_read_alone(reader, found.cbFile))
-      return read_alone();
+    return DosQueryPathInfo(full_path, FIL_STANDARD, found) == NO_ERROR && ::leaves_to_read_alone(reader, found.cbFile);
   }
 #endif
-  HFILE file = 0;
-  ULONG action = 0;
-  bool retry_alone = false;
-  if (const APIRET opened = open_match(
-          reader,
-          [&] {
-            return DosOpen(full_path, file, action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
-                           OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READONLY, nullptr);
-          },
-          retry_alone);
-      opened != NO_ERROR)
-    return open_failure("\n" + std::string(CANT_OPEN) + shown(full_path) + "\n\n", retry_alone);
+  Error open() {
+    ULONG action = 0;
+    return DosOpen(full_path, file, action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                   OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READONLY, nullptr);
+  }
 #if defined(FENSUM_READS_AHEAD)
-  if (own_output(reader, file) == OwnOutput::at_its_turn) {
-    DosClose(file);
-    return at_its_turn();
-  }
+  host::File& host_file() const { return ::host_file(file); }
 #endif
-  FILESTATUS3 status{};  // stays cleared when the query fails; the block shows it, and the run fails
-  const bool queried = DosQueryFileInfo(file, FIL_STANDARD, status) == NO_ERROR;
-  const ReadResult read = read_file(reader, file, [file](std::span<std::uint8_t> buffer, std::size_t& count) {
+  bool status(StampFields& stamp, bool /*written: the query is made after it*/) {
+    FILESTATUS3 status{};
+    if (DosQueryFileInfo(file, FIL_STANDARD, status) != NO_ERROR) return false;
+    stamp = StampFields{status.fdateLastWrite, status.ftimeLastWrite, status.cbFile};
+    return true;
+  }
+  bool read(std::span<std::uint8_t> buffer, std::size_t& count) {
     ULONG actual = 0;
     const APIRET result = DosRead(file, buffer, static_cast<ULONG>(buffer.size()), actual);
     count = actual;
     return result == NO_ERROR;
-  });
-  DosClose(file);
-  if (read.failed) return failure_line("\n" + std::string(CANT_READ) + shown(full_path) + "\n\n");
-  PassResult result{{}, queried ? 0 : 2};
-  print_report_block(full_path, read.byte_count,
-                     StampFields{status.fdateLastWrite, status.ftimeLastWrite, status.cbFile}, read.crcs, result.text);
-  return result;
-}
+  }
+  void close() { DosClose(file); }
+  static std::string failure(std::string_view words, Error /*error*/, const std::string& path) {
+    std::string line(1, '\n');
+    line.append(words).append(shown(path)).append("\n\n");
+    return line;
+  }
+};
 
 }  // namespace
 
-void specification_pass(Run& run, const std::string& specification, const std::string& typed, std::size_t index) {
+void pattern_pass(Run& run, const std::string& pattern, const std::string& typed, std::size_t index) {
   DosFindClose(HDIR_SYSTEM);
   HDIR search = HDIR_SYSTEM;
   ULONG count = 1;
   FILEFINDBUF3 found;
-  walk_specification(
-      run, specification, index,
+  walk_pattern(
+      run, pattern, index,
       [&] { return DosFindFirst(typed, search, FILE_HIDDEN | FILE_SYSTEM, found, count, FIL_STANDARD) == NO_ERROR; },
       [&] { return DosFindNext(search, found, count) == NO_ERROR; }, [&found] { return found.achName; },
       [&found] { return std::uint64_t{found.cbFile}; },
       [] {
         return [queried = false](Reader& reader, const std::string& full_path) mutable {
-          return file_pass(reader, full_path, queried);
+          ControlProgramFile file{full_path, queried};
+          return file_pass(reader, file, full_path);
         };
       });
 }

@@ -28,16 +28,15 @@
 // fails once at n bytes, then goes on). A list that cannot be parsed ends the process with status
 // 125, so that a test cannot pass on a fault it never made.
 //
-// Calls of several threads are counted under one lock, and a steered call waits for its turn (see
-// pass_turn), so that a run reading ahead fails the very calls that reading one file at a time does.
-// Reads at offsets, which several threads make at once in one file, are steered by offset alike:
-// a read fault counts the bytes before the file's first such read and then the file's offsets, so
-// that the read that reaches n at an offset is cut short there and the next read there fails (with
-// /once, only that one); a read without waiting that would fail with EAGAIN is answered EAGAIN and
-// leaves the fault to the read that waits. A file changed at offset o is changed once its bytes
-// before o have all been delivered; a read across o is cut short there, and reads past o wait for
-// the change (without waiting: EAGAIN), so that every read sees the bytes reading one file at a
-// time sees.
+// Calls of several threads are counted under one lock, and a steered call waits for its turn, which
+// the pool tells as the observer of its passes (pass_turn, pass_ended), so that a run reading ahead fails the very
+// calls that reading one file at a time does. Reads at offsets, which several threads make at once in one file, are
+// steered by offset alike: a read fault counts the bytes before the file's first such read and then the file's offsets,
+// so that the read that reaches n at an offset is cut short there and the next read there fails (with /once, only that
+// one); a read without waiting that would fail with EAGAIN is answered EAGAIN and leaves the fault to the read that
+// waits. A file changed at offset o is changed once its bytes before o have all been delivered; a read across o is cut
+// short there, and reads past o wait for the change (without waiting: EAGAIN), so that every read sees the bytes
+// reading one file at a time sees.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -58,6 +57,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/pass_observer.h"
 #include "host/posix/read_at_offset.h"
 #include "host/sys.h"
 
@@ -453,6 +453,8 @@ std::unique_ptr<std::uint8_t[]> allocate(std::size_t size) {
   return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size]);
 }
 
+namespace {
+
 void pass_turn(std::uint64_t place) {
   const std::lock_guard lock(seam);
   position = place;
@@ -470,6 +472,10 @@ void pass_ended(std::uint64_t pass) {
   if (ended != was) turn_changed.notify_all();
 }
 
-bool keeps_turns() { return true; }
+// The pools of the run keep their passes in turn and tell this host the turns.
+const PassObserver TURNS{pass_turn, pass_ended};
+[[maybe_unused]] const bool observing = (observe_passes(&TURNS), true);
+
+}  // namespace
 
 }  // namespace host::sys
