@@ -19,23 +19,41 @@ std::size_t set_end(std::string_view pattern, std::size_t at) {
   return k < pattern.size() ? k : std::string_view::npos;
 }
 
-char other_case(char c) {
-  if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+// A character of a pattern or a path: a UTF-8 sequence's code point, else its byte (marked, so that
+// no code point is taken for a stray byte), and its length.
+struct Character {
+  char32_t code;
+  std::size_t length;
+};
+
+Character character_at(std::string_view text, std::size_t at) {
+  char32_t code = 0;
+  const std::size_t length = utf8_sequence(text, at, code);
+  if (length > 0) return {code, length};
+  const auto byte = static_cast<unsigned char>(text[at]);
+  return {byte < 0x80 ? char32_t{byte} : char32_t{0x80000000u | byte}, 1};
+}
+
+char32_t other_case(char32_t c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 'a';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
   return c;
 }
 
-// Whether c is one of the set's members ("a-z" a range of bytes), or with fold its other case is.
-bool in_set(std::string_view set, char c, bool fold) {
+// Whether c is one of the set's characters ("a-z" a range of them), or with fold its other case is.
+bool in_set(std::string_view set, char32_t c, bool fold) {
   const bool negated = !set.empty() && (set[0] == '!' || set[0] == '^');
   if (negated) set.remove_prefix(1);
-  const auto member = [set](char x) {
-    const auto u = static_cast<unsigned char>(x);
-    for (std::size_t k = 0; k < set.size(); ++k) {
-      if (k + 2 < set.size() && set[k + 1] == '-') {
-        if (u >= static_cast<unsigned char>(set[k]) && u <= static_cast<unsigned char>(set[k + 2])) return true;
-        k += 2;
-      } else if (set[k] == x) {
+  const auto member = [set](char32_t x) {
+    for (std::size_t k = 0; k < set.size();) {
+      const Character low = character_at(set, k);
+      k += low.length;
+      // A '-' between two characters makes a range; one at the end is a member.
+      if (k + 1 < set.size() && set[k] == '-') {
+        const Character high = character_at(set, k + 1);
+        k += 1 + high.length;
+        if (x >= low.code && x <= high.code) return true;
+      } else if (x == low.code) {
         return true;
       }
     }
@@ -44,12 +62,7 @@ bool in_set(std::string_view set, char c, bool fold) {
   return (member(c) || (fold && member(other_case(c)))) != negated;
 }
 
-// The length of the character at text[at]: a whole UTF-8 sequence where one begins there.
-std::size_t character_length(std::string_view text, std::size_t at) {
-  char32_t code = 0;
-  const std::size_t length = utf8_sequence(text, at, code);
-  return length == 0 ? 1 : length;
-}
+std::size_t character_length(std::string_view text, std::size_t at) { return character_at(text, at).length; }
 
 bool matches_component(const ExcludePattern& p, std::string_view text, bool directory, bool fold) {
   if (p.directories_only && !directory) return false;
@@ -77,9 +90,10 @@ bool wildcard_match(std::string_view pattern, std::string_view text, bool fold) 
       if (c == '[') {
         const std::size_t end = set_end(pattern, p);
         if (end != std::string_view::npos) {
-          if (text[t] != '/' && in_set(pattern.substr(p + 1, end - p - 1), text[t], fold)) {
+          const Character character = character_at(text, t);
+          if (text[t] != '/' && in_set(pattern.substr(p + 1, end - p - 1), character.code, fold)) {
             p = end + 1;
-            ++t;
+            t += character.length;
             continue;
           }
         } else if (text[t] == '[') {

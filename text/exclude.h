@@ -1,8 +1,8 @@
 // Excludes: patterns of paths that fensum-tree and fensum-compare leave out. Wildcards '*' (any
-// characters but '/'), '?' (one character but '/') and "[...]" (one of a set, "[!...]" or "[^...]"
-// none of it, "a-z" a range). A pattern without '/' matches a name at any depth; one with '/' the
-// path below the root ("/" at its start only anchors it); one ending in '/' only directories,
-// which are then not entered. A path matched as a directory leaves out everything below it.
+// characters but '/'), '?' (one character but '/') and "[...]" (one character of a set, "[!...]" or
+// "[^...]" one not in it, "a-z" a range); a character is a whole UTF-8 sequence, else one byte. A pattern without '/'
+// matches a name at any depth; one with '/' the path below the root ("/" at its start only anchors it); one ending in
+// '/' only directories, which are then not entered. A path matched as a directory leaves out everything below it.
 #pragma once
 
 #include <cstdint>

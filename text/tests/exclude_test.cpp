@@ -28,6 +28,8 @@ TEST(Excludes, PatternsMatchNamesPathsAndDirectories) {
       {"[!ab]x", "bx", false, false, false},
       {"[a-c]x", "cx", false, false, true},
       {"[]]x", "]x", false, false, true},
+      {"caf[\xc3\xa8\xc3\xa9]", "caf\xc3\xa9", false, false, true},  // a set's members are characters
+      {"caf[!e]", "caf\xc3\xa9", false, false, true},
       // With '/': the path below the root; '*' never takes a '/'.
       {"sub/*.txt", "sub/a.txt", false, false, true},
       {"sub/*.txt", "x/sub/a.txt", false, false, false},
