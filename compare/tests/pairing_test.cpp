@@ -437,6 +437,29 @@ TEST(Pairing, WholeDirectories) {
   expect_cases(cases);
 }
 
+// Excludes match a report's paths in the case its paths pair in: without regard to case beside a
+// report of fensumd, as spelt between two POSIX reports of fensum.
+TEST(Pairing, ExcludesMatchInTheCaseOfThePairing) {
+  Excludes excludes;
+  ASSERT_FALSE(add_exclude(excludes, "thumbs.db"));
+  ASSERT_FALSE(add_exclude(excludes, "cache/"));
+  const auto left = [&](const std::string& text_a, const std::string& text_b) {
+    Report a = read(text_a), b = read(text_b);
+    EXPECT_FALSE(find_roots(a, std::nullopt));
+    EXPECT_FALSE(find_roots(b, std::nullopt));
+    const bool fold = keys_fold(a, b);
+    exclude_entries(a, excludes, fold);
+    exclude_entries(b, excludes, fold);
+    return std::to_string(a.excluded) + " " + std::to_string(b.excluded) + " " +
+           summary_line(compare_reports(a, b, {}).counts);
+  };
+  EXPECT_EQ(left(HEAD_D + file("/d/A", 1) + file("/d/THUMBS.DB", 2) + file("/d/CACHE/X", 3), HEAD + file("/e/A", 1)),
+            "2 0 1 same, 2 excluded");
+  EXPECT_EQ(left(HEAD + file("/d/a", 1) + file("/d/Thumbs.db", 2) + file("/d/Cache/x", 3) + file("/d/cache/y", 4),
+                 HEAD + file("/e/a", 1)),
+            "1 0 1 same, 2 only in A, 1 excluded");
+}
+
 TEST(Pairing, TabSeparatedLines) {
   Report a = read(HEAD + file("/d/a\tb\\c", 1) + file("/d/gone", 2) + file("/d/moved", 3) +
                   "\nCan't open the file... /d/u\n\n" + file("/d/t", 4));
