@@ -236,7 +236,9 @@ TEST_F(Sides, ExcludesInTheWalkAndInReports) {
   file("orig/.git/config", "c");
   file("orig/sub/.git", "a file named .git");
   file("orig/sub/x.o", "object");
-  tree.write("orig.exclude", "# left out\n.git/\n*.o\n/with blank\n");
+  // A directory left out is not entered: not even the line of a link to one that is not followed.
+  ASSERT_EQ(::symlink(".", (tree / "orig/sub/loop").c_str()), 0);
+  tree.write("orig.exclude", "# left out\n.git/\n*.o\n/with blank\nsub/loop/\n");
   RunOptions options;
   options.directory = tree.path();
   const ProgramRun sfv =
@@ -255,11 +257,12 @@ TEST_F(Sides, ExcludesInTheWalkAndInReports) {
             "fensum-tree: exclude pattern 'a[' has a '[' that no ']' closes\n"
             "Try 'fensum-tree --help' for more information.\n");
   EXPECT_EQ(bad.status, 2);
-  // A report that lists them compares clean with the tree when both leave them out.
+  // A report that lists them compares clean with the tree when both leave them out: the report's
+  // three files, and the walk's two directories, one file and the link.
   options.stdout_path = tree / "orig.txt";
   ASSERT_EQ(run_program(FENSUM_TREE_BINARY, {"fensum-tree", "orig"}, options).status, 0);
   const ProgramRun run = compare({"--exclude-from", "orig.exclude", "orig.txt", "orig"});
-  EXPECT_EQ(run.out, "copy intact: 6 files\n6 same, 6 excluded\n");
+  EXPECT_EQ(run.out, "copy intact: 6 files\n6 same, 7 excluded\n");
   EXPECT_EQ(run.status, 0);
 }
 
