@@ -74,8 +74,7 @@ constexpr Option OPTIONS[] = {
     {IGNORE_ONLY_B, 0, "ignore-only-b", "",
      "files only in B do not make the reports differ (a copy into a place that held files)"},
     {FORMAT, 0, "format", "FORMAT", "tsv: one line per file that differs, fields separated by tabs, no summary"},
-    {COLOR, 0, "color", "WHEN",
-     "colour the answer: never, always, or auto (on a terminal where NO_COLOR is not set; on Windows never)"},
+    {COLOR, 0, "color", "WHEN", "colour the answer: never, always, or auto (on a terminal, where NO_COLOR is not set)"},
     quiet_option(QUIET),
     {SILENT, 's', "silent", "", "print nothing: the exit status alone tells"},
 };
@@ -262,16 +261,11 @@ std::string load(const std::string& name, const Excludes& excludes, Report& repo
   return failure ? failure_message(label, *failure) : std::string();
 }
 
-// Colour where asked, or on a terminal unless NO_COLOR is set; in a Windows console, only where
-// asked, as its console may not take the terminal's sequences.
+// Colour where asked, or on a terminal that shows it unless NO_COLOR is set.
 bool colour_wanted(Colour colour) {
   if (colour != Colour::automatic) return colour == Colour::always;
-#ifdef _WIN32
-  return false;
-#else
   const char* no_colour = std::getenv("NO_COLOR");
-  return (no_colour == nullptr || *no_colour == '\0') && host::is_terminal(host::StandardStream::output);
-#endif
+  return (no_colour == nullptr || *no_colour == '\0') && host::terminal_takes_colours();
 }
 
 bool roots_of(Report& report, const std::optional<std::string>& given) {
