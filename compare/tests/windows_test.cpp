@@ -91,6 +91,13 @@ TEST_F(WindowsCompare, ZipSfvAndJunkOnDrives) {
                               "2 same, 1 contents differ, 1 only in A, 2 excluded\n"
                               "A held CRC-32s only (an SFV file): sizes and stamps not compared\n"));
   EXPECT_EQ(junk.status, 1u);
+
+  // The walk matches names as Windows does, without regard to case: sub/ leaves out SUB.
+  const Ran left_out = run_program(fensum_tree_program(), L"fensum-tree --format=sfv --exclude=sub/ E:\\DATA", d_);
+  EXPECT_EQ(left_out.output, crlf("; fensum-tree " FENSUM_VERSION ": the CRC-32 of every regular file\n"
+                                  "E:\\DATA\\check.txt CBF43926\n"
+                                  "E:\\DATA\\Summer Holiday.jpeg 8F0E1430\n"));
+  EXPECT_EQ(left_out.status, 0u);
 }
 
 }  // namespace
