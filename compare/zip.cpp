@@ -210,7 +210,8 @@ std::optional<Damage> read_members(std::span<const std::uint8_t> cd, std::uint64
 }
 
 std::optional<Damage> read_archive(const ZipSource& source, Report& report) {
-  // The end record: the last one in the final 22 bytes and the longest comment.
+  // The end record: the last one among the archive's final bytes, which hold it and its comment of
+  // at most 65,535 bytes.
   const std::uint64_t tail_size = std::min<std::uint64_t>(source.size, END_SIZE + MOST_COMMENT);
   if (tail_size < END_SIZE) return Damage{"too short for a zip archive: no end of central directory record"};
   std::vector<std::uint8_t> tail(tail_size);
@@ -227,7 +228,7 @@ std::optional<Damage> read_archive(const ZipSource& source, Report& report) {
   const std::uint64_t end_at = tail_at + end;
   const std::span<const std::uint8_t> record = std::span<const std::uint8_t>(tail).subspan(end, END_SIZE);
   std::uint64_t entries = le16(record, 10), cd_size = le32(record, 12), cd_at = le32(record, 16);
-  std::uint64_t first_cd_at = cd_at;
+  bool zip64 = false;
   bool several_disks = le16(record, 4) != 0 || le16(record, 6) != 0;
 
   // A zip64 end record, found through the locator just before the end record.
@@ -237,15 +238,16 @@ std::optional<Damage> read_archive(const ZipSource& source, Report& report) {
     if (!source.read(locator_at, locator)) return Damage{"can't read" + at_offset(locator_at)};
     if (le32(locator, 0) == ZIP64_LOCATOR_SIGNATURE) {
       const std::uint64_t zip64_at = le64(locator, 8);
-      std::uint8_t zip64[ZIP64_END_SIZE];
-      if (zip64_at > locator_at || locator_at - zip64_at < ZIP64_END_SIZE || !source.read(zip64_at, zip64) ||
-          le32(zip64, 0) != ZIP64_END_SIGNATURE)
+      std::uint8_t zip64_end[ZIP64_END_SIZE];
+      if (zip64_at > locator_at || locator_at - zip64_at < ZIP64_END_SIZE || !source.read(zip64_at, zip64_end) ||
+          le32(zip64_end, 0) != ZIP64_END_SIGNATURE)
         return Damage{"no zip64 end of central directory record" + at_offset(zip64_at) + ", where its locator" +
                       at_offset(locator_at) + " points"};
-      several_disks = several_disks || le32(zip64, 16) != 0 || le32(zip64, 20) != 0;
-      entries = le64(zip64, 32);
-      cd_size = le64(zip64, 40);
-      first_cd_at = cd_at = le64(zip64, 48);
+      several_disks = several_disks || le32(zip64_end, 16) != 0 || le32(zip64_end, 20) != 0;
+      entries = le64(zip64_end, 32);
+      cd_size = le64(zip64_end, 40);
+      cd_at = le64(zip64_end, 48);
+      zip64 = true;
       if (cd_at > zip64_at || zip64_at - cd_at < cd_size)
         return Damage{"the central directory" + at_offset(cd_at) + " of " + std::to_string(cd_size) +
                       " bytes runs past the zip64 end record" + at_offset(zip64_at)};
@@ -256,8 +258,7 @@ std::optional<Damage> read_archive(const ZipSource& source, Report& report) {
     return Damage{"the central directory's size, " + std::to_string(cd_size) +
                   ", is larger than the archive before its end record" + at_offset(end_at)};
   // Bytes before the archive (a self-extracting program) move its offsets: the directory then ends
-  // where its end records begin.
-  std::vector<std::uint8_t> cd(cd_size);
+  // where its end record begins.
   auto directory_at = [&](std::uint64_t at) {
     std::uint8_t signature[4];
     if (at > source.size || source.size - at < cd_size) return false;
@@ -267,12 +268,13 @@ std::optional<Damage> read_archive(const ZipSource& source, Report& report) {
   };
   if (!directory_at(cd_at)) {
     const std::uint64_t moved = end_at - cd_size;
-    if (first_cd_at == le32(record, 16) && directory_at(moved))
+    if (!zip64 && directory_at(moved))
       cd_at = moved;
     else
       return Damage{"no central directory" + at_offset(cd_at) + ", where the end record" + at_offset(end_at) +
                     " points"};
   }
+  std::vector<std::uint8_t> cd(cd_size);
   if (!cd.empty() && !source.read(cd_at, cd)) return Damage{"can't read the central directory" + at_offset(cd_at)};
   return read_members(cd, cd_at, entries, report);
 }
