@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "compare/seeded_hash.h"
 
@@ -22,26 +23,56 @@ struct Tally {
 };
 using Tallies = std::unordered_map<std::string_view, Tally, SeededHash>;
 
+// A first test of whether a directory is in a table: a bit for each of its directories under a plain
+// hash (FNV-1a, taken along a path as it goes), so that most entries of a large report pass with no
+// lookup. A crafted report can only make the test pass, never a lookup slower.
+class Sieve {
+ public:
+  static constexpr std::uint32_t START = 2166136261u;
+  static std::uint32_t step(std::uint32_t hash, char c) { return (hash ^ static_cast<unsigned char>(c)) * 16777619u; }
+  explicit Sieve(const Tallies& tallies) : bits_(BITS / 64) {
+    for (const auto& [directory, tally] : tallies) {
+      std::uint32_t hash = START;
+      for (char c : directory) hash = step(hash, c);
+      bits_[hash % BITS / 64] |= std::uint64_t{1} << (hash % 64);
+    }
+  }
+  bool may_hold(std::uint32_t hash) const { return (bits_[hash % BITS / 64] >> (hash % 64) & 1) != 0; }
+
+ private:
+  static constexpr std::uint32_t BITS = 1 << 16;
+  std::vector<std::uint64_t> bits_;
+};
+
 // Counts the side's standing files below each directory of the table; or, for the other side, marks
-// the directories it has files in, or that it could not read (which stand for themselves).
-void count_files(const KeyedSide& side, Tallies& tallies, bool other_side) {
+// the directories it has files in, or that it could not read (which stand for themselves). Where the
+// table holds every directory above each of its own (closed), a key's first directory missing from
+// it ends the key's search.
+void count_files(const KeyedSide& side, Tallies& tallies, bool other_side, bool closed) {
+  const Sieve sieve(tallies);
   std::string directory_itself;
   for (std::size_t i = 0; i < side.keys.size(); ++i) {
     if (!(*side.live)[i]) continue;
+    const std::string_view key = side.keys[i];
     if (other_side && side.report->entries[i].outcome != Outcome::read) {
-      directory_itself.assign(side.keys[i]).push_back('/');
+      directory_itself.assign(key).push_back('/');
       const auto it = tallies.find(directory_itself);
       if (it != tallies.end()) it->second.other_side = true;
     }
-    for_each_directory(side.keys[i], [&](std::string_view directory) {
-      const auto it = tallies.find(directory);
-      if (it == tallies.end()) return true;
+    std::uint32_t hash = Sieve::START;
+    for (std::size_t k = 0; k < key.size(); ++k) {
+      hash = Sieve::step(hash, key[k]);
+      if (key[k] != '/') continue;
+      const auto it = sieve.may_hold(hash) ? tallies.find(key.substr(0, k + 1)) : tallies.end();
+      if (it == tallies.end()) {
+        if (closed) break;
+        continue;
+      }
       if (other_side)
         it->second.other_side = true;
       else
         ++it->second.files;
-      return true;
-    });
+    }
   }
 }
 
@@ -88,12 +119,12 @@ std::vector<Difference> grouped_differences(const std::vector<std::pair<std::str
       for_each_directory(b.keys[d.b], [&](std::string_view dir) { return ++only_b[dir].listed, true; });
   }
   if (!only_a.empty()) {
-    count_files(a, only_a, false);
-    count_files(b, only_a, true);
+    count_files(a, only_a, false, true);
+    count_files(b, only_a, true, true);
   }
   if (!only_b.empty()) {
-    count_files(b, only_b, false);
-    count_files(a, only_b, true);
+    count_files(b, only_b, false, true);
+    count_files(a, only_b, true, true);
   }
   // Directories renamed: the renames whose files keep their paths below them, with no stamp that
   // differs, and the files of both directories.
@@ -109,8 +140,8 @@ std::vector<Difference> grouped_differences(const std::vector<std::pair<std::str
     if (d.stamp_differs) renamed_a[dirs->first].other_side = true;  // kept file by file
   }
   if (!renames.empty()) {
-    count_files(a, renamed_a, false);
-    count_files(b, renamed_b, false);
+    count_files(a, renamed_a, false, false);
+    count_files(b, renamed_b, false, false);
   }
 
   std::vector<Difference> out;

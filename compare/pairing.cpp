@@ -55,7 +55,7 @@ std::optional<int> stamp_hours(const std::vector<std::pair<std::string_view, Dif
     const auto from = stamp_seconds(x.stamp), to = stamp_seconds(y.stamp);
     if (!from || !to) return std::nullopt;
     const std::int64_t apart = *to - *from - std::int64_t{options.stamp_offset_hours} * 3600;
-    const std::int64_t slack = x.even_stamp || y.even_stamp ? 2 : 0;
+    const std::int64_t slack = a.rounded_stamps || b.rounded_stamps ? 2 : 0;
     const std::int64_t whole = (apart + (apart < 0 ? -1800 : 1800)) / 3600;
     if (whole == 0 || apart - whole * 3600 > slack || whole * 3600 - apart > slack) return std::nullopt;
     if (hours && *hours != whole) return std::nullopt;
@@ -476,7 +476,7 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
   const std::uint8_t fields = a.fields & b.fields;
   result.fields = fields;
   const auto stamps_differ = [&](const Entry& x, const Entry& y) {
-    return (fields & field_stamp) != 0 && !same_stamp(x.stamp, y.stamp, options, x.even_stamp || y.even_stamp);
+    return (fields & field_stamp) != 0 && !same_stamp(x.stamp, y.stamp, options, a.rounded_stamps || b.rounded_stamps);
   };
   for (const auto& [i, j] : find_renames(side_a, side_b, fields)) {
     side_a.partner[i] = j;

@@ -50,7 +50,6 @@ struct Entry {
   Stamp stamp;
   Outcome outcome = Outcome::read;
   bool drive_syntax = false;  // the path was printed with a drive or backslashes
-  bool even_stamp = false;    // the stamp is kept to 2 seconds (a DOS stamp in a zip archive)
 };
 
 // One run of a checker in a report. The files of a run pair below the current directory it ran in
@@ -75,6 +74,9 @@ struct Report {
   std::uint8_t fields = all_fields;  // the Fields its entries hold
   const char* kind = "a report";     // what it is, for the summary: "a report", "an SFV file", ...
   std::uint64_t excluded = 0;        // files and directories that excludes left out of it
+  // Some stamps are an archive's DOS stamps, which its archiver may have rounded up to the next 2
+  // seconds where the programs round a file's down.
+  bool rounded_stamps = false;
 };
 
 inline std::string_view entry_path(const Report& report, const Entry& entry) {

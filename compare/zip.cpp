@@ -188,13 +188,11 @@ std::optional<Damage> read_members(std::span<const std::uint8_t> cd, std::uint64
     entry.size = entry.bytes = size;
     entry.crc32 = crc;
     entry.stamp = stamp_of_dos(date, time);
-    entry.even_stamp = true;
-    if (modified) {
-      if (const std::optional<Stamp> stamp = local_stamp(*modified)) {
-        entry.stamp = *stamp;
-        entry.even_stamp = false;
-      }
-    }
+    const std::optional<Stamp> exact = modified ? local_stamp(*modified) : std::nullopt;
+    if (exact)
+      entry.stamp = *exact;
+    else
+      report.rounded_stamps = true;
     if (leaves_root(path)) {
       entry.outcome = Outcome::outside;
       entry.message = report.text.size();

@@ -11,7 +11,8 @@
 
 namespace {
 
-// The members as "path size CRC stamp" lines, the last with an " outside" mark; or the failure.
+// The members as "path size CRC stamp" lines, with an " outside" mark, and "exact stamps" where no
+// stamp is a DOS stamp; or the failure.
 std::string described(const std::string& archive) {
   const ZipSource source{archive.size(), [&archive](std::uint64_t offset, std::span<std::uint8_t> out) {
                            if (offset > archive.size() || archive.size() - offset < out.size()) return false;
@@ -23,13 +24,13 @@ std::string described(const std::string& archive) {
   std::string out;
   for (const Entry& e : report.entries) {
     char line[160];
-    std::snprintf(line, sizeof line, " %llu %08X %04d-%02d-%02d %02d:%02d:%02d%s%s\n",
+    std::snprintf(line, sizeof line, " %llu %08X %04d-%02d-%02d %02d:%02d:%02d%s\n",
                   static_cast<unsigned long long>(e.size), static_cast<unsigned>(e.crc32), 1900 + e.stamp.year,
                   e.stamp.month, e.stamp.day, e.stamp.hour, e.stamp.minute, e.stamp.second,
-                  e.even_stamp ? "" : " exact", e.outcome == Outcome::outside ? " outside" : "");
+                  e.outcome == Outcome::outside ? " outside" : "");
     out += std::string(entry_path(report, e)) + line;
   }
-  return out;
+  return out + (report.entries.empty() || report.rounded_stamps ? "" : "exact stamps\n");
 }
 
 TEST(ZipReader, MembersAsTheirArchiversWroteThem) {
@@ -47,7 +48,7 @@ TEST(ZipReader, MembersAsTheirArchiversWroteThem) {
       {"a DOS stamp, to 2 seconds", {{"a.txt", "a"}}, "a.txt 1 E8B7BE43 1992-07-25 14:05:36\n"},
       {"the extended-time field's stamp",
        {{.name = "a", .data = "a", .extra = extended_time}},
-       "a 1 E8B7BE43 2026-12-06 12:36:20 exact\n"},
+       "a 1 E8B7BE43 2026-12-06 12:36:20\nexact stamps\n"},
       {"code page 437 where nothing marks UTF-8", {{"caf\x82", "a"}}, "caf\xC3\xA9 1 E8B7BE43 1992-07-25 14:05:36\n"},
       {"UTF-8 where the flag says so",
        {{.name = "caf\xC3\xA9", .data = "a", .flags = 1 << 11}},
