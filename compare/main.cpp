@@ -179,6 +179,8 @@ std::optional<std::string> parse_arguments(const std::vector<std::string>& words
   if (args.reports.size() == 1) return "missing operand after '" + args.reports[0] + "'";
   if (args.reports.size() > 2) return "extra operand '" + args.reports[2] + "'";
   if (args.reports[0] == "-" && args.reports[1] == "-") return "only one report can be standard input";
+  for (const std::string& report : args.reports)
+    if (report.empty()) return std::string("an empty word '' names no report and no directory");
   return std::nullopt;
 }
 
@@ -192,18 +194,18 @@ std::string failure_message(const std::string& label, const ReadFailure& failure
 void take_piece(ReportReader& reader, const PassResult& piece) {
   if (!piece.block) return feed_report(reader, piece.text);
   const BlockFields& block = *piece.block;
-  const ShownStamp shown = shown_stamp(block.status);
+  const ShownStamp on_clock = shown_stamp(block.status);
   Entry values;
   values.bytes = block.byte_count;
   values.size = block.status.size;
   values.crc16 = block.crcs.crc16;
   values.crc32 = block.crcs.crc32;
   const auto field = [](int value) { return static_cast<std::uint8_t>(value); };
-  values.stamp = stamp_of_clock(static_cast<unsigned>(shown.year), field(shown.month), field(shown.day),
-                                field(shown.hour), field(shown.minute), field(shown.second), shown.pm);
+  values.stamp = stamp_of_clock(static_cast<unsigned>(on_clock.year), field(on_clock.month), field(on_clock.day),
+                                field(on_clock.hour), field(on_clock.minute), field(on_clock.second), on_clock.pm);
   if (take_block(reader, piece.text, values)) return;
   std::string text;
-  print_shown_block(piece.text, block, text);
+  print_shown_block(shown(piece.text), block, text);
   feed_report(reader, text);
 }
 
@@ -214,6 +216,7 @@ std::string load_tree(const std::string& name, const Excludes& excludes, Report&
                       const std::function<void()>& reads_wait) {
   ReportReader reader;
   reader.report.name = name;
+  reader.report.real_names = true;
   const std::span<const std::string> dirs(&name, 1);
   feed_report(reader, tree_report_head("fensum-tree", dirs));
   const std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
@@ -233,10 +236,16 @@ std::string load_tree(const std::string& name, const Excludes& excludes, Report&
                 [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};
   walk.unprinted_blocks = true;
   walk.excludes = &excludes;
+  walk.dir_failed = [](std::string_view message) { complain(message); };
+  std::vector<std::string> short_of;
+  walk.ran_short = [&short_of](std::string_view message) { short_of.emplace_back(message); };
   walk_trees(walk, dirs);
+  if (!walk.stopped) feed_report(reader, tree_report_end(walk.items));
   finish_report(reader);
   report = std::move(reader.report);
   report.excluded = walk.excluded;
+  for (const std::string& message : short_of)
+    report.unread.push_back(" " + message + ": the walk ran short, and did not read all of the tree");
   return reader.failure ? failure_message(name, *reader.failure) : std::string();
 }
 
@@ -251,8 +260,11 @@ std::string load(const std::string& name, const Excludes& excludes, Report& repo
   const bool from_stdin = name == "-";
   const std::string label = from_stdin ? "(standard input)" : name;
   host::Directory directory;
-  if (!from_stdin && host::open_tree_root(name, directory) == host::Error::none)
-    return load_tree(name, excludes, report, progress, reads_wait);
+  const host::Error opened = from_stdin ? host::Error::not_found : host::open_tree_root(name, directory);
+  if (opened == host::Error::none) return load_tree(name, excludes, report, progress, reads_wait);
+  // A directory there that could not be opened is not read as a report file.
+  if (opened == host::Error::too_many_open_files || opened == host::Error::no_memory)
+    return label + ": " + std::string(failure_words(opened));
   std::FILE* stream = stdin;
   if (!from_stdin && !(stream = std::fopen(name.c_str(), "rb"))) return label + ": " + std::strerror(errno);
   report.name = label;
@@ -287,8 +299,9 @@ int compare(const Arguments& args) {
   std::string problem_a, problem_b;
   const auto load_a = [&] { problem_a = load(args.reports[0], args.excludes, a, progress); };
   const auto load_b = [&] { problem_b = load(args.reports[1], args.excludes, b, progress); };
-  // Two walks of the same files at once would each find the other's locks on them.
-  if (trees_overlap(args.reports[0], args.reports[1])) {
+  // Each walk plans with every descriptor spare: where they are few, one walks after the other.
+  constexpr std::size_t FEW_DESCRIPTORS = 64;
+  if (host::spare_descriptors() < FEW_DESCRIPTORS) {
     load_a();
     load_b();
   } else if (host::processors() == 1) {
@@ -302,6 +315,9 @@ int compare(const Arguments& args) {
   for (const std::string& problem : {problem_a, problem_b})
     if (!problem.empty()) complain(problem);
   if (!problem_a.empty() || !problem_b.empty()) return TROUBLE;
+  // Two walked trees pair by their names as they are; a walked tree and a report, as reports show
+  // names.
+  if (a.real_names != b.real_names) show_names(a.real_names ? a : b);
   if (!roots_of(a, args.root_a) || !roots_of(b, args.root_b)) return TROUBLE;
   // Both sides alike: a tree's walk left out what it matched, in its host's case; what the reports
   // hold is matched in the case the two sides' paths pair in.
@@ -312,12 +328,23 @@ int compare(const Arguments& args) {
   CompareOptions options = args.options;
   options.directories = args.format == Format::text;
   const Comparison comparison = compare_reports(a, b, options);
-  const int status = comparison_status(comparison, options);
+  // A report that did not read a tree it names accounts for none of it: the comparison is listed, and
+  // is trouble.
+  bool unread = false;
+  for (const Report* report : {&a, &b}) {
+    for (const std::string& problem : report->unread) complain(report->name + ":" + problem);
+    unread = unread || !report->unread.empty();
+    if (report->without_end)
+      complain(report->name +
+               ": written by an earlier fensum-tree, whose runs have no end line: a report cut short would not be "
+               "noticed");
+  }
+  const int status = unread ? TROUBLE : comparison_status(comparison, options);
   if (args.format == Format::silent) return status;
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   const bool colour = args.format == Format::text && colour_wanted(args.colour);
-  if (args.format == Format::text) std::printf("%s\n", verdict_line(comparison, options, colour).c_str());
+  if (args.format == Format::text) std::printf("%s\n", verdict_line(comparison, options, colour, !unread).c_str());
   for (const Difference& d : comparison.differences) {
     const std::string line = args.format == Format::tsv ? tsv_line(d, a, b) : difference_line(d, a, b, options, colour);
     std::fwrite(line.data(), 1, line.size(), stdout);

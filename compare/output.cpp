@@ -17,7 +17,11 @@ std::string path_below_root(const Report& report, std::uint32_t index) {
   return out;
 }
 
-std::string shown_path(const Report& report, std::uint32_t index) { return shown(path_below_root(report, index)); }
+// A DIR's own line is at its root: ".".
+std::string shown_path(const Report& report, std::uint32_t index) {
+  const std::string path = path_below_root(report, index);
+  return path.empty() ? std::string(".") : shown(path);
+}
 
 std::string shown_message(const Report& report, std::uint32_t index) {
   return shown(entry_message(report, report.entries[index]));
@@ -73,7 +77,8 @@ const char* colour_of(Verdict v) {
     case Verdict::directory_only_b: return YELLOW;
     case Verdict::renamed:
     case Verdict::directory_renamed: return CYAN;
-    case Verdict::stamp: break;
+    case Verdict::stamp:
+    case Verdict::left_out: break;
   }
   return "";
 }
@@ -145,6 +150,20 @@ std::string difference_line(const Difference& d, const Report& a, const Report& 
       if (unreadable(a, d.a) && unreadable(b, d.b)) line += ";";
       if (unreadable(b, d.b)) line += " in B: " + shown_message(b, d.b);
       break;
+    case Verdict::left_out: {
+      // Each side: the directory left out, a file, or nothing.
+      const auto side = [&](const Report& report, std::uint32_t i, const char* name) {
+        const Entry& e = report.entries[i];
+        if (e.outcome == Outcome::left_out) return std::string(" in ") + name + ": " + shown_message(report, i);
+        if (e.outcome != Outcome::read) return std::string(" unreadable in ") + name + ": " + shown_message(report, i);
+        return std::string(" a file in ") + name;
+      };
+      line += ": left out";
+      if (d.a != NO_ENTRY) line += side(a, d.a, "A");
+      if (d.a != NO_ENTRY && d.b != NO_ENTRY) line += ";";
+      if (d.b != NO_ENTRY) line += side(b, d.b, "B");
+      break;
+    }
     case Verdict::ambiguous:
       line += ": ambiguous: ";
       if (d.shown_a > 1) line += ambiguity(d.shown_a, "A");
@@ -184,8 +203,8 @@ std::string tsv_escaped(std::string_view text) {
 
 std::string tsv_line(const Difference& d, const Report& a, const Report& b) {
   static constexpr const char* KINDS[] = {
-      "contents",   "stamp",     "only_a",           "only_b",           "renamed",
-      "unreadable", "ambiguous", "directory_only_a", "directory_only_b", "directory_renamed"};
+      "contents",  "stamp",    "only_a",           "only_b",           "renamed",          "unreadable",
+      "ambiguous", "left_out", "directory_only_a", "directory_only_b", "directory_renamed"};
   std::string line = KINDS[static_cast<int>(d.verdict)];
   line += '\t';
   if (d.a != NO_ENTRY) line += tsv_escaped(path_below_root(a, d.a));
@@ -216,16 +235,17 @@ std::string tsv_line(const Difference& d, const Report& a, const Report& b) {
   return line;
 }
 
-std::string verdict_line(const Comparison& comparison, const CompareOptions& options, bool colour) {
+std::string verdict_line(const Comparison& comparison, const CompareOptions& options, bool colour, bool read_whole) {
   const Counts& c = comparison.counts;
   const std::uint64_t total =
-      c.same + c.contents + c.stamp + c.only_a + c.only_b + c.renamed + c.unreadable + c.ambiguous;
+      c.same + c.contents + c.stamp + c.only_a + c.only_b + c.renamed + c.unreadable + c.ambiguous + c.left_out;
   const std::uint64_t counting = c.contents + (options.ignore_only_a ? 0 : c.only_a) +
                                  (options.ignore_only_b ? 0 : c.only_b) + c.renamed + c.unreadable + c.ambiguous +
-                                 (options.stamps_count ? c.stamp : 0);
-  std::string line =
-      counting == 0 ? "copy intact: " + files(total) : "copy differs: " + counted(counting) + " of " + files(total);
-  if (colour) line = std::string(BOLD) + (counting == 0 ? GREEN : RED) + line + RESET;
+                                 c.left_out + (options.stamps_count ? c.stamp : 0);
+  std::string line = !read_whole     ? "copy not checked: a side was not read whole (" + files(total) + " compared)"
+                     : counting == 0 ? "copy intact: " + files(total)
+                                     : "copy differs: " + counted(counting) + " of " + files(total);
+  if (colour) line = std::string(BOLD) + (counting == 0 && read_whole ? GREEN : RED) + line + RESET;
   return line;
 }
 
@@ -244,6 +264,7 @@ std::string summary_line(const Counts& c) {
   add(c.renamed, "renamed");
   add(c.unreadable, "unreadable");
   add(c.ambiguous, "ambiguous");
+  add(c.left_out, "left out");
   add(c.excluded, "excluded");
   return line;
 }

@@ -19,8 +19,10 @@ std::string difference_line(const Difference& difference, const Report& a, const
                             const CompareOptions& options, bool colour = false);
 
 // The answer, first: "copy intact: 7,997 files", or "copy differs: 36 of 7,997 files", counting
-// the differences that make the status 1.
-std::string verdict_line(const Comparison& comparison, const CompareOptions& options, bool colour = false);
+// the differences that make the status 1; where a side was not read whole (read_whole false), that
+// no answer can be given.
+std::string verdict_line(const Comparison& comparison, const CompareOptions& options, bool colour = false,
+                         bool read_whole = true);
 
 // The same difference for scripts: kind, path A, path B, then each side's size, 16-bit CRC, 32-bit
 // CRC, stamp and note, as the reports give them, separated by tabs (see tsv_escaped).

@@ -85,6 +85,21 @@ bool alike(const Entry& x, const Entry& y) {
   return x.outcome == y.outcome && x.size == y.size && x.crc16 == y.crc16 && x.crc32 == y.crc32;
 }
 
+// Two entries of one run with one path are surely one file named twice: two answers (or DIRs) that
+// agree on it, where its path shows no '?' (which a control character is shown as) and nothing of it
+// was found without regard to case (a checker's directory as typed, found so where the names of the
+// file system are not).
+bool one_file(const Report& report, const Entry& x, const Entry& y) {
+  if (x.part == y.part || !alike(x, y)) return false;
+  const std::string_view path = entry_path(report, y);
+  if (path.find('?') != std::string_view::npos) return false;
+  const Run& run = report.runs[y.run];
+  if (run.tree || report.case_insensitive) return true;
+  if (!run.directory || run.absolute) return false;
+  const std::string_view directory = *run.directory;
+  return directory_length(path) == directory.size() + 1 && path.starts_with(directory);
+}
+
 void make_keys(Side& side, bool fold_keys) {
   const Report& report = *side.report;
   const std::size_t count = report.entries.size();
@@ -107,7 +122,8 @@ void make_keys(Side& side, bool fold_keys) {
   }
   // A file reported again, by a later run appended to the report, is as the later run saw it. Two
   // files of one run that its paths show alike (case twins, names with different controls) are
-  // one ambiguous path, unless they are alike: the same file named twice.
+  // one ambiguous path, however alike their contents: only two answers (or DIRs) of one run name
+  // one file twice, and it is that where they show it alike.
   KeyTable seen;
   reserve_keys(seen, count);
   const bool own_keys = report.case_insensitive || !fold_keys;
@@ -119,9 +135,11 @@ void make_keys(Side& side, bool fold_keys) {
     if (slot != 0) {
       const std::uint32_t earlier = slot_entry(slot);
       side.live[earlier] = false;
-      if (report.entries[earlier].run == report.entries[i].run)
-        side.shown[i] = side.shown[earlier] +
-                        (side.shown[earlier] == 1 && alike(report.entries[earlier], report.entries[i]) ? 0 : 1);
+      // A later run replaces an earlier one's block only where a '?' in the path cannot stand for
+      // another name.
+      const Entry &before = report.entries[earlier], &entry = report.entries[i];
+      if (before.run == entry.run || key.find('?') != std::string_view::npos)
+        side.shown[i] = side.shown[earlier] + (side.shown[earlier] == 1 && one_file(report, before, entry) ? 0 : 1);
     }
     slot = slot_value(hash, i);
   }
@@ -245,6 +263,13 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> find_renames(const Side& a,
   return renames;
 }
 
+// Two directories left out alike: their lines say the same up to the path.
+bool same_left_out(const Report& a, const Entry& x, const Report& b, const Entry& y) {
+  if (x.outcome != Outcome::left_out || y.outcome != Outcome::left_out) return false;
+  const std::string_view line_a = entry_message(a, x), line_b = entry_message(b, y);
+  return line_a.substr(0, line_a.find("... ")) == line_b.substr(0, line_b.find("... "));
+}
+
 bool same_contents(const Entry& a, const Entry& b, std::uint8_t fields) {
   return contents_of(a, fields) == contents_of(b, fields);
 }
@@ -276,30 +301,20 @@ bool below(std::string_view path, std::string_view root, bool insensitive) {
   return path.size() > root.size() && equal_prefix(path.substr(0, root.size()), root, insensitive);
 }
 
-// The longest directory that every path of the chosen entries shares.
-std::size_t shared_directory(const Report& report, const std::vector<bool>& chosen) {
-  const bool insensitive = report.case_insensitive;
-  std::string_view first;
-  std::size_t length = 0;
-  bool any = false;
-  for (std::size_t i = 0; i < report.entries.size(); ++i) {
-    if (!chosen[report.entries[i].run]) continue;
-    const std::string_view path = entry_path(report, report.entries[i]);
-    if (!any) {
-      first = path;
-      length = directory_length(first);
-      any = true;
-      continue;
-    }
-    std::size_t n = std::min(length, directory_length(path));
-    if (n == length && path.compare(0, n, first.substr(0, n)) == 0) continue;  // the common case: a whole match
-    std::size_t same = 0;
-    while (same < n && (insensitive ? fold(path[same]) == fold(first[same]) : path[same] == first[same])) ++same;
-    length = same;
-  }
-  // Back to a whole directory.
-  while (length > 0 && first[length - 1] != '/' && !(length == 2 && first[1] == ':')) --length;
-  return length;
+// The length of the longest directory that two directories (as as_directory gives them) share.
+std::size_t shared_length(std::string_view a, std::string_view b, bool insensitive) {
+  const std::size_t n = std::min(a.size(), b.size());
+  std::size_t same = 0;
+  while (same < n && (insensitive ? fold(a[same]) == fold(b[same]) : a[same] == b[same])) ++same;
+  if (same == a.size() && same == b.size()) return same;
+  while (same > 0 && a[same - 1] != '/' && !(same == 2 && a[1] == ':')) --same;
+  return same;
+}
+
+// The root of an entry at a root of the given length: a DIR's own line is the DIR's path less its
+// last separator.
+std::uint32_t root_within(const Report& report, const Entry& entry, std::size_t root) {
+  return static_cast<std::uint32_t>(std::min<std::size_t>(root, entry_path(report, entry).size()));
 }
 
 }  // namespace
@@ -312,38 +327,59 @@ std::optional<std::string> find_roots(Report& report, std::optional<std::string_
     for (Entry& entry : report.entries) {
       const std::string_view path = entry_path(report, entry);
       if (entry.outcome == Outcome::outside) continue;
-      if (!below(path, root, true))
+      if (!below(path, root, true) && !equal_prefix(as_directory(std::string(path)), root, true))
         return std::to_string(entry.line) + ": " + std::string(path) + " is not below " + std::string(*given);
-      entry.root = static_cast<std::uint32_t>(root.size());
+      entry.root = root_within(report, entry, root.size());
     }
     return std::nullopt;
   }
-  // Each run that ran in a directory of its own pairs below it, or as far up as its paths reach
-  // (a specification such as ../x/*); the others share one root.
+  // Every run reported places of the tree: a checker's run the directory it ran in (or as far up as
+  // its paths reach, for a specification such as ../x/*) or its specifications' directories, a
+  // fensum-tree run its DIRs. All files of the report pair below the longest directory that its
+  // places share, so that the files of two places are two files, however alike their paths below
+  // their own places are.
+  const bool insensitive = report.case_insensitive;
+  std::optional<std::string> root;
+  std::size_t places = 0;
+  const auto take = [&](std::string_view place) {
+    ++places;
+    if (!root)
+      root.emplace(place);
+    else if (!root->empty())
+      root->resize(shared_length(*root, place, insensitive));
+  };
   const std::size_t runs = report.runs.size();
   std::vector<std::string> own(runs);
-  std::vector<bool> shared(runs, false);
-  // A fensum-tree run's entries keep the roots of their DIRs, which the reader gave them.
-  std::vector<bool> tree(runs, false);
+  std::vector<bool> relative(runs, false);
+  std::vector<std::string> drive(runs);  // the drive an absolute run's paths name, where they name one
   for (std::size_t r = 0; r < runs; ++r) {
     const Run& run = report.runs[r];
-    if (run.tree)
-      tree[r] = true;
-    else if (run.directory && !run.absolute)
-      own[r] = as_directory(*run.directory);
-    else
-      shared[r] = true;
+    relative[r] = !run.tree && run.directory && !run.absolute;
+    if (relative[r]) own[r] = as_directory(*run.directory);
   }
   for (const Entry& entry : report.entries) {
-    std::string& root = own[entry.run];
-    if (shared[entry.run] || tree[entry.run]) continue;
     const std::string_view path = entry_path(report, entry);
-    while (!root.empty() && !below(path, root, report.case_insensitive)) root.resize(parent_length(root));
+    if (relative[entry.run]) {
+      std::string& place = own[entry.run];
+      while (!place.empty() && !below(path, place, insensitive)) place.resize(parent_length(place));
+    } else if (!report.runs[entry.run].tree) {
+      // The common case first: below the root already.
+      const std::size_t directory = directory_length(path);
+      if (!root || root->size() > directory || !equal_prefix(path.substr(0, root->size()), *root, insensitive))
+        take(path.substr(0, directory));
+      if (drive[entry.run].empty() && path.size() >= 2 && path[1] == ':') drive[entry.run] = path.substr(0, 2);
+    }
   }
-  const std::size_t shared_length = shared_directory(report, shared);
-  for (Entry& entry : report.entries)
-    if (!tree[entry.run])
-      entry.root = static_cast<std::uint32_t>(shared[entry.run] ? shared_length : own[entry.run].size());
+  for (std::size_t r = 0; r < runs; ++r) {
+    if (relative[r]) take(own[r]);
+    for (const std::string& place : report.runs[r].places)
+      take(place.starts_with('/') && !report.runs[r].tree ? drive[r] + place : place);
+  }
+  // Two places shown alike (a '?' in each may stand for another name) are two places, not one: their
+  // files pair below a root above them.
+  while (places > 1 && root && root->find('?') != std::string::npos) root->resize(parent_length(*root));
+  const std::size_t length = root ? root->size() : 0;
+  for (Entry& entry : report.entries) entry.root = root_within(report, entry, length);
   return std::nullopt;
 }
 
@@ -402,7 +438,8 @@ void exclude_entries(Report& report, const Excludes& excludes, bool fold) {
   fold = fold || report.case_insensitive;
   std::size_t kept = 0;
   for (const Entry& entry : report.entries) {
-    if (excluded_path(excludes, below_root(report, entry), false, fold)) {
+    // A directory that fensum-tree did not enter is one, for a pattern of directories.
+    if (excluded_path(excludes, below_root(report, entry), entry.outcome == Outcome::left_out, fold)) {
       ++report.excluded;
       continue;
     }
@@ -501,6 +538,12 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
       ++counts.ambiguous;
       continue;
     }
+    if (x.outcome == Outcome::left_out || (j != NONE && b.entries[j].outcome == Outcome::left_out)) {
+      if (j != NONE && same_left_out(a, x, b, b.entries[j])) continue;
+      found.push_back({side_a.keys[i], Difference{Verdict::left_out, i, j}});
+      ++counts.left_out;
+      continue;
+    }
     if (j == NONE) {
       found.push_back({side_a.keys[i], Difference{Verdict::only_a, i, NONE}});
       ++counts.only_a;
@@ -529,6 +572,11 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
       ++counts.ambiguous;
       continue;
     }
+    if (b.entries[j].outcome == Outcome::left_out) {
+      found.push_back({side_b.keys[j], Difference{Verdict::left_out, NONE, j}});
+      ++counts.left_out;
+      continue;
+    }
     found.push_back({side_b.keys[j], Difference{Verdict::only_b, NONE, j}});
     ++counts.only_b;
   }
@@ -552,6 +600,6 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
 int comparison_status(const Comparison& comparison, const CompareOptions& options) {
   const Counts& c = comparison.counts;
   const bool differ = c.contents || (c.only_a && !options.ignore_only_a) || (c.only_b && !options.ignore_only_b) ||
-                      c.renamed || c.unreadable || c.ambiguous || (options.stamps_count && c.stamp);
+                      c.renamed || c.unreadable || c.ambiguous || c.left_out || (options.stamps_count && c.stamp);
   return differ ? 1 : 0;
 }

@@ -23,6 +23,8 @@ struct CompareOptions {
   bool directories = false;
 };
 
+// left_out: a directory that fensum-tree did not enter (a link, a loop, another file system) on one
+// side, and not so on the other.
 enum class Verdict : std::uint8_t {
   contents,
   stamp,
@@ -31,6 +33,7 @@ enum class Verdict : std::uint8_t {
   renamed,
   unreadable,
   ambiguous,
+  left_out,
   directory_only_a,   // entry a's directory, directory_a long, and all its files are only in A
   directory_only_b,   // the same for B
   directory_renamed,  // entry a's directory is entry b's in B, with all its files
@@ -51,7 +54,8 @@ struct Difference {
 };
 
 struct Counts {
-  std::uint64_t same = 0, contents = 0, stamp = 0, only_a = 0, only_b = 0, renamed = 0, unreadable = 0, ambiguous = 0;
+  std::uint64_t same = 0, contents = 0, stamp = 0, only_a = 0, only_b = 0, renamed = 0, unreadable = 0, ambiguous = 0,
+                left_out = 0;
   std::uint64_t excluded = 0;  // files (and directories not entered) that excludes left out, both sides
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "text/report_words.h"
+#include "text/shown.h"
 #include "text/utf8.h"
 
 namespace {
@@ -14,15 +15,16 @@ using namespace report_words;
 
 // fensum-tree's lines for directories it left out.
 constexpr std::string_view LEFT_OUT[] = {LINK_NOT_FOLLOWED, LOOP_NOT_FOLLOWED, OTHER_FILE_SYSTEM};
-constexpr int TREE = 3;
+constexpr int TREE = 3, TREE_WITHOUT_END = 4;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // 0 when line is no banner, else the version it names: 1 for fensumd's, 2 for fensum's, TREE for
-// fensum-tree's.
+// fensum-tree's, TREE_WITHOUT_END for that of an earlier fensum-tree.
 int banner_version(std::string_view line) {
   for (const auto& [version, number] :
-       {std::pair{FENSUM_VERSION, 2}, std::pair{FENSUMD_VERSION, 1}, std::pair{TREE_VERSION, TREE}}) {
+       {std::pair{FENSUM_VERSION, 2}, std::pair{FENSUMD_VERSION, 1}, std::pair{TREE_VERSION, TREE},
+        std::pair{TREE_VERSION_WITHOUT_END, TREE_WITHOUT_END}}) {
     if (line.size() >= TITLE.size() + version.size() && line.ends_with(version) &&
         line.substr(line.size() - version.size() - TITLE.size(), TITLE.size()) == TITLE)
       return number;
@@ -340,6 +342,19 @@ void answer_found(ReportReader& reader, std::string_view path) {
   reader.readings.swap(reader.next_readings);
 }
 
+// A specification that found nothing, where it names its directory from the root of a drive or the
+// tree: a place of the run all the same.
+void absent_directory(EchoReading& reading, std::string_view word) {
+  const bool drive_syntax = drive_syntax_of(word);
+  const bool rooted = word.starts_with('/') || (drive_syntax && word.starts_with('\\')) ||
+                      (drive_syntax && word.size() >= 3 && word[1] == ':' && (word[2] == '\\' || word[2] == '/'));
+  if (!rooted) return;
+  bool ignored = false;
+  std::string directory = normalised_path(word.substr(0, directory_part(word, drive_syntax)), ignored);
+  if (!directory.empty() && directory.back() != '/' && directory.back() != ':') directory += '/';
+  reading.absent.push_back(std::move(directory));
+}
+
 // "NAME Not found" answers a specification that is NAME exactly.
 void answer_not_found(ReportReader& reader, std::string_view name) {
   ++reader.answers;
@@ -352,6 +367,7 @@ void answer_not_found(ReportReader& reader, std::string_view name) {
       add_reading(reader, end, [&] {
         EchoReading next = reading;
         next.at = end;
+        absent_directory(next, name);
         return next;
       });
   }
@@ -367,6 +383,7 @@ void take_root(ReportReader& reader, const EchoReading& reading) {
   Run& run = reader.report.runs.back();
   if (reading.absolute) {
     run.absolute = true;
+    run.places = reading.absent;
     return;
   }
   if (reading.typed == SIZE_MAX || !reader.first_directory) return;
@@ -383,8 +400,16 @@ void take_root(ReportReader& reader, const EchoReading& reading) {
 // At the end of a run: false, after failing at line, when no reading of its echo has every
 // specification answered (the report was cut off there).
 bool run_answered(ReportReader& reader, std::uint64_t line) {
-  // fensum-tree prints nothing for a DIR without files: its items are found by take_tree_root.
-  if (reader.runs == 0 || reader.run_tree) return true;
+  // fensum-tree prints nothing for a DIR without files: its items are found by take_tree_root. Its
+  // run ends with its end line.
+  if (reader.runs == 0) return true;
+  if (reader.run_tree) {
+    if (!reader.run_needs_end || reader.run_ended) return true;
+    fail(reader, line,
+         "report cut off: fensum-tree's run has no end line (\"" + std::string(TREE_END) + "N" +
+             std::string(TREE_END_UNIT) + "\"), so some of its files may be missing");
+    return false;
+  }
   std::size_t furthest = 0;
   for (const EchoReading& reading : reader.readings) {
     if (reading.at == reader.echo.size()) {
@@ -411,22 +436,32 @@ std::size_t keep(Report& report, std::string_view text) {
 
 bool below(std::string_view path, std::string_view root) { return path.size() > root.size() && path.starts_with(root); }
 
-// The root of an entry of a fensum-tree run: the DIR whose items it is among. That is the DIR of
-// the entry before, or one after it whose prefix the path begins with, when the path is not below
-// it or one more empty line than the entry's own before it begins another DIR's items.
+// The DIR of an entry of a fensum-tree run, whose items it is among: the DIR of the entry before, or
+// one after it whose prefix the path begins with (or that it is: the DIR's own line), when the path
+// is not below it or one more empty line than the entry's own before it begins another DIR's items.
 bool take_tree_root(ReportReader& reader, Entry& entry, bool own_blank) {
-  const std::string_view path = entry_path(reader.report, entry);
+  // The DIRs are as the echo shows them.
+  const std::string real = reader.report.real_names ? shown(entry_path(reader.report, entry)) : std::string();
+  const std::string_view path = reader.report.real_names ? std::string_view(real) : entry_path(reader.report, entry);
   const std::vector<std::string>& roots = reader.tree_roots;
   std::size_t& section = reader.tree_section;
+  const auto in = [&](std::size_t k) {
+    return below(path, roots[k]) ||
+           (entry.outcome == Outcome::cant_read && path.size() + 1 == roots[k].size() && roots[k].starts_with(path));
+  };
   const bool next_dir = reader.item_blanks > (own_blank ? 1u : 0u);
-  if (section == SIZE_MAX || next_dir || !below(path, roots[section])) {
+  if (section == SIZE_MAX || next_dir || !in(section)) {
     // The items of the first DIR have no empty line more.
     std::size_t k = section == SIZE_MAX ? (next_dir ? 1 : 0) : section + 1;
-    while (k < roots.size() && !below(path, roots[k])) ++k;
+    while (k < roots.size() && !in(k)) ++k;
     if (k >= roots.size()) return false;
     section = k;
   }
-  entry.root = static_cast<std::uint32_t>(roots[section].size());
+  entry.part = static_cast<std::uint32_t>(section);
+  if (path.size() < roots[section].size()) {
+    reader.report.unread.push_back(std::to_string(entry.line) + ": fensum-tree could not read its DIR " +
+                                   roots[section] + ": nothing of that tree was read");
+  }
   return true;
 }
 
@@ -441,24 +476,49 @@ void add_entry(ReportReader& reader, Entry entry, std::string_view path, bool ow
     return fail(reader, entry.line, "a path below none of the directories of fensum-tree's command line");
   }
   entry.run = static_cast<std::uint32_t>(reader.report.runs.size() - 1);
+  if (!reader.run_tree) entry.part = static_cast<std::uint32_t>(reader.answers);
   if (entry.drive_syntax) reader.report.case_insensitive = true;
   reader.report.entries.push_back(entry);
   ++reader.run_items;
 }
 
-// The pending line as an item of one line: "Not found", a file that could not be opened or read,
-// or the end of a run that could not allocate its buffer. False when it is none of these.
+// The end line of a fensum-tree run: it counts the items before it.
+bool take_tree_end(ReportReader& reader, std::string_view line) {
+  if (!line.starts_with(TREE_END) || !line.ends_with(TREE_END_UNIT) ||
+      line.size() <= TREE_END.size() + TREE_END_UNIT.size())
+    return false;
+  std::uint64_t items = 0;
+  const std::string_view count = line.substr(TREE_END.size(), line.size() - TREE_END.size() - TREE_END_UNIT.size());
+  if (count.starts_with('-') || parse_count(count, items) != Number::ok) return false;
+  if (items != reader.run_items) {
+    fail(reader, reader.item_line,
+         "the end line counts " + std::to_string(items) + " items, the run holds " + std::to_string(reader.run_items) +
+             ": lines of the report were lost or added");
+    return true;
+  }
+  reader.run_ended = true;
+  return true;
+}
+
+// The pending line as an item of one line: a file that could not be opened or read (whatever its
+// path ends in), "Not found", fensum-tree's lines of directories and its end line, or the end of a
+// run that could not allocate its buffer. False when it is none of these.
 bool take_one_line_item(ReportReader& reader) {
   const std::string_view line = reader.pending;
-  if (line.ends_with(NOT_FOUND)) {
-    ++reader.run_items;
-    if (!reader.run_tree) answer_not_found(reader, line.substr(0, line.size() - NOT_FOUND.size()));
+  if (reader.run_ended) {
+    fail(reader, reader.item_line, "an item after the end line of fensum-tree's run");
     return true;
   }
   if (reader.run_tree) {
+    if (take_tree_end(reader, line)) return true;
     for (const std::string_view left_out : LEFT_OUT)
       if (line.starts_with(left_out) && line.size() > left_out.size()) {
-        ++reader.run_items;
+        Entry entry;
+        entry.outcome = Outcome::left_out;
+        entry.line = reader.item_line;
+        entry.message = keep(reader.report, line);
+        entry.message_length = static_cast<std::uint32_t>(line.size());
+        add_entry(reader, entry, line.substr(left_out.size()), true);
         return true;
       }
     if (line.starts_with(CANT_READ_DIRECTORY) && line.size() > CANT_READ_DIRECTORY.size()) {
@@ -480,10 +540,19 @@ bool take_one_line_item(ReportReader& reader) {
     entry.outcome = Outcome::cant_open;
   else if (rest.starts_with(CANT_READ))
     entry.outcome = Outcome::cant_read;
-  else
-    return false;
-  const std::string_view path = rest.substr(CANT_OPEN.size());
-  if (path.empty()) return false;
+  const std::string_view path = entry.outcome == Outcome::read ? std::string_view() : rest.substr(CANT_OPEN.size());
+  if (path.empty()) {
+    if (!line.ends_with(NOT_FOUND)) return false;
+    ++reader.run_items;
+    const std::string_view name = line.substr(0, line.size() - NOT_FOUND.size());
+    if (!reader.run_tree) {
+      answer_not_found(reader, name);
+    } else {
+      reader.report.unread.push_back(std::to_string(reader.item_line) + ": fensum-tree did not find its DIR " +
+                                     std::string(name) + ": nothing of that tree was read");
+    }
+    return true;
+  }
   // The first item of an answer after the first has an empty line more than the others.
   if (!reader.run_tree && (reader.answers == 0 || reader.item_blanks >= 2)) answer_found(reader, path);
   if (reader.state == ReaderState::done) return true;
@@ -531,6 +600,7 @@ void end_block(ReportReader& reader, std::string_view path) {
     block.message_length = static_cast<std::uint32_t>(note.size());
   }
   reader.state = ReaderState::items;
+  if (reader.run_ended) return fail(reader, block.line, "an item after the end line of fensum-tree's run");
   // The first block of an answer after the first follows an empty line of its own.
   if (!reader.run_tree && (reader.answers == 0 || reader.item_blanks >= 1)) answer_found(reader, path);
   if (reader.state == ReaderState::done) return;
@@ -539,9 +609,12 @@ void end_block(ReportReader& reader, std::string_view path) {
 
 void start_run(ReportReader& reader, int version) {
   if (version == 1) reader.report.fensumd = reader.report.case_insensitive = true;
-  (version == TREE ? reader.report.tree : reader.report.checker) = true;
   reader.run_fensumd = version == 1;
-  reader.run_tree = version == TREE;
+  reader.run_tree = version == TREE || version == TREE_WITHOUT_END;
+  (reader.run_tree ? reader.report.tree : reader.report.checker) = true;
+  reader.run_needs_end = version == TREE;
+  reader.run_ended = false;
+  if (version == TREE_WITHOUT_END) reader.report.without_end = true;
   reader.tree_roots.clear();
   reader.tree_section = SIZE_MAX;
   reader.report.runs.emplace_back();
@@ -559,6 +632,22 @@ void start_run(ReportReader& reader, int version) {
 }
 
 }  // namespace
+
+void show_names(Report& report) {
+  std::string text;
+  text.reserve(report.text.size());
+  for (Entry& entry : report.entries) {
+    const std::string path = shown(entry_path(report, entry));
+    const std::string_view message = entry_message(report, entry);
+    entry.message = text.size();
+    text.append(message);
+    entry.path = text.size();
+    entry.path_length = static_cast<std::uint32_t>(path.size());
+    text.append(path);
+  }
+  report.text = std::move(text);
+  report.real_names = false;
+}
 
 std::string folded(std::string_view text) {
   std::string out(text);
@@ -675,7 +764,10 @@ void read_line(ReportReader& reader, std::string_view line) {
       return fail(reader, at, "expected the last line of the usage text");
     case ReaderState::echo:
       reader.echo.assign(line);
-      if (reader.run_tree) take_tree_roots(reader, line);
+      if (reader.run_tree) {
+        take_tree_roots(reader, line);
+        reader.report.runs.back().places = reader.tree_roots;
+      }
       reader.state = ReaderState::echo_end;
       return;
     case ReaderState::echo_end:

@@ -37,6 +37,8 @@ enum class ReaderState : std::uint8_t {
 // and what the specifications given to the answers that found files say of the run's root.
 struct EchoReading {
   std::size_t at = 0;
+  // The directories of the absolute specifications that found nothing, normalised.
+  std::vector<std::string> absent;
   // The length of the directory part of the specification given to the run's first answer that
   // found files; SIZE_MAX before that answer.
   std::size_t typed = SIZE_MAX;
@@ -71,7 +73,9 @@ struct ReportReader {
   bool run_tree = false;
   std::vector<std::string> tree_roots;
   std::size_t tree_section = SIZE_MAX;
-  Entry block;  // the block being read
+  bool run_needs_end = false;  // the run is to end with its end line
+  bool run_ended = false;      // its end line was read
+  Entry block;                 // the block being read
   std::optional<ReadFailure> failure;
 };
 

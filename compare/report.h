@@ -21,6 +21,7 @@ enum class Outcome : std::uint8_t {
   cant_open,   // "Can't open the file... PATH", with or without fensumd's number
   cant_read,   // "Can't read the file... PATH", likewise
   short_read,  // a block whose bytes processed differ from its size: the file changed while read
+  left_out,    // fensum-tree's line for a directory it did not enter: a link, a loop, another file system
   outside,     // an archive's member whose path would leave its root: shown, and paired with nothing
 };
 
@@ -40,9 +41,10 @@ struct Entry {
   std::uint32_t path_length = 0, message_length = 0;
   std::uint64_t line = 0;  // where the entry begins in the report
   std::uint32_t run = 0;   // the run of the report that printed it
-  // The length of the root that the path pairs below: a fensum-tree run's DIR, as the reader found
-  // it; else find_roots sets it.
-  std::uint32_t root = 0;
+  // The answer of a checker's run, or the DIR of fensum-tree's, that printed it: one run shows a
+  // file twice only through two of them.
+  std::uint32_t part = 0;
+  std::uint32_t root = 0;  // the length of the root that the path pairs below, as find_roots sets it
   std::uint64_t size = 0;
   std::uint64_t bytes = 0;  // bytes processed
   std::uint32_t crc32 = 0;
@@ -52,14 +54,17 @@ struct Entry {
   bool drive_syntax = false;  // the path was printed with a drive or backslashes
 };
 
-// One run of a checker in a report. The files of a run pair below the current directory it ran in
-// whenever every specification that found a file was relative: that directory is the path less its
-// specification's directory part. Otherwise they pair below the longest directory shared by the
-// files of every such run of the report.
+// One run in a report, and the place in the tree it reported. A checker's run whose specifications
+// that found files were all relative reported the current directory it ran in: that directory is
+// the path less its specification's directory part. Another checker's run reported the directories
+// of its specifications; a fensum-tree run, each of its DIRs.
 struct Run {
   std::optional<std::string> directory;  // normalised, as its paths spell it
   bool absolute = false;                 // a specification was absolute, or gave no directory
-  bool tree = false;                     // fensum-tree's: each entry's root is its DIR's
+  bool tree = false;                     // fensum-tree's
+  // Normalised, each ending in '/' (or a drive's colon): a fensum-tree run's DIRs; an absolute run's
+  // specifications' directories that found nothing (those that found files are their paths').
+  std::vector<std::string> places;
 };
 
 struct Report {
@@ -67,10 +72,16 @@ struct Report {
   std::string text;  // every entry's path and message
   std::vector<Entry> entries;
   std::vector<Run> runs;
-  bool fensumd = false;              // some run in it was fensumd's
-  bool case_insensitive = false;     // fensumd's, or paths with drive syntax
-  bool tree = false;                 // some run in it was fensum-tree's: directories as spelt
-  bool checker = false;              // some run in it was fensum's or fensumd's: directories upper-cased
+  bool fensumd = false;           // some run in it was fensumd's
+  bool case_insensitive = false;  // fensumd's, or paths with drive syntax
+  bool tree = false;              // some run in it was fensum-tree's: directories as spelt
+  bool checker = false;           // some run in it was fensum's or fensumd's: directories upper-cased
+  // A fensum-tree run that did not read a DIR of its own (not found, not opened, not listed): the
+  // report is no account of that tree. Each says where and why.
+  std::vector<std::string> unread;
+  bool without_end = false;  // a fensum-tree run from before runs ended with a line of their own
+  // A directory walked here: its files' paths are the names as they are, not as a report shows them.
+  bool real_names = false;
   std::uint8_t fields = all_fields;  // the Fields its entries hold
   const char* kind = "a report";     // what it is, for the summary: "a report", "an SFV file", ...
   std::uint64_t excluded = 0;        // files and directories that excludes left out of it
@@ -85,6 +96,10 @@ inline std::string_view entry_path(const Report& report, const Entry& entry) {
 inline std::string_view entry_message(const Report& report, const Entry& entry) {
   return std::string_view(report.text).substr(entry.message, entry.message_length);
 }
+
+// The paths of a report of real names as a report shows them, for pairing with one that shows its
+// names so (a control character as '?'). Before find_roots.
+void show_names(Report& report);
 
 // ASCII case folding, the only folding that pairing and roots use.
 inline char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

@@ -287,7 +287,11 @@ bool looks_like_zip(std::string_view first_bytes) {
 std::optional<ReadFailure> read_zip(const ZipSource& source, Report& report) {
   report.fields = field_size | field_crc32 | field_stamp;
   report.kind = "a zip archive";
-  report.runs.push_back(Run{std::nullopt, false, true});
+  // Its members pair below its own root, as they are extracted.
+  Run run;
+  run.tree = true;
+  run.places.emplace_back();
+  report.runs.push_back(std::move(run));
   report.tree = true;
   if (const std::optional<Damage> damage = read_archive(source, report))
     return ReadFailure{0, "damaged zip archive: " + damage->message};

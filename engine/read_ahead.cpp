@@ -455,6 +455,8 @@ bool workers_at_hand(ReadAhead& a) {
 
 bool workers_reading(const ReadAhead& a) { return a.started && !a.threads.empty(); }
 
+bool keeps_passes_in_turn(const ReadAhead& a) { return a.observer != nullptr; }
+
 void read_ahead(ReadAhead& a, FilePass pass, std::size_t bytes, std::uint64_t size,
                 std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print) {
   if (a.stop.load()) return;

@@ -76,6 +76,10 @@ bool workers_at_hand(ReadAhead& ahead);
 // FENSUM_JOBS once the main thread has waited for the disk.
 bool workers_reading(const ReadAhead& ahead);
 
+// Whether an observer keeps the passes in turn: a call of the main thread's own may then wait for
+// every pass it has handed out, and a pass to run again alone ends only when it is printed.
+bool keeps_passes_in_turn(const ReadAhead& ahead);
+
 // Shows one result; false once nothing more can be shown (standard output failed). The main thread
 // calls it for every pass, in the order the passes were handed in.
 using PrintPass = std::function<bool(PassResult&)>;

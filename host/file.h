@@ -73,6 +73,11 @@ enum class Share {
   // flock or a record lock anywhere in it (where the file system cannot lock, the file is opened
   // without one). On Windows: no sharing at all.
   deny_read_write,
+  // Reading only, so that checks of one tree read side by side while a writer is kept out or found.
+  // Here: a non-blocking shared flock and a read lock over the whole file for as long as the file is
+  // open; Error::sharing_violation while another process holds an exclusive flock or a write lock
+  // anywhere in the file. On Windows: FILE_SHARE_READ.
+  deny_write,
   // Reading and writing, as DOS's compatibility mode. Here: no lock, but Error::sharing_violation
   // while another process holds an exclusive flock or a write lock anywhere in the file. On
   // Windows: FILE_SHARE_READ | FILE_SHARE_WRITE.

@@ -22,13 +22,19 @@ inline constexpr std::string_view MEMORY_ERROR = "Memory allocation error";
 inline constexpr std::string_view CRC16_LABEL = "     16-bit CRC = ";  // after the stamp
 inline constexpr std::string_view CRC32_LABEL = "   32-bit CRC = ";
 
-// fensum-tree's: the version text of its banner, which tells its reports from the checkers', and the
-// lines that stand for a directory instead of its blocks, each followed by its path and with an
-// empty line before and after it, as the can't-open line has.
-inline constexpr std::string_view TREE_VERSION = "Version 2.0,tree";
+// fensum-tree's: the version text of its banner, which tells its reports from the checkers' (and
+// from those of the fensum-tree before runs had an end line), and the lines that stand for a
+// directory instead of its blocks, each followed by its path and with an empty line before and
+// after it, as the can't-open line has.
+inline constexpr std::string_view TREE_VERSION = "Version 2.1,tree";
+inline constexpr std::string_view TREE_VERSION_WITHOUT_END = "Version 2.0,tree";
 inline constexpr std::string_view CANT_READ_DIRECTORY = "Can't read the directory... ";
 inline constexpr std::string_view LINK_NOT_FOLLOWED = "Link to a directory not followed... ";
 inline constexpr std::string_view LOOP_NOT_FOLLOWED = "Link loop not followed... ";
 inline constexpr std::string_view OTHER_FILE_SYSTEM = "Other file system not entered... ";
+// The last item of a fensum-tree run: the count of the items before it, then TREE_END_UNIT. No path
+// of the run's is a line of its own without a block's lines after it, and it ends in no " Not found".
+inline constexpr std::string_view TREE_END = "End of the report... ";
+inline constexpr std::string_view TREE_END_UNIT = " items";
 
 }  // namespace report_words

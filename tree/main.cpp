@@ -43,9 +43,9 @@ constexpr Program PROGRAM_TEXT{
     "Report the size, last-write stamp, 16-bit and 32-bit CRC of every regular file below each DIR, "
     "in fensum's format, directory by directory in name order.\n",
     OPTIONS,
-    "Exit status: 0 when every file was read, 1 when memory ran out, 2 for a bad command line, a DIR "
-    "that was not found or a file or directory that could not be read, 3 when standard output could "
-    "not be written.\n"};
+    "Exit status: 0 when every file was read, 1 when memory ran out, 2 for a bad command line, an empty "
+    "DIR, a DIR that was not found or not read or a file or directory that could not be read, 3 when "
+    "standard output could not be written.\n"};
 
 // The lines of a piece of the report that is no file's block, as comments of an SFV file; on
 // standard error as well where they are trouble.
@@ -145,6 +145,12 @@ int run(const std::vector<std::string>& words) {
   bool done = false;
   if (const auto problem = parse_arguments(words, args, done)) return usage_error(PROGRAM_TEXT, *problem);
   if (done) return finish_output(0, PROGRAM);
+  // An empty word (an unset variable) names no directory: never the current one.
+  for (const std::string& dir : args.dirs)
+    if (dir.empty()) {
+      std::fprintf(stderr, "%s: an empty DIR '' names no directory\n", PROGRAM.data());
+      return 2;
+    }
   if (args.sfv) return run_sfv(args);
 
   const std::string head = tree_report_head(words[0], args.dirs);
@@ -167,7 +173,11 @@ int run(const std::vector<std::string>& words) {
                 },
                 [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};
   walk.excludes = &args.excludes;
+  walk.dir_failed = walk.ran_short = [](std::string_view message) {
+    std::fprintf(stderr, "%s: %s\n", PROGRAM.data(), std::string(message).c_str());
+  };
   if (!output_failed()) walk_trees(walk, args.dirs);
+  if (!walk.stopped) write_output(tree_report_end(walk.items));
   progress_end(progress);
   return finish_output(walk.status, PROGRAM);
 }

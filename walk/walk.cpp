@@ -39,7 +39,8 @@ std::string item_line(std::string_view what, std::string_view path) {
   return line;
 }
 
-// An entry of a directory's listing, opened as fensum opens a match: with all others denied.
+// An entry of a directory's listing, opened with writers denied: other checks of the tree read
+// beside it.
 struct ListedFile {
   using Error = host::Error;
   static constexpr FileErrors<Error> ERRORS{Error::too_many_open_files, Error::sharing_violation, Error::read_fault};
@@ -49,7 +50,7 @@ struct ListedFile {
   const TreeWalk& walk;
   host::File file{};
 
-  Error open() { return host::open_entry(listing, entry, host::Share::deny_read_write, file); }
+  Error open() { return host::open_entry(listing, entry, host::Share::deny_write, file); }
   host::File& host_file() { return file; }
   bool status(StampFields& stamp, bool /*written: the query is made after it*/) {
     host::Status status;
@@ -67,7 +68,7 @@ struct ListedFile {
   void report(PassResult& result, const std::string& full_path, const BlockFields& block) const {
     if (walk.file_done) walk.file_done(block.byte_count);
     if (walk.unprinted_blocks) {
-      result.text = shown(full_path);
+      result.text = full_path;  // the name as it is: its reader shows it where it must
       result.block = block;
     } else {
       print_shown_block(shown(full_path), block, result.text);
@@ -105,6 +106,7 @@ struct Walker {
 bool print(TreeWalk& walk, PassResult& result) {
   if (walk.stopped) return false;
   if (result.status != 0) walk.status = result.status;
+  ++walk.items;
   if (!walk.sink(result)) {
     walk.stopped = true;
     return false;
@@ -122,7 +124,7 @@ void hand_out(Walker& w, FilePass pass, std::uint64_t size = 0) {
       // The empty line comes first: an unprinted block is printed here.
       std::string text(1, '\n');
       if (result.block)
-        print_shown_block(result.text, *std::exchange(result.block, std::nullopt), text);
+        print_shown_block(shown(result.text), *std::exchange(result.block, std::nullopt), text);
       else
         text += result.text;
       result.text = std::move(text);
@@ -143,6 +145,13 @@ void drain(Walker& w) {
   TreeWalk& walk = w.walk;
   ::drain(Passes{walk.buffer, walk.ahead}, [&walk](PassResult& result) { return print(walk, result); });
   w.held_by_results = 0;
+}
+
+// Before a call of the walk's own that a test build counts in the order of reading one file at a
+// time (a directory's open or listing): there the call waits for every pass handed out to end, and a
+// pass to run again alone ends only when the walk prints it, so it is printed first.
+void before_own_call(Walker& w) {
+  if (w.walk.ahead != nullptr && keeps_passes_in_turn(*w.walk.ahead)) drain(w);
 }
 
 // Makes room for two more open directories (one listed, and the descriptor its listing reads
@@ -167,6 +176,7 @@ void make_room(Walker& w, std::size_t keep, bool forced) {
 // when descriptors ran out all the same.
 host::Error open_below(Walker& w, std::size_t parent, std::string_view name, host::Directory& out) {
   make_room(w, parent, false);
+  before_own_call(w);
   const bool through_link = w.walk.options.follow;
   host::Error error = host::open_subdirectory(w.frames[parent].listing->listing.directory, name, through_link, out);
   if (error == host::Error::too_many_open_files) {
@@ -191,6 +201,7 @@ bool reopen(Walker& w, std::size_t k) {
     host::Identity identity;
     if (m == 0) {
       make_room(w, 0, false);
+      before_own_call(w);
       if (host::open_tree_root(w.dir, directory) != host::Error::none) return false;
     } else if (open_below(w, m - 1, w.frames[m].name, directory) != host::Error::none) {
       return false;
@@ -204,6 +215,36 @@ bool reopen(Walker& w, std::size_t k) {
     w.first_open = std::min(w.first_open, m);
   }
   return true;
+}
+
+}  // namespace
+
+std::string_view failure_words(host::Error error) {
+  switch (error) {
+    case host::Error::not_found:
+    case host::Error::path_not_found: return "not found";
+    case host::Error::name_too_long: return "name too long";
+    case host::Error::link_loop: return "too many levels of links";
+    case host::Error::too_many_open_files: return "too many open files";
+    case host::Error::access_denied: return "permission denied";
+    case host::Error::sharing_violation: return "locked by another process";
+    case host::Error::no_memory: return "out of memory";
+    case host::Error::read_fault: return "device error";
+    default: return "could not be read";
+  }
+}
+
+namespace {
+
+void dir_failed(Walker& w, host::Error error) {
+  if (w.walk.dir_failed) w.walk.dir_failed(shown(w.dir) + ": " + std::string(failure_words(error)));
+}
+
+// A directory below a DIR that could not be read for want of descriptors or memory: the run's
+// failure, not the tree's.
+void ran_short(Walker& w, std::string_view path, host::Error error) {
+  if ((error == host::Error::too_many_open_files || error == host::Error::no_memory) && w.walk.ran_short)
+    w.walk.ran_short(shown(path) + ": " + std::string(failure_words(error)));
 }
 
 // Whether the entry name of the directory being walked is left out; counted when it is.
@@ -223,12 +264,19 @@ bool left_out(Walker& w, std::string_view name, bool directory) {
 // subdirectories are walked next. Its path is the walker's.
 void enter(Walker& w, host::Directory directory, const host::Identity& identity, std::string name) {
   auto listing = std::make_shared<host::TreeListing>();
+  before_own_call(w);
   host::Error listed = host::list_tree_directory(directory, *listing);
   if (listed == host::Error::too_many_open_files) {
     make_room(w, w.frames.size(), true);
     listed = host::list_tree_directory(directory, *listing);
   }
-  if (listed != host::Error::none) return hand_out_line(w, item_line(CANT_READ_DIRECTORY, w.path), 2);
+  if (listed != host::Error::none) {
+    if (w.frames.empty())
+      dir_failed(w, listed);
+    else
+      ran_short(w, w.path, listed);
+    return hand_out_line(w, item_line(CANT_READ_DIRECTORY, w.path), 2);
+  }
   w.frames.push_back(Frame{listing, identity, w.path.size(), std::move(name), true});
   w.on_path.emplace(identity.device, identity.inode);
   ++w.open_frames;
@@ -258,9 +306,12 @@ void walk_subdirectory(Walker& w, std::size_t depth, std::size_t i) {
   std::string below = path + HOST_SYNTAX.separator;
   host::Directory sub;
   host::Identity identity;
-  if (!reopen(w, depth) || open_below(w, depth, name, sub) != host::Error::none ||
-      host::directory_identity(sub, identity) != host::Error::none)
+  host::Error error = reopen(w, depth) ? open_below(w, depth, name, sub) : host::Error::path_not_found;
+  if (error == host::Error::none) error = host::directory_identity(sub, identity);
+  if (error != host::Error::none) {
+    ran_short(w, below, error);
     return hand_out_line(w, item_line(CANT_READ_DIRECTORY, below), 2);
+  }
   if (options.one_file_system && identity.device != w.device)
     return hand_out_line(w, item_line(OTHER_FILE_SYSTEM, below), 0);
   if (w.on_path.contains({identity.device, identity.inode}))
@@ -327,34 +378,9 @@ std::string tree_report_head(std::string_view program_name, std::span<const std:
   return head;
 }
 
-namespace {
-
-// The directory that dir names and every one above it, up to the root, which is its own parent.
-std::vector<host::Identity> directories_up(std::string_view dir) {
-  constexpr std::size_t MOST = 4096;
-  std::vector<host::Identity> up;
-  host::Directory directory;
-  if (host::open_tree_root(dir, directory) != host::Error::none) return up;
-  host::Identity identity;
-  while (up.size() < MOST && host::directory_identity(directory, identity) == host::Error::none &&
-         (up.empty() || !same_directory(up.back(), identity))) {
-    up.push_back(identity);
-    host::Directory parent;
-    if (host::open_subdirectory(directory, "..", true, parent) != host::Error::none) break;
-    directory = std::move(parent);
-  }
-  return up;
-}
-
-}  // namespace
-
-bool trees_overlap(std::string_view a, std::string_view b) {
-  const std::vector<host::Identity> up_a = directories_up(a), up_b = directories_up(b);
-  const auto holds = [](const std::vector<host::Identity>& up, const std::vector<host::Identity>& of) {
-    return !of.empty() &&
-           std::any_of(up.begin(), up.end(), [&](const host::Identity& d) { return same_directory(d, of[0]); });
-  };
-  return holds(up_a, up_b) || holds(up_b, up_a);
+std::string tree_report_end(std::uint64_t items) {
+  return "\n" + std::string(report_words::TREE_END) + std::to_string(items) + std::string(report_words::TREE_END_UNIT) +
+         "\n\n";
 }
 
 void walk_trees(TreeWalk& walk, std::span<const std::string> dirs) {
@@ -365,10 +391,19 @@ void walk_trees(TreeWalk& walk, std::span<const std::string> dirs) {
     Walker w{walk, dirs[k], k > 0, 0, {}, {}, {}, budget};
     host::Directory root;
     host::Identity identity;
-    if (host::open_tree_root(dirs[k], root) != host::Error::none ||
-        host::directory_identity(root, identity) != host::Error::none) {
+    host::Error opened = host::open_tree_root(dirs[k], root);
+    if (opened == host::Error::none) opened = host::directory_identity(root, identity);
+    if (opened != host::Error::none) {
+      // Only a DIR that is not there is "Not found": one the host could not open for another reason
+      // (no descriptor or memory left, no permission) is there, unread.
       walk.status = 2;
-      walk.stopped = !walk.sink(failure_line(shown(dirs[k]) + " Not found\n\n"));
+      ++walk.items;
+      dir_failed(w, opened);
+      const bool absent = opened == host::Error::not_found || opened == host::Error::path_not_found;
+      std::string line =
+          absent ? shown(dirs[k]) + " Not found\n\n" : item_line(CANT_READ_DIRECTORY, tree_prefix(dirs[k]));
+      if (!absent && k > 0) line.insert(0, 1, '\n');
+      walk.stopped = !walk.sink(failure_line(std::move(line)));
       continue;
     }
     w.device = identity.device;

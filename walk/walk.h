@@ -12,6 +12,7 @@
 #include "driver/report_block.h"
 #include "engine/pass.h"
 #include "engine/read_ahead.h"
+#include "host/error.h"
 #include "text/exclude.h"
 
 struct TreeOptions {
@@ -32,14 +33,21 @@ struct TreeWalk {
   ReadAhead* ahead = nullptr;                  // the workers, or none: one file at a time
   ReportSink sink;
   FileDone file_done;  // may be empty
-  // The files' blocks reach the sink unprinted (PassResult::block), for a reader of their values.
+  // The files' blocks reach the sink unprinted (PassResult::block), for a reader of their values,
+  // with the path as it is (not shown) in PassResult::text.
   bool unprinted_blocks = false;
   // Paths left out, with the directories matched not entered; on hosts with drives without regard
   // to case, as their file systems name files.
   const Excludes* excludes = nullptr;
   std::uint64_t excluded = 0;  // files and directories left out
-  int status = 0;              // 2 once a DIR was not found, or a file or a directory could not be read
+  // Told why a DIR could not be read ("DIR: why"), as it is printed in the report.
+  std::function<void(std::string_view message)> dir_failed = {};
+  // Told of a directory below a DIR that could not be read for want of descriptors or memory
+  // ("PATH: why"): the run could not read all of its tree, whatever the tree holds.
+  std::function<void(std::string_view message)> ran_short = {};
+  int status = 0;  // 2 once a DIR was not found, or a file or a directory could not be read
   bool stopped = false;
+  std::uint64_t items = 0;  // of the report, given to the sink so far
 };
 
 // The directory prefix of a DIR as typed: with a separator after it, qualified with the current
@@ -50,10 +58,14 @@ std::string tree_prefix(std::string_view dir);
 // theirs), and the echo line: every DIR's prefix, each followed by two blanks.
 std::string tree_report_head(std::string_view program_name, std::span<const std::string> dirs);
 
-// Whether a and b name one directory, or one lies below the other: two walks of them at once would
-// take each other's locks on the files they share.
-bool trees_overlap(std::string_view a, std::string_view b);
+// Why a directory could not be opened or listed, in words ("too many open files").
+std::string_view failure_words(host::Error error);
+
+// The line that ends the report of a run, after its items: how many there were.
+std::string tree_report_end(std::uint64_t items);
 
 // The report of every DIR (as typed) after the head, through walk.sink. DIRs after the first have
-// one more empty line before their first item, as the checkers' file specifications have.
+// one more empty line before their first item, as the checkers' file specifications have. A DIR
+// that is not there is "Not found"; one that is there but cannot be opened or listed is a line that
+// says it cannot be read.
 void walk_trees(TreeWalk& walk, std::span<const std::string> dirs);

@@ -7,12 +7,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "compare/tests/random_trees.h"
 #include "tests/support/record_lock.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
+#include "text/shown.h"
 
 namespace {
 
@@ -62,8 +67,8 @@ TEST_F(Directories, ASavedReportAgainstTheTreeTodayAndTwoTrees) {
     EXPECT_EQ(run.err, "") << words[0];
     EXPECT_EQ(run.status, 1) << words[0];
   }
-  // A tree against itself, or against a directory of its own: walked one after the other, so that
-  // neither walk finds the other's locks on a file.
+  // A tree against itself, or against a directory of its own: walked at once, neither walk keeps
+  // the other out of a file.
   for (int i = 0; i < 5; ++i) {
     const ProgramRun nested = compare({"now", "now/2024"});
     EXPECT_EQ(nested.out.find("unreadable in"), std::string::npos) << nested.out;
@@ -136,7 +141,7 @@ TEST_F(Directories, AWalkedTreeIsTakenAsItsReport) {
   };
   const std::time_t noon = utc_time(2026, 1, 2, 12, 0, 0);
   const File files[] = {
-      {"a\tb", "tab", noon},  // these three are shown alike: ambiguous
+      {"a\tb", "tab", noon},  // these three are shown alike: ambiguous in a report
       {"a\nb", "line feed", noon},
       {"a\xE2\x80\xAE"
        "b",
@@ -167,7 +172,7 @@ TEST_F(Directories, AWalkedTreeIsTakenAsItsReport) {
   const int record_locked = ::open((tree / "d/record-locked").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(locked, 0);
   ASSERT_GE(record_locked, 0);
-  ASSERT_EQ(::flock(locked, LOCK_SH), 0);
+  ASSERT_EQ(::flock(locked, LOCK_EX), 0);
   ASSERT_EQ(record_lock(record_locked, F_SETLK, F_WRLCK, 1, 1), 0);
   RunOptions options;
   if (::geteuid() == 0) {
@@ -178,11 +183,14 @@ TEST_F(Directories, AWalkedTreeIsTakenAsItsReport) {
   to_file.directory = tree.path();
   to_file.stdout_path = tree / "report.txt";
   ASSERT_EQ(run_program(FENSUM_TREE_BINARY, {"fensum-tree", "d"}, to_file).err, "");
+  to_file.stdout_path = tree / "empty.txt";
+  ASSERT_EQ(run_program(FENSUM_TREE_BINARY, {"fensum-tree", "empty"}, to_file).err, "");
+  // Against a report, the walked tree's names are as a report shows them.
   for (const std::vector<std::string>& words : {std::vector<std::string>{}, std::vector<std::string>{"--format=tsv"},
                                                 std::vector<std::string>{"--root-a=" + tree / "d/sub"}}) {
     std::vector<std::string> walked = words, read = words;
-    walked.insert(walked.end(), {"d", "empty"});
-    read.insert(read.end(), {"report.txt", "empty"});
+    walked.insert(walked.end(), {"d", "empty.txt"});
+    read.insert(read.end(), {"report.txt", "empty.txt"});
     const ProgramRun from_walk = compare(walked, options), from_report = compare(read, options);
     EXPECT_EQ(from_walk.out, from_report.out) << words.size();
     EXPECT_EQ(from_walk.status, from_report.status);
@@ -191,13 +199,13 @@ TEST_F(Directories, AWalkedTreeIsTakenAsItsReport) {
     if (const std::size_t name = err.find("report.txt"); name != std::string::npos) err.replace(name, 10, "d");
     EXPECT_EQ(from_walk.err, err);
   }
-  // Each case came out as it should.
+  // Each case came out as it should; two walked trees pair by their names as they are.
   const ProgramRun tsv = compare({"--format=tsv", "d", "empty"}, options);
   ::close(locked);
   ::close(record_locked);
   ::chmod((tree / "d/closed").c_str(), 0755);
   for (const std::string& expected : std::initializer_list<std::string>{
-           "ambiguous\ta?b\t", "\t3 files shown as this path\t", "only_a\tbad \xFF name\t", "\t1980-01-01T00:00:00",
+           "only_a\ta\\tb\t", "only_a\ta\\nb\t", "only_a\ta?b\t", "only_a\tbad \xFF name\t", "\t1980-01-01T00:00:00",
            "\t2026-01-02T12:00:00", "\t2099-12-31T23:59:58", "\tCan't open the file... " + tree / "d/locked",
            "\tCan't open the file... " + tree / "d/record-locked", "\tCan't open the file... " + tree / "d/secret",
            "\tCan't read the directory... " + tree / "d/closed/", "link to a file\t\t2\t4594",
@@ -303,6 +311,232 @@ TEST_F(Directories, TheAnswerAtAGlance) {
   EXPECT_NE(red.out.find("\x1b[1m\x1b[31mcopy differs: 25 of 25 files\x1b[0m\n"), std::string::npos) << red.out;
   EXPECT_NE(red.out.find("1.jpg\x1b[33m: only in A\x1b[0m\n"), std::string::npos) << red.out;
   EXPECT_EQ(compare({"--color=sometimes", "a", "b"}).status, 2);
+}
+
+// Ways a corrupted, lost or unread file once compared as "same": each must end in a difference (1)
+// or trouble (2), and an intact copy in 0.
+class NoFalseSame : public Directories {
+ protected:
+  std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The reports of the programs run in each directory, appended one after another into name.
+  std::string appended(const char* binary, const std::vector<std::pair<std::string, std::vector<std::string>>>& runs,
+                       const std::string& name) {
+    std::string text;
+    for (const auto& [directory, words] : runs) text += read(report(binary, directory, words, name));
+    tree.write(name, text);
+    return tree / name;
+  }
+};
+
+TEST_F(NoFalseSame, AppendedRunsFromDifferentDirectories) {
+  for (const char* directory : {"o", "o/sub", "c", "c/sub"}) tree.make_directory(directory);
+  file("o/x", "one\n");
+  file("o/sub/x", "two\n");
+  file("c/x", "CORRUPTED\n");
+  file("c/sub/x", "two\n");
+  const std::string fensum_binary = fensum_path();
+  const char* fensum = fensum_binary.c_str();
+  const std::string a = appended(fensum, {{"o", {"fensum", "*"}}, {"o/sub", {"fensum", "*"}}}, "a.txt");
+  const std::string b = appended(fensum, {{"c", {"fensum", "*"}}, {"c/sub", {"fensum", "*"}}}, "b.txt");
+  const std::string expected =
+      "copy differs: 1 of 2 files\n"
+      "x: contents differ: size 4 -> 10, 16-bit CRC 9ED7 -> 230B, 32-bit CRC F817A89F -> 16CBF668\n"
+      "1 same, 1 contents differ\n";
+  for (const std::string& other : {b, tree / "c"}) {
+    const ProgramRun run = compare({a, other});
+    EXPECT_EQ(run.out, expected) << other << run.err;
+    EXPECT_EQ(run.status, 1) << other;
+  }
+}
+
+TEST_F(NoFalseSame, CutLostUnreadAndLeftOut) {
+  for (const char* directory : {"o", "o/2024", "o/2025", "p", "p/2024", "p/2025", "o/2024/real", "e"})
+    tree.make_directory(directory);
+  for (const char* top : {"o", "p"})
+    for (const char* year : {"2024", "2025"}) file(std::string(top) + "/" + year + "/index.txt", year);
+  ASSERT_EQ(::symlink("real", (tree / "o/2024/link").c_str()), 0);
+  ASSERT_EQ(::symlink("/nonexistent", (tree / "p/2024/link").c_str()), 0);  // a link to no directory
+  // Several DIRs of one run, against a copy and against themselves.
+  const std::string a = report(FENSUM_TREE_BINARY, "", {"fensum-tree", "o/2024", "o/2025"}, "a.txt");
+  const std::string b = report(FENSUM_TREE_BINARY, "", {"fensum-tree", "p/2024", "p/2025"}, "b.txt");
+  const ProgramRun copy = compare({a, b});
+  EXPECT_EQ(copy.out, "copy differs: 1 of 3 files\n2024/link: left out in A: Link to a directory not followed... " +
+                          tree / "o/2024/link" + "\n2 same, 1 left out\n");
+  EXPECT_EQ(copy.status, 1);
+  EXPECT_EQ(compare({a, a}).status, 0);
+  // The report cut after its first block: its end line is missing.
+  const std::string whole = read(a);
+  tree.write("cut.txt", whole.substr(0, whole.find("\n\n", whole.find("Bytes Processed")) + 2));
+  const ProgramRun cut = compare({"cut.txt", "o"});
+  EXPECT_EQ(cut.status, 2);
+  EXPECT_NE(cut.err.find("report cut off"), std::string::npos) << cut.err;
+  // A report of the earlier fensum-tree has no end line: read as it is, with a note.
+  std::string old = whole.substr(0, whole.rfind("\nEnd of the report... "));
+  old.replace(old.find("Version 2.1,tree"), 16, "Version 2.0,tree");
+  tree.write("old.txt", old);
+  const ProgramRun earlier = compare({"old.txt", a});
+  EXPECT_EQ(earlier.status, 0) << earlier.out;
+  EXPECT_EQ(earlier.err,
+            "fensum-compare: old.txt: written by an earlier fensum-tree, whose runs have no end line: a report cut "
+            "short would not be noticed\n");
+  // A run that saw no tree, against an empty directory and against itself.
+  RunOptions options;
+  options.directory = tree.path();
+  options.stdout_path = tree / "none.txt";
+  EXPECT_EQ(run_program(FENSUM_TREE_BINARY, {"fensum-tree", "nonexistent"}, options).status, 2);
+  for (const std::vector<std::string>& words : {std::vector<std::string>{"none.txt", "e"}, {"none.txt", "none.txt"}}) {
+    const ProgramRun none = compare(words);
+    EXPECT_EQ(none.status, 2) << words[1];
+    EXPECT_TRUE(none.out.starts_with("copy not checked: a side was not read whole (")) << none.out;
+    EXPECT_NE(none.err.find("did not find its DIR nonexistent"), std::string::npos) << none.err;
+  }
+  // An empty word names nothing: never the current directory.
+  const ProgramRun empty = compare({"", "e"});
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_EQ(empty.err.substr(0, empty.err.find('\n')),
+            "fensum-compare: an empty word '' names no report and no directory");
+  const ProgramRun tree_empty = run_program(FENSUM_TREE_BINARY, {"fensum-tree", ""}, options);
+  EXPECT_EQ(tree_empty.status, 2);
+  EXPECT_EQ(tree_empty.err, "fensum-tree: an empty DIR '' names no directory\n");
+}
+
+TEST_F(NoFalseSame, DescriptorsThatRunOutAreTroubleNeverADifference) {
+  if (under_emulator()) GTEST_SKIP() << "the emulator needs descriptors of its own";
+  // Two alike trees walked with few descriptors: the same, or trouble that says why; never a list of
+  // files that the walk could not get to.
+  for (const char* side : {"d", "e"})
+    for (int i = 0; i < 10; ++i) {
+      tree.make_directory(std::string(side) + "/s" + std::to_string(i));
+      for (int j = 0; j < 10; ++j)
+        file(std::string(side) + "/s" + std::to_string(i) + "/f" + std::to_string(j), std::to_string(i * 10 + j));
+    }
+  for (const int limit : {5, 6, 7, 8, 10, 16}) {
+    RunOptions options;
+    options.max_open_files = limit;
+    const ProgramRun run = compare({"d", "e"}, options);
+    if (run.status == 0) {
+      EXPECT_EQ(run.out, "copy intact: 100 files\n100 same\n") << limit;
+    } else {
+      EXPECT_EQ(run.status, 2) << limit << "\n" << run.out;
+      EXPECT_NE(run.err.find("too many open files"), std::string::npos) << limit << "\n" << run.err;
+    }
+  }
+}
+
+TEST_F(NoFalseSame, TwinsAndANameEndingInNotFound) {
+  for (const char* directory : {"o", "c"}) tree.make_directory(directory);
+  file("o/a\x01", "dup");
+  file("o/a\x02", "dup");
+  file("c/a\x01", "dup");
+  file("o/x Not found", "x");
+  file("c/x Not found", "x");
+  // Held by another process, the file cannot be opened: its line is a can't-open line.
+  const int held = ::open((tree / "c/x Not found").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const std::string b = report(FENSUM_TREE_BINARY, "", {"fensum-tree", "c"}, "b.txt");
+  ::close(held);
+  const ProgramRun run = compare({"o", b});
+  EXPECT_EQ(run.out,
+            "copy differs: 2 of 2 files\n"
+            "a?: ambiguous: 2 files shown as this path in A\n"
+            "x Not found: unreadable in B: Can't open the file... " +
+                tree / "c/x Not found" + "\n1 unreadable, 1 ambiguous\n");
+  EXPECT_EQ(run.status, 1);
+  // Two walked trees: the names as they are, a control character never a literal '?'.
+  for (const char* directory : {"p", "q"}) tree.make_directory(directory);
+  file("p/f\nx.txt", "same");
+  file("q/f?x.txt", "same");
+  const ProgramRun real = compare({"p", "q"});
+  EXPECT_EQ(real.out,
+            "copy differs: 1 of 1 file\n"
+            "f?x.txt: renamed in B to f?x.txt\n"
+            "1 renamed\n");
+  EXPECT_EQ(real.status, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The property of the comparison with the built programs, on random trees written to disk: every
+// form of the original (the directory itself, fensum-tree's report of it and of its top
+// directories as DIRs, fensum run in each directory and appended) against every form of a copy with
+// one damage done, or none. The status is 0 exactly when nothing was damaged (unless two files show
+// as one path to a report: then 1); never 2. FENSUM_PROPERTY_TREES sets how many trees (6 by
+// default), FENSUM_PROPERTY_SEED the first seed.
+class RandomTrees : public NoFalseSame {
+ protected:
+  void write_tree(const random_trees::Tree& t, const std::string& root) {
+    tree.make_directory(root);
+    for (const std::string& directory : t.directories) tree.make_directory(root + "/" + directory);
+    for (const random_trees::File& f : t.files) file(root + "/" + f.directory + "/" + f.name, f.data);
+  }
+  // The forms of the tree at root (below the test's tree), each a word for fensum-compare.
+  std::vector<std::string> forms(const random_trees::Tree& t, const std::string& root) {
+    std::vector<std::string> words{root};
+    words.push_back(report(FENSUM_TREE_BINARY, "", {"fensum-tree", root}, root + "-tree.txt"));
+    std::vector<std::string> dirs{"fensum-tree"};
+    for (const std::string& top : t.tops) dirs.push_back(root + "/" + top);
+    words.push_back(report(FENSUM_TREE_BINARY, "", dirs, root + "-dirs.txt"));
+    std::vector<std::pair<std::string, std::vector<std::string>>> runs;
+    const std::vector<std::string> every_file{"fensum", "*"};
+    for (const std::string& directory : t.directories)
+      if (std::any_of(t.files.begin(), t.files.end(),
+                      [&](const random_trees::File& f) { return f.directory == directory; }))
+        runs.emplace_back(root + "/" + directory, every_file);
+    words.push_back(appended(fensum_path().c_str(), runs, root + "-checkers.txt"));
+    return words;
+  }
+};
+
+bool shown_alike(const random_trees::Tree& t) {
+  std::set<std::string> keys;
+  for (const random_trees::File& f : t.files)
+    if (!keys.insert(shown(f.directory + "/" + f.name)).second) return true;
+  return false;
+}
+
+TEST_F(RandomTrees, StatusIsZeroExactlyWhenNothingWasDamaged) {
+  const std::uint64_t trees = random_trees::from_environment("FENSUM_PROPERTY_TREES", 6);
+  const std::uint64_t first_seed = random_trees::from_environment("FENSUM_PROPERTY_SEED", 31);
+  std::uint64_t comparisons = 0, failures = 0;
+  for (std::uint64_t seed = first_seed; seed < first_seed + trees && failures < 5; ++seed) {
+    std::mt19937 rng(static_cast<std::mt19937::result_type>(seed));
+    std::size_t serial = 0;
+    const random_trees::Tree original = random_trees::random_tree(rng, serial);
+    random_trees::Tree copy = original;
+    auto what = static_cast<random_trees::Damage>(random_trees::below(rng, 5));
+    if (!random_trees::damage(rng, copy, what, serial)) what = random_trees::Damage::none;
+    std::string o = std::to_string(seed), c = o;
+    o.insert(0, 1, 'o');
+    c.insert(0, 1, 'c');
+    write_tree(original, o);
+    write_tree(copy, c);
+    const std::vector<std::string> forms_a = forms(original, o), forms_b = forms(copy, c);
+    for (std::size_t i = 0; i < forms_a.size(); ++i)
+      for (std::size_t j = 0; j < forms_b.size(); ++j) {
+        std::vector<std::string> words;
+        words.reserve(3);  // and the program's name
+        words.push_back(forms_a[i]);
+        words.push_back(forms_b[j]);
+        const ProgramRun run = compare(std::move(words));
+        ++comparisons;
+        const bool both_walked = i == 0 && j == 0;
+        const int expected = what != random_trees::Damage::none || (!both_walked && shown_alike(original)) ? 1 : 0;
+        if (run.status == expected) continue;
+        ++failures;
+        ADD_FAILURE() << "seed " << seed << ": " << random_trees::DAMAGE_NAMES[static_cast<int>(what)] << ", "
+                      << forms_a[i] << " against " << forms_b[j] << ": status " << run.status << ", expected "
+                      << expected << "\n"
+                      << run.out << run.err;
+      }
+  }
+  std::printf("%llu trees, %llu comparisons, %llu failures\n", static_cast<unsigned long long>(trees),
+              static_cast<unsigned long long>(comparisons), static_cast<unsigned long long>(failures));
 }
 
 }  // namespace

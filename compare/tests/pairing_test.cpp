@@ -59,6 +59,8 @@ void expect_cases(const std::vector<Case>& cases) {
 }
 
 const std::string HEAD = run_head(), HEAD_D = run_head(FENSUMD_BANNER);
+const std::string TREE = "\nFENSUM-TREE - Cyclic Redundancy Checker     Version 2.1,tree\n";
+std::string TREE_END(int items) { return "\nEnd of the report... " + std::to_string(items) + " items\n\n"; }
 std::string file(std::string_view path, std::uint32_t crc = 0x11111111, std::string_view stamp = " 7-25-92  2:05:36p") {
   return block(path, 10 + crc % 7, static_cast<std::uint16_t>(crc), crc, stamp);
 }
@@ -300,11 +302,49 @@ TEST(Pairing, TwoFilesShownAsOnePath) {
        "FOO/x.txt: ambiguous: 2 files shown as this path in A, 2 files shown as this path in B\n" +
            summary(1, 0, 0, 0, 0, 1),
        1},
-      {"the same file named twice is one file",
+      {"the same file named twice, by two patterns, is one file",
+       run_head(FENSUM_BANNER, "*.txt  x.*") + file("/d/x.txt", 1) + "\n" + file("/d/x.txt", 1),
+       HEAD + file("/e/x.txt", 1),
+       {},
+       summary(1, 0, 0, 0, 0, 0),
+       0},
+      {"twins that agree: a directory typed twice, found without regard to case (Foo/, foo/)",
        run_head(FENSUM_BANNER, "FOO/*  FOO/*") + file("/d/FOO/x.txt", 1) + "\n" + file("/d/FOO/x.txt", 1),
        FOO + file("/e/FOO/x.txt", 1),
        {},
-       summary(1, 0, 0, 0, 0, 0),
+       "FOO/x.txt: ambiguous: 2 files shown as this path in A\n" + summary(0, 0, 0, 0, 0, 1),
+       1},
+      {"twins that agree: names with different controls, in one answer",
+       HEAD + file("/d/a?", 1) + file("/d/a?", 1),
+       HEAD + file("/e/a?", 1),
+       {},
+       "a?: ambiguous: 2 files shown as this path in A\n" + summary(0, 0, 0, 0, 0, 1),
+       1},
+      {"twins that agree: names with controls, each typed, in two answers",
+       run_head(FENSUM_BANNER, "a?  a?") + file("/d/a?", 1) + "\n" + file("/d/a?", 1),
+       HEAD + file("/e/a?", 1),
+       {},
+       "a?: ambiguous: 2 files shown as this path in A\n" + summary(0, 0, 0, 0, 0, 1),
+       1},
+      {"four twins at two levels, three of them lost",
+       run_head(FENSUM_BANNER, "D?/*") + file("/d/D?/a?", 1) + file("/d/D?/a?", 1) + file("/d/D?/a?", 1) +
+           file("/d/D?/a?", 1),
+       run_head(FENSUM_BANNER, "D?/*") + file("/e/D?/a?", 1),
+       {},
+       "D?/a?: ambiguous: 4 files shown as this path in A\n" + summary(0, 0, 0, 0, 0, 1),
+       1},
+      {"twins of two DIRs of one fensum-tree run, shown alike, against a copy of their parent with one",
+       run_head(TREE, "/o/D?/  /o/D?/") + file("/o/D?/x", 1) + "\n" + file("/o/D?/x", 1) + TREE_END(2),
+       run_head(TREE, "/c/") + file("/c/D?/x", 1) + TREE_END(1),
+       {},
+       "D?/x: ambiguous: 2 files shown as this path in A\n" + summary(0, 0, 0, 0, 0, 1),
+       1},
+      {"one DIR of fensum-tree's below another: its files named twice",
+       run_head(TREE, "/o/  /o/sub/") + file("/o/a", 1) + file("/o/sub/x", 2) + "\n" + file("/o/sub/x", 2) +
+           TREE_END(3),
+       run_head(TREE, "/c/") + file("/c/a", 1) + file("/c/sub/x", 2) + TREE_END(2),
+       {},
+       summary(2, 0, 0, 0, 0, 0),
        0},
       {"a later run replaces the twins of an earlier one",
        twins + FOO + file("/d/FOO/x.txt", 1),
@@ -340,12 +380,40 @@ TEST(Pairing, RootsOfRunsInTheirDirectories) {
        "SUB/DEEP/b: only in A\n" +
            summary(0, 1, 1, 0, 0, 0),
        1},
-      {"appended runs from different directories each keep their own",
-       HEAD + file("/d/one/a", 1) + HEAD + file("/d/two/b", 2),
-       HEAD + file("/e/a", 1) + file("/e/b", 2),
+      {"appended runs from different directories: each run's files below its own place",
+       HEAD + file("/o/x", 1) + HEAD + file("/o/sub/x", 2),
+       HEAD + file("/c/x", 3) + HEAD + file("/c/sub/x", 2),
+       {},
+       "x: contents differ: size 11 -> 13, 16-bit CRC 0001 -> 0003, 32-bit CRC 00000001 -> 00000003\n" +
+           summary(1, 1, 0, 0, 0, 0),
+       1},
+      {"appended runs of fensumd's from different directories (cd, then fensumd *.*)",
+       HEAD_D + file("/O/X", 1) + HEAD_D + file("/O/SUB/X", 2),
+       HEAD_D + file("/C/X", 3) + HEAD_D + file("/C/SUB/X", 2),
+       {},
+       "X: contents differ: size 11 -> 13, 16-bit CRC 0001 -> 0003, 32-bit CRC 00000001 -> 00000003\n" +
+           summary(1, 1, 0, 0, 0, 0),
+       1},
+      {"appended runs from different directories, against one run over the same tree",
+       HEAD + file("/o/x", 1) + HEAD + file("/o/sub/x", 2),
+       run_head(FENSUM_BANNER, "*  sub/*") + file("/c/x", 1) + "\n" + file("/c/sub/x", 2),
        {},
        summary(2, 0, 0, 0, 0, 0),
        0},
+      {"appended runs of sibling directories, against a copy of their parent",
+       HEAD + file("/d/one/a", 1) + HEAD + file("/d/two/b", 2),
+       run_head(TREE, "/e/") + file("/e/one/a", 1) + file("/e/two/b", 2) + TREE_END(2),
+       {},
+       summary(2, 0, 0, 0, 0, 0),
+       0},
+      {"appended fensum-tree runs of sibling DIRs",
+       run_head(TREE, "/o/2024/") + file("/o/2024/x", 1) + TREE_END(1) + run_head(TREE, "/o/2025/") +
+           file("/o/2025/x", 2) + TREE_END(1),
+       run_head(TREE, "/c/2024/  /c/2025/") + file("/c/2024/x", 1) + "\n" + file("/c/2025/x", 5) + TREE_END(2),
+       {},
+       "2025/x: contents differ: size 12 -> 15, 16-bit CRC 0002 -> 0005, 32-bit CRC 00000002 -> 00000005\n" +
+           summary(1, 1, 0, 0, 0, 0),
+       1},
       {"a specification that climbs above it takes the root up",
        run_head(FENSUM_BANNER, "*  ../X/*") + file("/d/w/a", 1) + "\n" + file("/d/w/../X/b", 2),
        run_head(FENSUM_BANNER, "W/*  X/*") + file("/d/W/a", 1) + "\n" + file("/d/X/b", 2),
@@ -364,6 +432,12 @@ TEST(Pairing, RootsOfRunsInTheirDirectories) {
        {},
        summary(2, 0, 0, 0, 0, 0),
        0},
+      {"absolute specifications pair below their directories, whatever they found",
+       run_head(FENSUM_BANNER, "/X/*  /X/SUB/DEEP/*") + "/X/* Not found\n\n" + "\n" + file("/X/SUB/DEEP/c", 1),
+       run_head(FENSUM_BANNER, "/Y/*  /Y/SUB/DEEP/*") + file("/Y/new", 2) + "\n" + file("/Y/SUB/DEEP/c", 1),
+       {},
+       "new: only in B\n" + summary(1, 0, 0, 1, 0, 0),
+       1},
   };
   expect_cases(cases);
   // A root given as the directory is spelt on disk, where the report shows it upper-cased.

@@ -299,7 +299,7 @@ TEST_F(Compare, ForScripts) {
 }
 
 // Memory or threads that cannot be had end the run with one line and status 2, or it completes;
-// it never aborts. Below 8 MiB the C++ runtime's own start, before main, can find no memory.
+// it never aborts.
 TEST_F(Compare, NoAbortWhenMemoryOrThreadsRunOut) {
   if (SANITIZER) GTEST_SKIP() << "the sanitizers' shadow memory needs the address space";
   if (under_emulator()) GTEST_SKIP() << "the emulator needs the address space";
@@ -323,6 +323,9 @@ TEST_F(Compare, NoAbortWhenMemoryOrThreadsRunOut) {
   EXPECT_EQ(zero.status, 2);
 
   bool completed = false;
+  // From 8 MiB: below that the program and its libraries barely load, and the C++ library has no
+  // room left for the exception that says memory ran out (its emergency pool), which no program can
+  // mend; where that band lies moves with the size of the program.
   for (const long long mib : {8, 12, 16, 24, 32, 48, 64, 128, 256}) {
     const ProgramRun run = compare({"a.txt", "b.txt"}, mib << 20);
     if (run.status == 2) {

@@ -18,6 +18,7 @@ const char* outcome_name(Outcome outcome) {
     case Outcome::cant_open: return "cant_open";
     case Outcome::cant_read: return "cant_read";
     case Outcome::short_read: return "short_read";
+    case Outcome::left_out: return "left_out";
     case Outcome::outside: return "outside";
   }
   return "?";
@@ -63,6 +64,9 @@ TEST(Reader, ReadsEveryShapeOfReport) {
        run_head() + "\nCan't open the file... /data/locked\n\n\nCan't read the file... /data/bad\n\n",
        "\n/data/locked cant_open 0/0 0000 00000000 0-0-0 0:00:00 [Can't open the file... /data/locked] @7\n"
        "/data/bad cant_read 0/0 0000 00000000 0-0-0 0:00:00 [Can't read the file... /data/bad] @10\n"},
+      {"a can't-open line whose path ends in \" Not found\": the can't-open line wins",
+       run_head() + "\nCan't open the file... /data/x Not found\n\n",
+       "\n/data/x Not found cant_open 0/0 0000 00000000 0-0-0 0:00:00 [Can't open the file... /data/x Not found] @7\n"},
       {"fensumd's numbered lines and 8.3 names",
        run_head(FENSUMD_BANNER) +
            "\n5 Can't open the file... /data/SUB/A.TXT\n\n\n30 Can't read the file... /data/B\n\n" +

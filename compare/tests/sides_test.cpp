@@ -258,11 +258,11 @@ TEST_F(Sides, ExcludesInTheWalkAndInReports) {
             "Try 'fensum-tree --help' for more information.\n");
   EXPECT_EQ(bad.status, 2);
   // A report that lists them compares clean with the tree when both leave them out: the report's
-  // three files, and the walk's two directories, one file and the link.
+  // three files and its line of the link, and the walk's two directories, one file and the link.
   options.stdout_path = tree / "orig.txt";
   ASSERT_EQ(run_program(FENSUM_TREE_BINARY, {"fensum-tree", "orig"}, options).status, 0);
   const ProgramRun run = compare({"--exclude-from", "orig.exclude", "orig.txt", "orig"});
-  EXPECT_EQ(run.out, "copy intact: 6 files\n6 same, 7 excluded\n");
+  EXPECT_EQ(run.out, "copy intact: 6 files\n6 same, 8 excluded\n");
   EXPECT_EQ(run.status, 0);
 }
 

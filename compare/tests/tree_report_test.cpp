@@ -5,28 +5,35 @@
 #include <string>
 #include <vector>
 
+#include "compare/pairing.h"
 #include "compare/reader.h"
 #include "compare/tests/fragments.h"
 
 namespace {
 
-const std::string TREE_BANNER = "\nFENSUM-TREE - Cyclic Redundancy Checker     Version 2.0,tree\n";
+const std::string TREE_BANNER = "\nFENSUM-TREE - Cyclic Redundancy Checker     Version 2.1,tree\n";
 
-// Each entry as "root | path below it", for a checker's run "(report) | path": find_roots gives it
-// its root; or the failure.
+// Each entry as "root | path below it #DIR", the root as find_roots gives it, then what the report
+// did not read; or the failure.
 std::string roots(const std::string& text) {
   Report report;
   if (const auto failure = read_report_text(text, report))
     return "error " + std::to_string(failure->line) + ": " + failure->message;
+  find_roots(report, std::nullopt);
   std::string out;
   for (const Entry& e : report.entries) {
     const std::string_view path = entry_path(report, e);
-    out += !report.runs[e.run].tree ? "(report) | " + std::string(path)
-                                    : std::string(path.substr(0, e.root)) + " | " + std::string(path.substr(e.root));
-    out += e.outcome == Outcome::read ? "\n" : " (unreadable)\n";
+    out +=
+        std::string(path.substr(0, e.root)) + " | " + std::string(path.substr(e.root)) + " #" + std::to_string(e.part);
+    out += e.outcome == Outcome::read ? "\n" : e.outcome == Outcome::left_out ? " (left out)\n" : " (unreadable)\n";
   }
+  for (const std::string& unread : report.unread) out += "unread " + unread + "\n";
+  if (report.without_end) out += "without end\n";
   return out;
 }
+
+// The end line of a run of so many items.
+std::string end(int items) { return "\nEnd of the report... " + std::to_string(items) + " items\n\n"; }
 
 std::string a_block(const std::string& path) { return block(path, 1, 0x2200, 0x8CDC1683); }
 
@@ -36,26 +43,50 @@ TEST(TreeReport, EachEntryBelowItsDir) {
     std::string text;
     std::string expected;
   };
+  const std::string old_banner = "\nFENSUM-TREE - Cyclic Redundancy Checker     Version 2.0,tree\n";
   const std::vector<Case> cases = {
       {"one DIR: its root, however few directories hold files",
-       run_head(TREE_BANNER, "/data/") + a_block("/data/2024/img1.jpg") + a_block("/data/2024/deep/img2.jpg"),
-       "/data/ | 2024/img1.jpg\n/data/ | 2024/deep/img2.jpg\n"},
+       run_head(TREE_BANNER, "/data/") + a_block("/data/2024/img1.jpg") + a_block("/data/2024/deep/img2.jpg") + end(2),
+       "/data/ | 2024/img1.jpg #0\n/data/ | 2024/deep/img2.jpg #0\n"},
+      {"DIRs of one parent: each DIR's files below it, apart from the others'",
+       run_head(TREE_BANNER, "/o/2024/  /o/2025/") + a_block("/o/2024/index.txt") + "\n" +
+           a_block("/o/2025/index.txt") + end(2),
+       "/o/ | 2024/index.txt #0\n/o/ | 2025/index.txt #1\n"},
       {"DIRs nested, one not found and one empty: the empty line before each later DIR's first item",
        run_head(TREE_BANNER, "/a/b/  /none/  /a/e/  /a/") + a_block("/a/b/x") + "/none Not found\n\n" + "\n" +
-           a_block("/a/y") + a_block("/a/b/x"),
-       "/a/b/ | x\n/a/ | y\n/a/ | b/x\n"},
+           a_block("/a/y") + a_block("/a/b/x") + end(4),
+       "/ | a/b/x #0\n/ | a/y #3\n/ | a/b/x #3\n"
+       "unread 10: fensum-tree did not find its DIR /none: nothing of that tree was read\n"},
       {"a later DIR beginning with a can't-open line, and the lines of directories",
        run_head(TREE_BANNER, "/p/  /q/") + a_block("/p/f") + "\nLink to a directory not followed... /p/l\n\n" +
            "\nCan't read the directory... /p/locked/\n\n" + "\n\nCan't open the file... /q/g\n\n" +
-           "\nOther file system not entered... /q/mnt/\n\n" + "\nLink loop not followed... /q/up\n\n" + a_block("/q/h"),
-       "/p/ | f\n/p/ | locked (unreadable)\n/q/ | g (unreadable)\n/q/ | h\n"},
+           "\nOther file system not entered... /q/mnt/\n\n" + "\nLink loop not followed... /q/up\n\n" +
+           a_block("/q/h") + end(7),
+       "/ | p/f #0\n/ | p/l #0 (left out)\n/ | p/locked #0 (unreadable)\n/ | q/g #1 (unreadable)\n"
+       "/ | q/mnt #1 (left out)\n/ | q/up #1 (left out)\n/ | q/h #1\n"},
+      {"a DIR that could not be read: one unreadable entry at its root, and the tree unread",
+       run_head(TREE_BANNER, "/p/  /q/") + a_block("/p/f") + "\n\nCan't read the directory... /q/\n\n" + end(2),
+       "/ | p/f #0\n/ | q #1 (unreadable)\nunread 12: fensum-tree could not read its DIR /q/: nothing of that tree was "
+       "read\n"},
       {"Windows DIRs, with a drive named and none, in CR LF",
-       crlf(run_head(TREE_BANNER, "E:\\WORK\\d\\  d:data\\") + a_block("E:\\WORK\\d\\A.txt") + "\n" +
-            a_block("d:data\\e.txt")),
-       "E:/WORK/d/ | A.txt\nD:data/ | e.txt\n"},
-      {"a tree without files, then a checker's run rooted as its report is",
-       run_head(TREE_BANNER, "/empty/") + run_head() + a_block("/data/x"), "(report) | /data/x\n"},
-      {"a tree without files alone", run_head(TREE_BANNER, "/empty/"), ""},
+       crlf(run_head(TREE_BANNER, "E:\\WORK\\d\\  E:\\WORK\\e\\") + a_block("E:\\WORK\\d\\A.txt") + "\n" +
+            a_block("E:\\WORK\\e\\e.txt") + end(2)),
+       "E:/WORK/ | d/A.txt #0\nE:/WORK/ | e/e.txt #1\n"},
+      {"a tree without files, then a checker's run: one root for both",
+       run_head(TREE_BANNER, "/data/empty/") + end(0) + run_head() + a_block("/data/x"), "/data/ | x #1\n"},
+      {"a tree without files alone", run_head(TREE_BANNER, "/empty/") + end(0), ""},
+      {"a report of an earlier fensum-tree, whose runs have no end line", run_head(old_banner, "/p/") + a_block("/p/f"),
+       "/p/ | f #0\nwithout end\n"},
+      {"cut off after a block: no end line", run_head(TREE_BANNER, "/p/") + a_block("/p/f"),
+       "error 10: report cut off: fensum-tree's run has no end line (\"End of the report... N items\"), so some of "
+       "its files may be missing"},
+      {"cut off before the next run", run_head(TREE_BANNER, "/p/") + a_block("/p/f") + run_head(TREE_BANNER, "/p/"),
+       "error 11: report cut off: fensum-tree's run has no end line (\"End of the report... N items\"), so some of "
+       "its files may be missing"},
+      {"an end line that counts other items", run_head(TREE_BANNER, "/p/") + a_block("/p/f") + end(2),
+       "error 11: the end line counts 2 items, the run holds 1: lines of the report were lost or added"},
+      {"an item after the end line", run_head(TREE_BANNER, "/p/") + end(0) + a_block("/p/f"),
+       "error 9: an item after the end line of fensum-tree's run"},
       {"a path below none of the DIRs", run_head(TREE_BANNER, "/p/") + a_block("/elsewhere/f"),
        "error 6: a path below none of the directories of fensum-tree's command line"},
       {"an echo line that names no DIR, and an empty line more before the first item",

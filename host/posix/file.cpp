@@ -41,8 +41,9 @@ bool record_locked(int fd, short type) {
 }
 
 // Gives EWOULDBLOCK when another process's lock excludes the open. deny_read_write keeps an
-// exclusive flock and a read lock on the whole file for as long as the file is open, so that a
-// writer asking for a record lock waits for the close; compatibility keeps none.
+// exclusive flock and a read lock on the whole file for as long as the file is open, deny_write a
+// shared flock and the read lock, so that a writer asking for a record lock waits for the close;
+// compatibility keeps none.
 int lock(int fd, Share share) {
   const int operation = share == Share::deny_read_write ? LOCK_EX : LOCK_SH;
   // A file system without locks cannot tell us of other holders; read the file anyway.
@@ -55,7 +56,8 @@ int lock(int fd, Share share) {
   struct flock hold = whole_file(F_RDLCK);
   if (sys::fcntl(fd, F_OFD_SETLK, &hold) != 0 && (errno == EAGAIN || errno == EACCES)) return EWOULDBLOCK;
 #endif
-  return record_locked(fd, F_WRLCK) ? EWOULDBLOCK : 0;  // any lock of another, read locks too
+  // Any lock of another, read locks too; for deny_write, a write lock.
+  return record_locked(fd, share == Share::deny_write ? F_RDLCK : F_WRLCK) ? EWOULDBLOCK : 0;
 }
 
 // The status is taken once, after the locks: it tells that the file is (still) a regular file and

@@ -23,7 +23,9 @@ Error close_handle(Handle handle) {
 namespace {
 
 Error open_path(std::string_view path, Share share, File& out) {
-  const DWORD share_mode = share == Share::deny_read_write ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
+  const DWORD share_mode = share == Share::deny_read_write ? 0
+                           : share == Share::deny_write    ? FILE_SHARE_READ
+                                                           : FILE_SHARE_READ | FILE_SHARE_WRITE;
   File file(
       reinterpret_cast<Handle>(CreateFileW(win32::service_path(path).c_str(), GENERIC_READ, share_mode, nullptr,
                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr)));

@@ -18,7 +18,7 @@
 
 namespace {
 
-const std::string BANNER = "\nFENSUM-TREE - Cyclic Redundancy Checker     Version 2.0,tree\n";
+const std::string BANNER = "\nFENSUM-TREE - Cyclic Redundancy Checker     Version 2.1,tree\n";
 
 // The banner and the echo of the DIRs' prefixes.
 std::string head(const std::vector<std::string>& prefixes) {
@@ -28,6 +28,9 @@ std::string head(const std::vector<std::string>& prefixes) {
 }
 
 std::string line(const std::string& what, const std::string& path) { return "\n" + what + "... " + path + "\n\n"; }
+
+// The line that ends a run, after its items.
+std::string end(int items) { return line("End of the report", std::to_string(items) + " items"); }
 
 std::size_t count_of(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -72,7 +75,7 @@ TEST_F(Tree, EveryDirectoryInNameOrderDepthFirst) {
                                report_block(d + "b.txt", "bravo") + report_block(d + "lnk.txt", "alpha") +
                                report_block(d + "t?ab", "tab") + report_block(d + "alpha/deep/f", "deep") +
                                line("Link to a directory not followed", d + "dirlink") +
-                               report_block(d + "Zed/z", "zulu");
+                               report_block(d + "Zed/z", "zulu") + end(8);
   const ProgramRun run = fensum_tree({"d"});
   EXPECT_EQ(run.out, expected);
   EXPECT_EQ(run.status, 0);
@@ -96,10 +99,11 @@ TEST_F(Tree, SeveralDirsAndOnesNotFound) {
   // the first.
   EXPECT_EQ(run.out, head({tree / "one/", tree / "missing/", tree / "plain/", tree / "none/", tree / "two/"}) +
                          report_block(tree / "one/a", "a") + "missing Not found\n\n" + "plain Not found\n\n" + "\n" +
-                         report_block(tree / "two/b", "b"));
+                         report_block(tree / "two/b", "b") + end(4));
   EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "fensum-tree: missing: not found\nfensum-tree: plain: not found\n");
   const ProgramRun empty = fensum_tree({"none"});
-  EXPECT_EQ(empty.out, head({tree / "none/"}));
+  EXPECT_EQ(empty.out, head({tree / "none/"}) + end(0));
   EXPECT_EQ(empty.status, 0);
 }
 
@@ -112,11 +116,11 @@ TEST_F(Tree, FollowWalksLinksToDirectoriesAndLeavesLoopsOut) {
   const std::string d = tree / "d/";
   const ProgramRun run = fensum_tree({"--follow", "d"});
   EXPECT_EQ(run.out, head({d}) + report_block(d + "a/f", "f") + line("Link loop not followed", d + "a/up") +
-                         report_block(d + "l/f", "f") + line("Link loop not followed", d + "l/up"));
+                         report_block(d + "l/f", "f") + line("Link loop not followed", d + "l/up") + end(4));
   EXPECT_EQ(run.status, 2);
   const ProgramRun plain = fensum_tree({"d"});
   EXPECT_EQ(plain.out, head({d}) + report_block(d + "a/f", "f") + line("Link to a directory not followed", d + "a/up") +
-                           line("Link to a directory not followed", d + "l"));
+                           line("Link to a directory not followed", d + "l") + end(3));
   EXPECT_EQ(plain.status, 0);
 }
 
@@ -131,9 +135,10 @@ TEST_F(Tree, OneFileSystemStaysOnTheDirsOwn) {
   const ProgramRun within = fensum_tree({"--one-file-system", "d"});
   const ProgramRun across = fensum_tree({"d"});
   ::umount((tree / "d/mnt").c_str());
-  EXPECT_EQ(within.out, head({d}) + report_block(d + "a", "a") + line("Other file system not entered", d + "mnt/"));
+  EXPECT_EQ(within.out,
+            head({d}) + report_block(d + "a", "a") + line("Other file system not entered", d + "mnt/") + end(2));
   EXPECT_EQ(within.status, 0);
-  EXPECT_EQ(across.out, head({d}) + report_block(d + "a", "a") + report_block(d + "mnt/b", "b"));
+  EXPECT_EQ(across.out, head({d}) + report_block(d + "a", "a") + report_block(d + "mnt/b", "b") + end(2));
 }
 
 TEST_F(Tree, UnreadableDirectoriesAndFilesAndLockedFiles) {
@@ -149,7 +154,7 @@ TEST_F(Tree, UnreadableDirectoriesAndFilesAndLockedFiles) {
   ASSERT_EQ(::chmod((tree / "d/secret").c_str(), 0), 0);
   const int held = ::open((tree / "d/locked").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
-  ASSERT_EQ(::flock(held, LOCK_SH), 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
   RunOptions options;
   if (::geteuid() == 0) {
     ASSERT_EQ(::chmod(tree.path().c_str(), 0755), 0);
@@ -160,7 +165,7 @@ TEST_F(Tree, UnreadableDirectoriesAndFilesAndLockedFiles) {
   ::close(held);
   EXPECT_EQ(run.out, head({d}) + line("Can't open the file", d + "locked") + line("Can't open the file", d + "secret") +
                          report_block(d + "z", "z") + line("Can't read the directory", d + "closed/") +
-                         report_block(d + "open/f", "f"));
+                         report_block(d + "open/f", "f") + end(5));
   EXPECT_EQ(run.status, 2);
   ::chmod((tree / "d/closed").c_str(), 0755);
 }
@@ -200,7 +205,7 @@ TEST_F(Tree, PathsDeeperThanPathMax) {
   few.max_open_files = 16;
   for (const RunOptions& options : {plenty, few}) {
     const ProgramRun run = fensum_tree({"d"}, options);
-    EXPECT_EQ(run.out, head({tree / "d/"}) + report_block(deep + "/deep.txt", "deep"));
+    EXPECT_EQ(run.out, head({tree / "d/"}) + report_block(deep + "/deep.txt", "deep") + end(1));
     EXPECT_EQ(run.status, 0);
   }
 }
@@ -210,7 +215,7 @@ TEST_F(Tree, ATreeDeeperThanTheStackWouldHold) {
   tree.make_directory("d");
   const std::string deep = tree.make_deep("d", 20000, "n", "f", "f", utc_time(1992, 7, 25, 14, 5, 36));
   const ProgramRun run = fensum_tree({"d"});
-  EXPECT_EQ(run.out, head({tree / "d/"}) + report_block(deep + "/f", "f"));
+  EXPECT_EQ(run.out, head({tree / "d/"}) + report_block(deep + "/f", "f") + end(1));
   EXPECT_EQ(run.status, 0);
   // rm takes the chain apart below each directory; the tree's own removal goes by paths.
   EXPECT_EQ(run_program("/bin/rm", {"rm", "-rf", tree / "d"}).status, 0);
@@ -279,7 +284,7 @@ TEST_F(Tree, CommandLineErrorsAndHelp) {
   }
   // After "--" every word is a DIR.
   const ProgramRun ended = fensum_tree({"--", "--help"});
-  EXPECT_EQ(ended.out, head({tree / "--help/"}) + "--help Not found\n\n");
+  EXPECT_EQ(ended.out, head({tree / "--help/"}) + "--help Not found\n\n" + end(1));
   EXPECT_EQ(ended.status, 2);
 }
 

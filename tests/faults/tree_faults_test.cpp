@@ -1,7 +1,10 @@
 // fensum-tree when a host call fails the way the host fails it, or when the tree changes while it
 // is walked: FENSUM_FAULT steers the host calls of fensum-tree_faults, reading one file at a time
 // and ahead on eight workers alike.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -30,29 +33,32 @@ class TreeFaults : public ::testing::TestWithParam<int> {
     tree->set_mtime(name, utc_time(1992, 7, 25, 14, 5, 36));
   }
   // at_pause: the shell command run at each pause point that fault names, in the tree.
-  ProgramRun run(const std::string& fault, const std::string& at_pause = "") {
+  ProgramRun run(const std::string& fault, const std::string& at_pause = "",
+                 std::vector<std::string> words = {"fensum-tree", "d"}) {
     RunOptions options;
     options.directory = tree->path();
     options.env.push_back("FENSUM_FAULT=" + fault);
     options.env.push_back("FENSUM_JOBS=" + std::to_string(GetParam()));
     if (!at_pause.empty()) options.env.push_back("FENSUM_PAUSE_RUN=" + at_pause);
-    return run_program(FENSUM_TREE_FAULTS_BINARY, {"fensum-tree", "d"}, options);
+    return run_program(FENSUM_TREE_FAULTS_BINARY, words, options);
   }
   std::string head() const {
-    return "\nFENSUM-TREE - Cyclic Redundancy Checker     Version 2.0,tree\nCommand line entered:\n" + *tree / "d/" +
+    return "\nFENSUM-TREE - Cyclic Redundancy Checker     Version 2.1,tree\nCommand line entered:\n" + *tree / "d/" +
            "  \n\n";
   }
   std::string block(const std::string& name, std::string_view data) const { return report_block(*tree / name, data); }
   std::string line(const std::string& what, const std::string& name) const {
     return "\n" + what + "... " + *tree / name + "\n\n";
   }
+  // The line that ends the run, after its items.
+  static std::string end(int items) { return "\nEnd of the report... " + std::to_string(items) + " items\n\n"; }
   std::optional<TempTree> tree;
 };
 
 TEST_P(TreeFaults, NoFaultNoDifference) {
   const ProgramRun result = run("");
   EXPECT_EQ(result.out, head() + block("d/a", "alpha") + block("d/b", "bravo") + block("d/s1/f", "foxtrot") +
-                            block("d/s2/g", "golf"));
+                            block("d/s2/g", "golf") + end(4));
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
 }
@@ -81,7 +87,7 @@ TEST_P(TreeFaults, TheTreeChangesWhileItIsWalked) {
     fresh();
     const bool a_gone = std::string_view(c.fault) != "pause=find@2";
     const std::string expected = head() + (a_gone ? line("Can't open the file", "d/a") : block("d/a", "alpha")) +
-                                 block("d/b", "bravo") + block("d/s1/f", "foxtrot") + c.after_s1(*this);
+                                 block("d/b", "bravo") + block("d/s1/f", "foxtrot") + c.after_s1(*this) + end(4);
     const ProgramRun result = run(c.fault, c.command);
     EXPECT_EQ(result.out, expected) << c.fault << " " << c.command;
     EXPECT_EQ(result.status, expected.find("Can't") == std::string::npos ? 0 : 2) << c.fault << " " << c.command;
@@ -89,10 +95,30 @@ TEST_P(TreeFaults, TheTreeChangesWhileItIsWalked) {
   }
 }
 
+TEST_P(TreeFaults, ADirectoryTurnedIntoALinkWhileAFileWaitsToBeOpenedAgain) {
+  // s2 becomes a link to a tree whose first file is locked by another process: its open is tried
+  // again alone, by the thread that walks, which meanwhile comes to the tree's subdirectory. Each
+  // of the walk's own calls there waits for the passes handed out before it: the waiting file is
+  // printed first, and the run ends.
+  for (const char* directory : {"big", "big/sub"}) tree->make_directory(directory);
+  file("big/locked", "l");
+  file("big/sub/x", "x");
+  const int held = ::open((*tree / "big/locked").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const ProgramRun result = run("pause=find@2", "rm -r d/s2 && ln -s ../big d/s2", {"fensum-tree", "--follow", "d"});
+  ::close(held);
+  EXPECT_EQ(result.out, head() + block("d/a", "alpha") + block("d/b", "bravo") + block("d/s1/f", "foxtrot") +
+                            line("Can't open the file", "d/s2/locked") + block("d/s2/sub/x", "x") + end(5));
+  EXPECT_EQ(result.status, 2);
+}
+
 TEST_P(TreeFaults, CallsThatFail) {
   struct Case {
     const char* fault;
     std::string out;
+    int items = 4;
+    std::string err = {};
   };
   const std::string s1 = block("d/s1/f", "foxtrot"), s2 = block("d/s2/g", "golf");
   const std::vector<Case> cases = {
@@ -106,21 +132,23 @@ TEST_P(TreeFaults, CallsThatFail) {
       {"open=EMFILE@1", block("d/a", "alpha") + line("Can't open the file", "d/b") +
                             line("Can't open the file", "d/s1/f") + line("Can't open the file", "d/s2/g")},
       // A listing that fails part way cannot say what the directory holds.
-      {"readdir=EIO@1", line("Can't read the directory", "d/")},
+      {"readdir=EIO@1", line("Can't read the directory", "d/"), 1, "fensum-tree: d: device error\n"},
+      // The DIR there but not opened: no descriptor left, no permission; never "Not found".
+      {"diropen=EMFILE@1", line("Can't read the directory", "d/"), 1, "fensum-tree: d: too many open files\n"},
+      {"diropen=EACCES@1", line("Can't read the directory", "d/"), 1, "fensum-tree: d: permission denied\n"},
       // Opens of directories: the DIR's path ("." and d), d for its listing, then s1 and s2.
       {"diropen=EACCES@3", block("d/a", "alpha") + block("d/b", "bravo") + line("Can't read the directory", "d/s1/") +
                                line("Can't read the directory", "d/s2/")},
       {"diropen=EACCES@4/once",
        block("d/a", "alpha") + block("d/b", "bravo") + line("Can't read the directory", "d/s1/") + s2},
+      {"diropen=ENOENT@1", "d Not found\n\n", 1, "fensum-tree: d: not found\n"},
   };
   for (const Case& c : cases) {
     const ProgramRun result = run(c.fault);
-    EXPECT_EQ(result.out, head() + c.out) << c.fault;
+    EXPECT_EQ(result.out, head() + c.out + end(c.items)) << c.fault;
     EXPECT_EQ(result.status, 2) << c.fault;
+    EXPECT_EQ(result.err, c.err) << c.fault;
   }
-  const ProgramRun none = run("diropen=ENOENT@1");
-  EXPECT_EQ(none.out, head() + "d Not found\n\n");
-  EXPECT_EQ(none.status, 2);
 }
 
 TEST_P(TreeFaults, DescriptorsThatRunOutAreFoundAgain) {
@@ -130,12 +158,12 @@ TEST_P(TreeFaults, DescriptorsThatRunOutAreFoundAgain) {
       block("d/a", "alpha") + block("d/b", "bravo") + block("d/s1/f", "foxtrot") + block("d/s2/g", "golf");
   for (const char* fault : {"diropen=EMFILE@3/once", "diropen=EMFILE@4/once"}) {
     const ProgramRun result = run(fault);
-    EXPECT_EQ(result.out, head() + all) << fault;
+    EXPECT_EQ(result.out, head() + all + end(4)) << fault;
     EXPECT_EQ(result.status, 0) << fault;
   }
   if (GetParam() > 1) {
     const ProgramRun result = run("open=EMFILE@1/once");
-    EXPECT_EQ(result.out, head() + all);
+    EXPECT_EQ(result.out, head() + all + end(4));
     EXPECT_EQ(result.status, 0);
   }
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::string BANNER = "\nFENSUM-TREE - Cyclic Redundancy Checker     Version 2.0,tree\n";
+const std::string BANNER = "\nFENSUM-TREE - Cyclic Redundancy Checker     Version 2.1,tree\n";
 
 TEST(Tree, DirsOnBothDrives) {
   if (prepare_test_drive(L'E').empty() || prepare_test_drive(L'D').empty())
@@ -29,12 +29,13 @@ TEST(Tree, DirsOnBothDrives) {
       run_program(fensum_tree_program(), L"fensum-tree d d:data \\missing", L"E:\\WORK\\SUB", L"=D:=D:\\DDIR");
   CloseHandle(held);
   // A drive named without a directory is never completed, as in fensum's directory prefix.
-  EXPECT_EQ(ran.output,
-            crlf(BANNER + "Command line entered:\nE:\\WORK\\SUB\\d\\  d:data\\  E:\\missing\\  \n\n" +
-                 report_block("E:\\WORK\\SUB\\d\\A.txt", "alpha") + report_block("E:\\WORK\\SUB\\d\\b.txt", "bravo") +
-                 "\nCan't open the file... E:\\WORK\\SUB\\d\\held.txt\n\n" +
-                 report_block("E:\\WORK\\SUB\\d\\Sub\\deep\\c.txt", "charlie") + "\n" +
-                 report_block("d:data\\e.txt", "echo") + "\\missing Not found\n\n"));
+  EXPECT_EQ(
+      ran.output,
+      crlf(BANNER + "Command line entered:\nE:\\WORK\\SUB\\d\\  d:data\\  E:\\missing\\  \n\n" +
+           report_block("E:\\WORK\\SUB\\d\\A.txt", "alpha") + report_block("E:\\WORK\\SUB\\d\\b.txt", "bravo") +
+           "\nCan't open the file... E:\\WORK\\SUB\\d\\held.txt\n\n" +
+           report_block("E:\\WORK\\SUB\\d\\Sub\\deep\\c.txt", "charlie") + "\n" +
+           report_block("d:data\\e.txt", "echo") + "\\missing Not found\n\n" + "\nEnd of the report... 6 items\n\n"));
   EXPECT_EQ(ran.status, 2u);
 }
 

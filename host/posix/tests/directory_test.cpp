@@ -137,8 +137,10 @@ TEST_F(HostTree, LocksFollowTheShareMode) {
   ASSERT_EQ(::flock(other, LOCK_SH), 0);
   EXPECT_EQ(open_and_read(tree / "held", host::Share::deny_read_write), error_text(host::Error::sharing_violation));
   EXPECT_EQ(open_and_read(tree / "held", host::Share::compatibility), "data");
+  EXPECT_EQ(open_and_read(tree / "held", host::Share::deny_write), "data") << "another reader reads beside it";
   ASSERT_EQ(::flock(other, LOCK_EX), 0);
   EXPECT_EQ(open_and_read(tree / "held", host::Share::compatibility), error_text(host::Error::sharing_violation));
+  EXPECT_EQ(open_and_read(tree / "held", host::Share::deny_write), error_text(host::Error::sharing_violation));
   ASSERT_EQ(::flock(other, LOCK_UN), 0);
   {
     host::File mine;
@@ -146,6 +148,17 @@ TEST_F(HostTree, LocksFollowTheShareMode) {
     EXPECT_NE(::flock(other, LOCK_SH | LOCK_NB), 0) << "the open holds its lock while the file is open";
   }
   EXPECT_EQ(::flock(other, LOCK_SH | LOCK_NB), 0) << "the close gives it up";
+  ASSERT_EQ(::flock(other, LOCK_UN), 0);
+  {
+    // Two checks of one tree at once: each reads while the other has the file open, and a writer's
+    // exclusive lock (or a checker's, which denies reading) waits.
+    host::File mine;
+    ASSERT_EQ(host::open_file(tree / "held", host::Share::deny_write, mine), host::Error::none);
+    EXPECT_EQ(open_and_read(tree / "held", host::Share::deny_write), "data");
+    EXPECT_EQ(open_and_read(tree / "held", host::Share::deny_read_write), error_text(host::Error::sharing_violation));
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "the open holds its shared lock while the file is open";
+  }
+  EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0) << "the close gives it up";
   ::close(other);
 }
 
@@ -159,12 +172,14 @@ TEST_F(HostTree, RecordLocksOfOthersCountAsLocks) {
   const struct {
     int command;
     short type;
-    std::string deny_all, compatibility;
+    std::string deny_all, compatibility, deny_write;
   } cases[] = {
-      {F_OFD_SETLK, F_RDLCK, error_text(host::Error::sharing_violation), "data"},
-      {F_OFD_SETLK, F_WRLCK, error_text(host::Error::sharing_violation), error_text(host::Error::sharing_violation)},
-      {F_SETLK, F_RDLCK, error_text(host::Error::sharing_violation), "data"},
-      {F_SETLK, F_WRLCK, error_text(host::Error::sharing_violation), error_text(host::Error::sharing_violation)},
+      {F_OFD_SETLK, F_RDLCK, error_text(host::Error::sharing_violation), "data", "data"},
+      {F_OFD_SETLK, F_WRLCK, error_text(host::Error::sharing_violation), error_text(host::Error::sharing_violation),
+       error_text(host::Error::sharing_violation)},
+      {F_SETLK, F_RDLCK, error_text(host::Error::sharing_violation), "data", "data"},
+      {F_SETLK, F_WRLCK, error_text(host::Error::sharing_violation), error_text(host::Error::sharing_violation),
+       error_text(host::Error::sharing_violation)},
   };
   // Each open is made with the lock set afresh: closing any descriptor of the file gives up a
   // traditional lock of this process.
@@ -173,11 +188,13 @@ TEST_F(HostTree, RecordLocksOfOthersCountAsLocks) {
     EXPECT_EQ(open_and_read(tree / "held", host::Share::deny_read_write), c.deny_all) << c.command << " " << c.type;
     ASSERT_EQ(set(c.command, c.type), 0);
     EXPECT_EQ(open_and_read(tree / "held", host::Share::compatibility), c.compatibility) << c.command << " " << c.type;
+    ASSERT_EQ(set(c.command, c.type), 0);
+    EXPECT_EQ(open_and_read(tree / "held", host::Share::deny_write), c.deny_write) << c.command << " " << c.type;
     ASSERT_EQ(set(c.command, F_UNLCK), 0);
   }
-  {
+  for (const host::Share share : {host::Share::deny_read_write, host::Share::deny_write}) {
     host::File mine;
-    ASSERT_EQ(host::open_file(tree / "held", host::Share::deny_read_write, mine), host::Error::none);
+    ASSERT_EQ(host::open_file(tree / "held", share, mine), host::Error::none);
     EXPECT_NE(set(F_OFD_SETLK, F_WRLCK), 0) << "a writer's record lock waits while the file is read";
   }
   EXPECT_EQ(set(F_OFD_SETLK, F_WRLCK), 0);
