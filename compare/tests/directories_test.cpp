@@ -405,6 +405,9 @@ TEST_F(NoFalseSame, CutLostUnreadAndLeftOut) {
 
 TEST_F(NoFalseSame, DescriptorsThatRunOutAreTroubleNeverADifference) {
   if (under_emulator()) GTEST_SKIP() << "the emulator needs descriptors of its own";
+  // UndefinedBehaviorSanitizer's type check wants a descriptor of its own: with none left it reports
+  // an object made by make_shared as one of no type, and ends the run.
+  if (SANITIZER) GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
   // Two alike trees walked with few descriptors: the same, or trouble that says why; never a list of
   // files that the walk could not get to.
   for (const char* side : {"d", "e"})

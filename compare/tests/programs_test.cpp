@@ -12,14 +12,6 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SANITIZER = true;
-#elif defined(__has_feature)
-constexpr bool SANITIZER = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
-#else
-constexpr bool SANITIZER = false;
-#endif
-
 namespace {
 
 const std::time_t STAMP = utc_time(1992, 7, 25, 14, 5, 36);
