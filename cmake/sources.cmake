@@ -10,7 +10,7 @@ function(folder_sources name)
 endfunction()
 
 get_filename_component(sources_root ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
-foreach(folder crc text host console driver fensum control_program dos int21)
+foreach(folder crc text host console driver fensum fensumt control_program dos int21)
   include(${sources_root}/${folder}/sources.cmake)
 endforeach()
 unset(sources_root)

@@ -46,6 +46,8 @@ enum : int {
   ZONE_OFFSET,
   ROOT_A,
   ROOT_B,
+  FOLLOW,
+  ONE_FILE_SYSTEM,
   EXCLUDE,
   EXCLUDE_FROM,
   EXCLUDE_JUNK,
@@ -67,6 +69,8 @@ constexpr Option OPTIONS[] = {
      "the directory that A's files pair below (default: the directory each run ran in, or the longest one "
      "its paths share)"},
     {ROOT_B, 0, "root-b", "DIR", "the same for B"},
+    follow_option(FOLLOW),
+    one_file_system_option(ONE_FILE_SYSTEM),
     exclude_option(EXCLUDE),
     exclude_from_option(EXCLUDE_FROM),
     exclude_junk_option(EXCLUDE_JUNK),
@@ -102,6 +106,7 @@ enum class Colour { never, always, automatic };
 struct Arguments {
   CompareOptions options;
   Excludes excludes;
+  TreeOptions tree;  // how a directory given is walked
   Format format = Format::text;
   Colour colour = Colour::automatic;
   bool quiet = false;  // no progress line
@@ -144,6 +149,8 @@ std::optional<std::string> parse_arguments(const std::vector<std::string>& words
         break;
       case ROOT_A: args.root_a = std::string(given.value); break;
       case ROOT_B: args.root_b = std::string(given.value); break;
+      case FOLLOW: args.tree.follow = true; break;
+      case ONE_FILE_SYSTEM: args.tree.one_file_system = true; break;
       case EXCLUDE:
       case EXCLUDE_FROM:
       case EXCLUDE_JUNK: {
@@ -212,8 +219,8 @@ void take_piece(ReportReader& reader, const PassResult& piece) {
 // A directory as a report: walked and read as fensum-tree reads it, each piece of its report taken
 // as it is made, its blocks without being printed. reads_wait, where given, is called once workers
 // read its files: on one processor, once its reads wait for the disk.
-std::string load_tree(const std::string& name, const Excludes& excludes, Report& report, Progress& progress,
-                      const std::function<void()>& reads_wait) {
+std::string load_tree(const std::string& name, const TreeOptions& options, const Excludes& excludes, Report& report,
+                      Progress& progress, const std::function<void()>& reads_wait) {
   ReportReader reader;
   reader.report.name = name;
   reader.report.real_names = true;
@@ -222,9 +229,7 @@ std::string load_tree(const std::string& name, const Excludes& excludes, Report&
   const std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
   if (!buffer) throw std::bad_alloc();
   const ReadAheadPtr ahead = start_read_ahead();
-  TreeWalk walk{{},
-                std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK),
-                ahead.get(),
+  TreeWalk walk{options, std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK), ahead.get(),
                 [&reader, &ahead, &reads_wait, waited = false](const PassResult& piece) mutable {
                   take_piece(reader, piece);
                   if (reads_wait && !waited && ahead && workers_reading(*ahead)) {
@@ -255,13 +260,13 @@ bool zip_named(std::string_view name) {
 }
 
 // Reads one report: an empty text, or the message that names the file (and the line) when it cannot.
-std::string load(const std::string& name, const Excludes& excludes, Report& report, Progress& progress,
-                 const std::function<void()>& reads_wait = {}) {
+std::string load(const std::string& name, const TreeOptions& options, const Excludes& excludes, Report& report,
+                 Progress& progress, const std::function<void()>& reads_wait = {}) {
   const bool from_stdin = name == "-";
   const std::string label = from_stdin ? "(standard input)" : name;
   host::Directory directory;
   const host::Error opened = from_stdin ? host::Error::not_found : host::open_tree_root(name, directory);
-  if (opened == host::Error::none) return load_tree(name, excludes, report, progress, reads_wait);
+  if (opened == host::Error::none) return load_tree(name, options, excludes, report, progress, reads_wait);
   // A directory there that could not be opened is not read as a report file.
   if (opened == host::Error::too_many_open_files || opened == host::Error::no_memory)
     return label + ": " + std::string(failure_words(opened));
@@ -297,8 +302,8 @@ int compare(const Arguments& args) {
   Progress progress;
   progress.on = !args.quiet && args.format != Format::silent && host::is_terminal(host::StandardStream::error);
   std::string problem_a, problem_b;
-  const auto load_a = [&] { problem_a = load(args.reports[0], args.excludes, a, progress); };
-  const auto load_b = [&] { problem_b = load(args.reports[1], args.excludes, b, progress); };
+  const auto load_a = [&] { problem_a = load(args.reports[0], args.tree, args.excludes, a, progress); };
+  const auto load_b = [&] { problem_b = load(args.reports[1], args.tree, args.excludes, b, progress); };
   // Each walk plans with every descriptor spare: where they are few, one walks after the other.
   constexpr std::size_t FEW_DESCRIPTORS = 64;
   if (host::spare_descriptors() < FEW_DESCRIPTORS) {
@@ -307,7 +312,10 @@ int compare(const Arguments& args) {
   } else if (host::processors() == 1) {
     Beside beside{load_b};
     first_and_beside(
-        [&] { problem_a = load(args.reports[0], args.excludes, a, progress, [&] { start_beside(beside); }); }, beside);
+        [&] {
+          problem_a = load(args.reports[0], args.tree, args.excludes, a, progress, [&] { start_beside(beside); });
+        },
+        beside);
   } else {
     two_at_once(load_a, load_b);
   }
@@ -370,7 +378,15 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdin), _O_BINARY);
 #endif
   // Memory that runs out, or anything else the library throws, ends the run with one line and
-  // status 2, never with an abort.
+  // status 2, never with an abort. Where the address space cannot hold even the start of a run,
+  // the C++ library's reserve for the exceptions it throws when memory runs out (a few dozen KiB,
+  // taken before main) may be missing too: that is said at once, before anything is thrown.
+  if (void* room = std::malloc(96 * 1024)) {
+    std::free(room);
+  } else {
+    std::fputs("fensum-compare: out of memory\n", stderr);
+    return TROUBLE;
+  }
   try {
     Arguments args;
     bool done = false;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <unordered_map>
 
+#include "compare/aliases.h"
 #include "compare/grouping.h"
 #include "compare/key_table.h"
 #include "compare/seeded_hash.h"
@@ -126,8 +128,9 @@ void make_keys(Side& side, bool fold_keys) {
   // one file twice, and it is that where they show it alike.
   KeyTable seen;
   reserve_keys(seen, count);
-  const bool own_keys = report.case_insensitive || !fold_keys;
-  auto own_key = [&](std::uint32_t i) { return own_keys ? side.keys[i] : below_root(report, report.entries[i]); };
+  // A run shows each file as its system spells it: paths spelt apart are files apart, even on a
+  // side that pairs without regard to case (a case-sensitive tree seen through a case-blind one).
+  auto own_key = [&](std::uint32_t i) { return below_root(report, report.entries[i]); };
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::string_view key = own_key(i);
     const std::uint32_t hash = key_hash(key);
@@ -148,62 +151,322 @@ void make_keys(Side& side, bool fold_keys) {
 bool readable(const Side& side, std::uint32_t i) { return side.report->entries[i].outcome == Outcome::read; }
 bool ambiguous(const Side& side, std::uint32_t i) { return side.shown[i] > 1; }
 
-// The name as its report spelt it has the form of an alias.
-bool alias_named(const Side& side, std::uint32_t i) {
-  const std::string_view path = entry_path(*side.report, side.report->entries[i]);
-  return looks_like_alias(path.substr(path.rfind('/') + 1));
-}
-
-std::string_view last_component(std::string_view key) { return key.substr(key.rfind('/') + 1); }
-
-// The extension as an 8.3 alias keeps it: its first three characters other than blanks, folded.
-std::string alias_extension(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  std::string out;
-  if (dot == std::string_view::npos) return out;
-  for (char c : name.substr(dot + 1)) {
-    if (c == ' ') continue;
-    if (out.size() == 3) break;
-    out += fold(c);
-  }
-  return out;
-}
-
-// Where fensumd showed an alias, its file pairs with a long name of the other side in the same
-// directory whose extension the alias keeps and whose size and CRCs are the same.
-std::string alias_key(const Side& side, std::uint32_t i, bool fold_keys) {
-  const Entry& entry = side.report->entries[i];
-  const std::string_view key = side.keys[i];
-  const std::string_view name = last_component(key);
-  std::string out = fold_keys ? std::string(key.substr(0, key.size() - name.size()))
-                              : folded(key.substr(0, key.size() - name.size()));
-  out += '\0';
-  out += alias_extension(name);
-  out += '\0';
-  out += std::to_string(entry.size) + ' ' + std::to_string(entry.crc16) + ' ' + std::to_string(entry.crc32);
-  return out;
-}
-
-void pair_aliases(Side& alias_side, Side& long_side, bool fold_keys) {
-  if (!alias_side.report->fensumd) return;
-  std::unordered_map<std::string, std::vector<std::uint32_t>, SeededHash> longs;
-  auto open = [](const Side& side, std::uint32_t i) {
-    return side.live[i] && side.partner[i] == NONE && readable(side, i) && !ambiguous(side, i);
+// The paths of one side's open entries as a tree, one node per directory or file name below the
+// root, so that a path shown by aliases is followed one name at a time. The children are found
+// by their parent and name through one table of node numbers (open addressing).
+struct PathTree {
+  struct Node {
+    std::uint32_t parent = NONE;
+    std::string_view name, spelt;  // as the key has it, and as the report spelt it
+    std::uint32_t entry = NONE;    // the entry of a file, NONE for none, MANY for several
+    bool directory = false;
+    std::uint64_t hash = 0;  // of its parent and name
   };
-  bool any = false;
-  for (std::uint32_t i = 0; i < alias_side.keys.size(); ++i)
-    any = any || (open(alias_side, i) && alias_named(alias_side, i));
-  if (!any) return;
-  for (std::uint32_t i = static_cast<std::uint32_t>(long_side.keys.size()); i-- > 0;)
-    if (open(long_side, i) && !alias_named(long_side, i)) longs[alias_key(long_side, i, fold_keys)].push_back(i);
+  static constexpr std::uint32_t MANY = NONE - 1;
+  std::vector<Node> nodes = std::vector<Node>(1);  // nodes[0] is the root
+  // The hash's high half beside node + 1 in each slot, 0 for none: a probe looks at a node only
+  // when the hashes agree.
+  std::vector<std::uint64_t> slots = std::vector<std::uint64_t>(16);
+};
+
+std::uint64_t child_hash(std::uint32_t parent, std::string_view name) {
+  return seeded_hash(name) ^ ((std::uint64_t{parent} + 1) * 0x9E3779B97F4A7C15u);
+}
+
+std::uint64_t child_slot_value(std::uint64_t hash, std::uint32_t node) { return (hash >> 32) << 32 | (node + 1); }
+
+// The slot that holds the child name of parent, or the empty slot where it belongs.
+std::uint64_t& child_slot(PathTree& tree, std::uint32_t parent, std::string_view name, std::uint64_t hash) {
+  const std::size_t mask = tree.slots.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    std::uint64_t& slot = tree.slots[at];
+    if (slot == 0) return slot;
+    if (slot >> 32 != hash >> 32) continue;
+    const PathTree::Node& node = tree.nodes[static_cast<std::uint32_t>(slot) - 1];
+    if (node.parent == parent && node.name == name) return slot;
+  }
+}
+
+std::uint32_t add_path(PathTree& tree, std::string_view key, std::string_view spelt, std::uint32_t entry) {
+  if (spelt.size() != key.size()) spelt = key;  // a key shown otherwise than spelt: its names as the key has them
+  std::uint32_t node = 0;
+  for (std::size_t at = 0; at <= key.size();) {
+    const std::size_t slash = std::min(key.find('/', at), key.size());
+    const std::string_view name = key.substr(at, slash - at), name_spelt = spelt.substr(at, slash - at);
+    const std::uint64_t hash = child_hash(node, name);
+    std::uint64_t* slot = &child_slot(tree, node, name, hash);
+    if (*slot == 0) {
+      if (tree.nodes.size() * 2 >= tree.slots.size()) {
+        tree.slots.assign(tree.slots.size() * 2, 0);
+        for (std::uint32_t n = 1; n < tree.nodes.size(); ++n) {
+          const PathTree::Node& moved = tree.nodes[n];
+          child_slot(tree, moved.parent, moved.name, moved.hash) = child_slot_value(moved.hash, n);
+        }
+        slot = &child_slot(tree, node, name, hash);
+      }
+      *slot = child_slot_value(hash, static_cast<std::uint32_t>(tree.nodes.size()));
+      tree.nodes.push_back(PathTree::Node{node, name, name_spelt, NONE, false, hash});
+    }
+    tree.nodes[node].directory = true;
+    node = static_cast<std::uint32_t>(*slot) - 1;
+    at = slash + 1;
+  }
+  PathTree::Node& leaf = tree.nodes[node];
+  leaf.entry = leaf.entry == NONE ? entry : PathTree::MANY;
+  return node;
+}
+
+std::optional<std::uint32_t> find_child(PathTree& tree, std::uint32_t parent, std::string_view name) {
+  const std::uint64_t slot = child_slot(tree, parent, name, child_hash(parent, name));
+  if (slot == 0) return std::nullopt;
+  return static_cast<std::uint32_t>(slot) - 1;
+}
+
+// A long name as the aliases it could have find it: its directory, then its extension and its
+// basis as an alias would keep them, in that order, so that the names that could have one alias
+// (the basis cut to what its tail leaves of eight characters) lie side by side.
+struct AliasName {
+  std::uint32_t parent = 0;
+  std::string key;  // the extension, '\0', the basis
+  std::uint32_t node = 0;
+};
+
+bool alias_name_before(const AliasName& x, const AliasName& y) {
+  return x.parent != y.parent ? x.parent < y.parent : x.key < y.key;
+}
+
+bool has_alias_component(std::string_view spelt) {
+  for (std::size_t at = 0; at <= spelt.size();) {
+    const std::size_t slash = std::min(spelt.find('/', at), spelt.size());
+    if (looks_like_alias(spelt.substr(at, slash - at))) return true;
+    at = slash + 1;
+  }
+  return false;
+}
+
+// Where a report made on DOS shows a file or a directory of its path by an alias, the name pairs
+// with the one unpaired long name of the same directory on the other side that could have that
+// alias (a directory then pairs what lies below it by name); where several could, a file pairs
+// with the one of them that has its size and CRCs.
+void pair_aliases(Side& alias_side, Side& long_side) {
+  const Report& alias_report = *alias_side.report;
+  const Report& long_report = *long_side.report;
+  if (!alias_report.case_insensitive) return;
+  auto open = [](const Side& side, std::uint32_t i) {
+    return side.live[i] && side.partner[i] == NONE && !ambiguous(side, i);
+  };
+  PathTree aliases;
   for (std::uint32_t i = 0; i < alias_side.keys.size(); ++i) {
-    if (!open(alias_side, i) || !alias_named(alias_side, i)) continue;
-    const auto it = longs.find(alias_key(alias_side, i, fold_keys));
-    if (it == longs.end() || it->second.empty()) continue;
-    const std::uint32_t j = it->second.back();
-    it->second.pop_back();
+    if (!open(alias_side, i)) continue;
+    const std::string_view spelt = below_root(alias_report, alias_report.entries[i]);
+    if (spelt.find('~') != std::string_view::npos && has_alias_component(spelt))
+      add_path(aliases, alias_side.keys[i], spelt, i);
+  }
+  if (aliases.nodes.size() == 1) return;
+
+  PathTree longs;
+  for (std::uint32_t j = 0; j < long_side.keys.size(); ++j)
+    if (open(long_side, j)) add_path(longs, long_side.keys[j], below_root(long_report, long_report.entries[j]), j);
+  std::vector<AliasName> could;
+  could.reserve(longs.nodes.size());
+  for (std::uint32_t n = 1; n < longs.nodes.size(); ++n) {
+    const PathTree::Node& node = longs.nodes[n];
+    if (looks_like_alias(node.spelt)) continue;
+    for (bool underscored : {false, true}) {
+      std::string key = alias_extension(node.name, underscored);
+      key += '\0';
+      key += alias_basis(node.name, underscored);
+      if (underscored && key == could.back().key) continue;
+      could.push_back(AliasName{node.parent, std::move(key), n});
+    }
+  }
+  std::sort(could.begin(), could.end(), alias_name_before);
+
+  // The long names of directory parent on the long side that could have alias node n's alias, or
+  // none but a note that there are more than a few (a prefix shared by many names).
+  constexpr std::size_t FEW = 64;
+  struct Could {
+    std::vector<std::uint32_t> names;
+    bool many = false;
+  };
+  auto could_be = [&](std::uint32_t parent, std::uint32_t n) {
+    Could out;
+    const PathTree::Node& node = aliases.nodes[n];
+    const auto form = alias_form(node.spelt);
+    if (!form || !looks_like_alias(node.spelt)) return out;
+    const std::string_view extension = node.name.substr(node.name.size() - form->extension.size());
+    // The names whose basis cut to length is prefix: where the prefix is shorter, the whole basis.
+    auto add = [&](std::size_t length, std::string_view prefix) {
+      AliasName probe{parent, std::string(extension), 0};
+      probe.key += '\0';
+      probe.key += prefix;
+      const bool whole = prefix.size() < length;
+      for (auto it = std::lower_bound(could.begin(), could.end(), probe, alias_name_before);
+           it != could.end() && it->parent == parent &&
+           (whole ? it->key == probe.key : it->key.starts_with(probe.key)) && !out.many;
+           ++it) {
+        if (std::find(out.names.begin(), out.names.end(), it->node) != out.names.end()) continue;
+        if (out.names.size() == FEW) {
+          out.names.clear();
+          out.many = true;
+        } else {
+          out.names.push_back(it->node);
+        }
+      }
+    };
+    add(8 - form->tail, node.name.substr(0, form->prefix.size()));
+    // A hashed alias keeps two characters of the basis.
+    if (form->hashed) add(2, node.name.substr(0, 2));
+    return out;
+  };
+  auto single = [](const PathTree::Node& node) { return node.entry != NONE && node.entry != PathTree::MANY; };
+  auto is_file = [&](std::uint32_t m) { return longs.nodes[m].entry != NONE; };
+
+  // The readable long files of each directory in the order of their size and CRCs, made when
+  // first needed; the head of each run of alike files moves past the files paired already, so that
+  // each is passed over once.
+  using ContentsKey = std::tuple<std::uint32_t, std::uint64_t, std::uint32_t, std::uint16_t>;
+  auto long_contents = [&](std::uint32_t m) {
+    const Entry& f = long_report.entries[longs.nodes[m].entry];
+    return ContentsKey{longs.nodes[m].parent, f.size, f.crc32, f.crc16};
+  };
+  std::vector<std::uint32_t> by_contents, heads;
+  // A file of long directory parent, unpaired, that could have alias node n's alias and has its
+  // size and CRCs; NONE where there is none among the first few such files that could not.
+  auto alike_could_be = [&](std::uint32_t parent, std::uint32_t n) {
+    if (heads.empty()) {
+      for (std::uint32_t m = 1; m < longs.nodes.size(); ++m)
+        if (single(longs.nodes[m]) && readable(long_side, longs.nodes[m].entry)) by_contents.push_back(m);
+      std::sort(by_contents.begin(), by_contents.end(),
+                [&](std::uint32_t x, std::uint32_t y) { return long_contents(x) < long_contents(y); });
+      heads.resize(by_contents.size() + 1);
+      for (std::size_t k = 0; k < heads.size(); ++k) heads[k] = static_cast<std::uint32_t>(k);
+    }
+    const Entry& e = alias_report.entries[aliases.nodes[n].entry];
+    const ContentsKey wanted{parent, e.size, e.crc32, e.crc16};
+    const std::size_t first = static_cast<std::size_t>(
+        std::lower_bound(by_contents.begin(), by_contents.end(), wanted,
+                         [&](std::uint32_t m, const ContentsKey& key) { return long_contents(m) < key; }) -
+        by_contents.begin());
+    auto in_run = [&](std::size_t k) { return k < by_contents.size() && long_contents(by_contents[k]) == wanted; };
+    auto paired = [&](std::size_t k) { return long_side.partner[longs.nodes[by_contents[k]].entry] != NONE; };
+    std::uint32_t& head = heads[first];
+    while (in_run(head) && paired(head)) ++head;
+    for (std::size_t k = head, seen = 0; in_run(k) && seen < FEW; ++k) {
+      if (paired(k)) continue;
+      const std::uint32_t m = by_contents[k];
+      const PathTree::Node& named = longs.nodes[m];
+      // The other side may show the file by an alias of its own, made by another tool.
+      if (looks_like_alias(named.spelt) ? aliases_could_agree(named.spelt, aliases.nodes[n].spelt)
+                                        : could_have_alias(named.name, aliases.nodes[n].spelt))
+        return m;
+      ++seen;
+    }
+    return NONE;
+  };
+
+  // The alias tree's children, for the files that choose between directories.
+  std::vector<std::uint32_t> first_child(aliases.nodes.size(), NONE), next_sibling(aliases.nodes.size(), NONE);
+  for (std::uint32_t n = static_cast<std::uint32_t>(aliases.nodes.size()); n-- > 1;) {
+    next_sibling[n] = first_child[aliases.nodes[n].parent];
+    first_child[aliases.nodes[n].parent] = n;
+  }
+  // How many of the first few files right in alias directory n have a file of long directory m
+  // with their name, or one that could have their alias, and their size and CRCs.
+  auto files_alike = [&](std::uint32_t n, std::uint32_t m) {
+    std::uint32_t count = 0;
+    std::size_t seen = 0;
+    for (std::uint32_t x = first_child[n]; x != NONE && seen < FEW / 4; x = next_sibling[x]) {
+      const PathTree::Node& child = aliases.nodes[x];
+      if (!single(child) || !readable(alias_side, child.entry)) continue;
+      ++seen;
+      const auto exact = find_child(longs, m, child.name);
+      if (exact && single(longs.nodes[*exact]) && readable(long_side, longs.nodes[*exact].entry) &&
+          alike(alias_report.entries[child.entry], long_report.entries[longs.nodes[*exact].entry]))
+        ++count;
+      else if (!exact && alike_could_be(m, x) != NONE)
+        ++count;
+    }
+    return count;
+  };
+  // Directories that could have an alias are told apart by their files where there are a few.
+  constexpr std::size_t MOST_TOLD_APART = 32;
+
+  // Each alias node's long node, found from its parent's; for a file shown by an alias, the long
+  // names that could have it.
+  std::vector<std::uint32_t> resolved(aliases.nodes.size(), NONE);
+  resolved[0] = 0;
+  std::vector<bool> taken(longs.nodes.size(), false);  // long directories that an alias resolved to
+  struct ShownByAlias {
+    std::uint32_t node, parent;  // the alias file, and the long directory its own resolved to
+    Could names;
+  };
+  std::vector<ShownByAlias> shown_by_alias;
+  std::vector<std::uint32_t> claims(longs.nodes.size(), 0);  // long file node: aliases that could be it
+  for (std::uint32_t n = 1; n < aliases.nodes.size(); ++n) {
+    const PathTree::Node& node = aliases.nodes[n];
+    const std::uint32_t parent = resolved[node.parent];
+    if (parent == NONE) continue;
+    const bool file = !node.directory;
+    if (const auto exact = find_child(longs, parent, node.name)) {
+      if (file ? is_file(*exact) : longs.nodes[*exact].directory) resolved[n] = *exact;
+      continue;
+    }
+    Could names = could_be(parent, n);
+    if (file) {
+      for (std::uint32_t m : names.names)
+        if (is_file(m)) ++claims[m];
+      shown_by_alias.push_back(ShownByAlias{n, parent, std::move(names)});
+      continue;
+    }
+    if (names.names.empty()) continue;
+    std::vector<std::uint32_t> directories;
+    for (std::uint32_t m : names.names)
+      if (longs.nodes[m].directory && !taken[m]) directories.push_back(m);
+    if (directories.size() == 1) {
+      resolved[n] = directories[0];
+    } else if (directories.size() <= MOST_TOLD_APART) {
+      // The one with the most files alike, where one has more than the others.
+      std::uint32_t best = NONE, most = 0;
+      bool tied = false;
+      for (std::uint32_t m : directories) {
+        const std::uint32_t count = files_alike(n, m);
+        if (count > most)
+          best = m, most = count, tied = false;
+        else if (count == most)
+          tied = true;
+      }
+      if (most > 0 && !tied) resolved[n] = best;
+    }
+    if (resolved[n] != NONE) taken[resolved[n]] = true;
+  }
+
+  auto pair = [&](std::uint32_t i, std::uint32_t j) {
     alias_side.partner[i] = j;
     long_side.partner[j] = i;
+  };
+  // By name: a file whose path resolved whole, or whose alias one long name alone could have.
+  for (std::uint32_t n = 1; n < aliases.nodes.size(); ++n) {
+    const PathTree::Node& node = aliases.nodes[n];
+    if (!single(node) || resolved[n] == NONE || !single(longs.nodes[resolved[n]])) continue;
+    const std::uint32_t j = longs.nodes[resolved[n]].entry;
+    if (long_side.partner[j] == NONE) pair(node.entry, j);
+  }
+  for (const ShownByAlias& shown : shown_by_alias) {
+    const PathTree::Node& node = aliases.nodes[shown.node];
+    std::uint32_t only = NONE, count = 0;
+    for (std::uint32_t m : shown.names.names)
+      if (is_file(m)) only = m, ++count;
+    if (!single(node) || count != 1 || claims[only] != 1 || !single(longs.nodes[only])) continue;
+    const std::uint32_t j = longs.nodes[only].entry;
+    if (long_side.partner[j] == NONE) pair(node.entry, j);
+  }
+  // By contents, where several could have the alias.
+  for (const ShownByAlias& shown : shown_by_alias) {
+    const PathTree::Node& node = aliases.nodes[shown.node];
+    if (!single(node) || alias_side.partner[node.entry] != NONE || !readable(alias_side, node.entry)) continue;
+    const std::uint32_t m = alike_could_be(shown.parent, shown.node);
+    if (m != NONE) pair(node.entry, longs.nodes[m].entry);
   }
 }
 
@@ -409,6 +672,10 @@ std::optional<Stamp> shifted_stamp(const Stamp& a, int hours) {
 
 bool same_stamp(const Stamp& a, const Stamp& b, const CompareOptions& options, bool coarse) {
   if (options.stamp_offset_hours == 0 && !options.summer_time && !coarse) return a == b;
+  // The checkers show a time before 1980 or after 2107 as the first or the last stamp DOS can hold:
+  // such a stamp names no time that another clock could show, so it is not compared.
+  constexpr Stamp EARLIEST{80, 1, 1, 0, 0, 0}, LATEST{207, 12, 31, 23, 59, 58};
+  if (a == EARLIEST || a == LATEST || b == EARLIEST || b == LATEST) return true;
   const auto x = stamp_seconds(a), y = stamp_seconds(b);
   // A cleared stamp names no time: it is the same as itself, under any offset, and nothing else.
   if (!x || !y) return a == b;
@@ -417,14 +684,6 @@ bool same_stamp(const Stamp& a, const Stamp& b, const CompareOptions& options, b
   const std::int64_t slack = coarse ? 2 : 0;
   const auto near = [&](std::int64_t target) { return apart >= target - slack && apart <= target + slack; };
   return near(0) || (options.summer_time && (near(3600) || near(-3600)));
-}
-
-bool looks_like_alias(std::string_view name) {
-  const std::size_t dot = name.find('.');
-  const std::string_view base = name.substr(0, dot);
-  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8 || extension.size() > 3 || base.find('~') == std::string_view::npos) return false;
-  return std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
 bool keys_fold(const Report& a, const Report& b) {
@@ -502,8 +761,8 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
     }
   }
 
-  pair_aliases(side_a, side_b, fold_keys);
-  pair_aliases(side_b, side_a, fold_keys);
+  pair_aliases(side_a, side_b);
+  pair_aliases(side_b, side_a);
 
   Comparison result;
   Counts& counts = result.counts;
@@ -581,10 +840,17 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
     ++counts.only_b;
   }
 
-  // In the programs' name order (a key folded to lower case sorts as its upper case would).
-  std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) {
-    const int order = compare_names(x.first, y.first);
-    return order != 0 ? order < 0 : x.second.verdict < y.second.verdict;
+  // In the programs' name order (a key folded to lower case sorts as its upper case would); paths
+  // that fold alike by their spelling, then by their place in the reports, so that one input always
+  // gives one output.
+  auto spelling = [&](const Difference& d) {
+    return d.a != NONE ? below_root(a, a.entries[d.a]) : below_root(b, b.entries[d.b]);
+  };
+  std::sort(found.begin(), found.end(), [&](const auto& x, const auto& y) {
+    if (const int order = compare_names(x.first, y.first); order != 0) return order < 0;
+    if (x.second.verdict != y.second.verdict) return x.second.verdict < y.second.verdict;
+    if (const int order = spelling(x.second).compare(spelling(y.second)); order != 0) return order < 0;
+    return std::pair(x.second.a, x.second.b) < std::pair(y.second.a, y.second.b);
   });
   if (options.directories) {
     result.differences =

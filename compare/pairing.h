@@ -78,10 +78,9 @@ std::optional<Stamp> shifted_stamp(const Stamp& a, int hours);
 
 // The stamps of one file as A's and B's clocks show them, the options' hours apart; coarse where
 // one of them is a DOS stamp of an archive, which may be 2 seconds later than the file's.
+// Under an offset, a stamp at either end of the range DOS can hold (where times before and after
+// it are clamped) is not compared.
 bool same_stamp(const Stamp& a, const Stamp& b, const CompareOptions& options, bool coarse = false);
-
-// True when name, the last component of a path, has the form of an 8.3 alias: NAME~N.EXT.
-bool looks_like_alias(std::string_view name);
 
 // Whether the paths of two reports pair without regard to case.
 bool keys_fold(const Report& a, const Report& b);

@@ -13,18 +13,28 @@ namespace {
 
 using namespace report_words;
 
-// fensum-tree's lines for directories it left out.
-constexpr std::string_view LEFT_OUT[] = {LINK_NOT_FOLLOWED, LOOP_NOT_FOLLOWED, OTHER_FILE_SYSTEM};
+// fensum-tree's lines for directories: those it left out, and those whose files were never read.
+struct DirectoryLine {
+  std::string_view words;
+  Outcome outcome;
+};
+constexpr DirectoryLine DIRECTORY_LINES[] = {{LINK_NOT_FOLLOWED, Outcome::left_out},
+                                             {LOOP_NOT_FOLLOWED, Outcome::left_out},
+                                             {OTHER_FILE_SYSTEM, Outcome::left_out},
+                                             {CANT_READ_DIRECTORY, Outcome::cant_read},
+                                             {TOO_LONG_FOR_DOS, Outcome::cant_read}};
 constexpr int TREE = 3, TREE_WITHOUT_END = 4;
+constexpr int DOS_TREE = 5;  // FENSUMT.COM's: a tree's report with DOS's 8.3 names, and an end line
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // 0 when line is no banner, else the version it names: 1 for fensumd's, 2 for fensum's, TREE for
-// fensum-tree's, TREE_WITHOUT_END for that of an earlier fensum-tree.
+// fensum-tree's and FENSUMT.EXE's, TREE_WITHOUT_END for that of an earlier fensum-tree, DOS_TREE for
+// FENSUMT.COM's.
 int banner_version(std::string_view line) {
   for (const auto& [version, number] :
        {std::pair{FENSUM_VERSION, 2}, std::pair{FENSUMD_VERSION, 1}, std::pair{TREE_VERSION, TREE},
-        std::pair{TREE_VERSION_WITHOUT_END, TREE_WITHOUT_END}}) {
+        std::pair{TREE_VERSION_WITHOUT_END, TREE_WITHOUT_END}, std::pair{DOS_TREE_VERSION, DOS_TREE}}) {
     if (line.size() >= TITLE.size() + version.size() && line.ends_with(version) &&
         line.substr(line.size() - version.size() - TITLE.size(), TITLE.size()) == TITLE)
       return number;
@@ -511,25 +521,16 @@ bool take_one_line_item(ReportReader& reader) {
   }
   if (reader.run_tree) {
     if (take_tree_end(reader, line)) return true;
-    for (const std::string_view left_out : LEFT_OUT)
-      if (line.starts_with(left_out) && line.size() > left_out.size()) {
+    for (const DirectoryLine& directory : DIRECTORY_LINES)
+      if (line.starts_with(directory.words) && line.size() > directory.words.size()) {
         Entry entry;
-        entry.outcome = Outcome::left_out;
+        entry.outcome = directory.outcome;
         entry.line = reader.item_line;
         entry.message = keep(reader.report, line);
         entry.message_length = static_cast<std::uint32_t>(line.size());
-        add_entry(reader, entry, line.substr(left_out.size()), true);
+        add_entry(reader, entry, line.substr(directory.words.size()), true);
         return true;
       }
-    if (line.starts_with(CANT_READ_DIRECTORY) && line.size() > CANT_READ_DIRECTORY.size()) {
-      Entry entry;
-      entry.outcome = Outcome::cant_read;
-      entry.line = reader.item_line;
-      entry.message = keep(reader.report, line);
-      entry.message_length = static_cast<std::uint32_t>(line.size());
-      add_entry(reader, entry, line.substr(CANT_READ_DIRECTORY.size()), true);
-      return true;
-    }
   }
   std::string_view rest = line;
   // fensumd puts the DOS error number in front.
@@ -608,11 +609,11 @@ void end_block(ReportReader& reader, std::string_view path) {
 }
 
 void start_run(ReportReader& reader, int version) {
-  if (version == 1) reader.report.fensumd = reader.report.case_insensitive = true;
+  if (version == 1 || version == DOS_TREE) reader.report.fensumd = reader.report.case_insensitive = true;
   reader.run_fensumd = version == 1;
-  reader.run_tree = version == TREE || version == TREE_WITHOUT_END;
+  reader.run_tree = version == TREE || version == TREE_WITHOUT_END || version == DOS_TREE;
   (reader.run_tree ? reader.report.tree : reader.report.checker) = true;
-  reader.run_needs_end = version == TREE;
+  reader.run_needs_end = version == TREE || version == DOS_TREE;
   reader.run_ended = false;
   if (version == TREE_WITHOUT_END) reader.report.without_end = true;
   reader.tree_roots.clear();
@@ -679,12 +680,18 @@ void append_normalised_path(std::string& out, std::string_view path, bool& drive
   while (start <= path.size()) {
     std::size_t end = start;
     while (end < path.size() && !separator(path[end])) ++end;
-    const std::string_view component = path.substr(start, end - start);
+    std::string_view component = path.substr(start, end - start);
     start = end + 1;
     if (component.empty() || component == ".") continue;
+    // In drive syntax a name that ends in a dot is the name without it ("README." is README, as
+    // DOSBox's FAT drive shows an 8.3 name with no extension).
+    if (drive_syntax && component != ".." && component.find_first_not_of('.') != std::string_view::npos)
+      while (component.ends_with('.')) component.remove_suffix(1);
     if (component == "..") {
-      const std::size_t last = out.rfind('/');
-      const std::size_t begin = last == std::string::npos || last < anchor ? anchor : last + 1;
+      // The last component begins after the last '/' past the anchor: a search that went on into
+      // the text before (other entries' paths) would make each ".." as long as the report.
+      const std::size_t last = std::string_view(out).substr(anchor).rfind('/');
+      const std::size_t begin = last == std::string_view::npos ? anchor : anchor + last + 1;
       if (out.size() > anchor && std::string_view(out).substr(begin) != "..") {
         out.resize(begin > anchor ? begin - 1 : anchor);
         continue;

@@ -34,6 +34,14 @@ struct Program {
 // The option that leaves out the progress line: one meaning of -q in every program that draws one.
 constexpr Option quiet_option(int id) { return {id, 'q', "quiet", "", "no progress line on standard error"}; }
 
+// How a program that walks directories walks them, as fensum-tree and fensum-compare both do.
+constexpr Option follow_option(int id) {
+  return {id, 0, "follow", "", "walk links to directories too (loops are left out)"};
+}
+constexpr Option one_file_system_option(int id) {
+  return {id, 0, "one-file-system", "", "stay on the file system of each directory walked"};
+}
+
 // The options that leave paths out, in every program that walks trees (see text/exclude.h).
 constexpr Option exclude_option(int id) {
   return {id, 0, "exclude", "PATTERN",

@@ -42,6 +42,7 @@ inline constexpr ULONG FIL_STANDARD = 1;  // information level of the records be
 inline constexpr ULONG OPEN_ACTION_OPEN_IF_EXISTS = 0x0001;
 inline constexpr ULONG OPEN_ACCESS_READONLY = 0x0000;
 inline constexpr ULONG OPEN_SHARE_DENYREADWRITE = 0x0010;
+inline constexpr ULONG OPEN_SHARE_DENYWRITE = 0x0020;
 inline constexpr ULONG OPEN_SHARE_DENYNONE = 0x0040;
 
 inline constexpr ULONG EXIT_PROCESS = 1;

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "dos/paths.h"
+#include "driver/dos_paths.h"
 #include "driver/report_block.h"
 #include "driver/run_sequence.h"
 #include "engine/file_pass.h"

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "dos/paths.h"
 #include "driver/directory_prefix.h"
+#include "driver/dos_paths.h"
 #include "fuzz/check.h"
 
 namespace {

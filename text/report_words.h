@@ -28,10 +28,14 @@ inline constexpr std::string_view CRC32_LABEL = "   32-bit CRC = ";
 // after it, as the can't-open line has.
 inline constexpr std::string_view TREE_VERSION = "Version 2.1,tree";
 inline constexpr std::string_view TREE_VERSION_WITHOUT_END = "Version 2.0,tree";
+// FENSUMT.COM's, whose names are DOS's 8.3 names, as fensumd's are; its runs have an end line.
+inline constexpr std::string_view DOS_TREE_VERSION = "Version 1.0,tree";
 inline constexpr std::string_view CANT_READ_DIRECTORY = "Can't read the directory... ";
 inline constexpr std::string_view LINK_NOT_FOLLOWED = "Link to a directory not followed... ";
 inline constexpr std::string_view LOOP_NOT_FOLLOWED = "Link loop not followed... ";
 inline constexpr std::string_view OTHER_FILE_SYSTEM = "Other file system not entered... ";
+// FENSUMT.COM's for a directory whose path is longer than DOS takes: nothing below it is read.
+inline constexpr std::string_view TOO_LONG_FOR_DOS = "Path too long for DOS, not entered... ";
 // The last item of a fensum-tree run: the count of the items before it, then TREE_END_UNIT. No path
 // of the run's is a line of its own without a block's lines after it, and it ends in no " Not found".
 inline constexpr std::string_view TREE_END = "End of the report... ";

@@ -11,14 +11,14 @@
 // reader sees. Every other byte, valid UTF-8 or not, is kept.
 std::string shown_utf8(std::string_view text);
 
-// Names as DOS keeps them, in a code page: bytes 0x80-0xFF are letters and signs there (0x82 is é
-// and 0x90 É in 437 and 850, 0x80-0x9F are А-Я in 866), so only the control characters 0x00-0x1F
-// and 0x7F are shown as '?'.
+// Names as DOS and OS/2 keep them, in a code page: bytes 0x80-0xFF are letters and signs there
+// (0x82 is é and 0x90 É in 437 and 850, 0x80-0x9F are А-Я in 866), so only the control characters
+// 0x00-0x1F and 0x7F are shown as '?'.
 std::string shown_code_page(std::string_view text);
 
 // By the rule of the system the program runs on.
 inline std::string shown(std::string_view text) {
-#if defined(__DOS__)
+#if defined(__DOS__) || defined(__OS2__)
   return shown_code_page(text);
 #else
   return shown_utf8(text);

@@ -29,10 +29,10 @@ constexpr Option OPTIONS[] = {
     exclude_option(EXCLUDE),
     exclude_from_option(EXCLUDE_FROM),
     exclude_junk_option(EXCLUDE_JUNK),
-    {FOLLOW, 0, "follow", "", "walk links to directories too (loops are left out)"},
+    follow_option(FOLLOW),
     {FORMAT, 0, "format", "FORMAT",
      "sfv: an SFV file instead of a report, each file's path (DIR and the path below it) and CRC-32"},
-    {ONE_FILE_SYSTEM, 0, "one-file-system", "", "stay on each DIR's file system"},
+    one_file_system_option(ONE_FILE_SYSTEM),
     quiet_option(QUIET),
 };
 

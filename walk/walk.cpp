@@ -30,6 +30,10 @@ using report_words::CANT_OPEN, report_words::CANT_READ, report_words::CANT_READ_
 // The most directories open at once where descriptors are plenty: as many as results may wait to be
 // printed (each may hold its directory's listing), and a deep walk.
 constexpr std::size_t MOST_OPEN = 512;
+// The fewest: the directory listed, its parent and one result's. With no more than these, each
+// file is read here and now, not on a worker: the results waiting for workers would hold
+// directories open, and the walk would wait for them at every directory it enters.
+constexpr std::size_t LEAST_OPEN = 3;
 
 std::string item_line(std::string_view what, std::string_view path) {
   std::string line(1, '\n');
@@ -132,7 +136,7 @@ void hand_out(Walker& w, FilePass pass, std::uint64_t size = 0) {
     return result;
   };
   TreeWalk& walk = w.walk;
-  ::hand_out(Passes{walk.buffer, walk.ahead}, std::move(item), w.path.size(), size,
+  ::hand_out(Passes{walk.buffer, w.budget > LEAST_OPEN ? walk.ahead : nullptr}, std::move(item), w.path.size(), size,
              [&walk](PassResult& result) { return print(walk, result); });
 }
 
@@ -215,6 +219,22 @@ bool reopen(Walker& w, std::size_t k) {
     w.first_open = std::min(w.first_open, m);
   }
   return true;
+}
+
+// Opens the closed parent of the open frame at depth again through the frame's "..": one step,
+// where opening it again from the DIR would take as many as it is deep. It stays closed where ".."
+// is not that directory (a link was followed to the frame), and reopen then opens it.
+void reopen_parent(Walker& w, std::size_t depth) {
+  Frame& parent = w.frames[depth - 1];
+  host::Directory directory;
+  host::Identity identity;
+  if (open_below(w, depth, "..", directory) != host::Error::none ||
+      host::directory_identity(directory, identity) != host::Error::none || !same_directory(identity, parent.identity))
+    return;
+  parent.listing->listing.directory = std::move(directory);
+  parent.open = true;
+  ++w.open_frames;
+  w.first_open = std::min(w.first_open, depth - 1);
 }
 
 }  // namespace
@@ -332,6 +352,7 @@ void walk_dir(Walker& w, host::Directory root, const host::Identity& identity) {
     while (i < kinds.size() && kinds[i] != host::EntryKind::directory && kinds[i] != host::EntryKind::link_to_directory)
       ++i;
     if (i == kinds.size()) {
+      if (depth > 0 && frame.open && !w.frames[depth - 1].open) reopen_parent(w, depth);
       if (frame.open) --w.open_frames;
       if (frame.files) ++w.held_by_results;
       w.on_path.erase({frame.identity.device, frame.identity.inode});
@@ -386,7 +407,7 @@ std::string tree_report_end(std::uint64_t items) {
 void walk_trees(TreeWalk& walk, std::span<const std::string> dirs) {
   // A third of the descriptors left for the directories: the workers' files and the output need theirs.
   const std::size_t spare = host::spare_descriptors();
-  const std::size_t budget = spare == SIZE_MAX ? MOST_OPEN : std::clamp<std::size_t>(spare / 3, 3, MOST_OPEN);
+  const std::size_t budget = spare == SIZE_MAX ? MOST_OPEN : std::clamp<std::size_t>(spare / 3, LEAST_OPEN, MOST_OPEN);
   for (std::size_t k = 0; k < dirs.size() && !walk.stopped; ++k) {
     Walker w{walk, dirs[k], k > 0, 0, {}, {}, {}, budget};
     host::Directory root;

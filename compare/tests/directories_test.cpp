@@ -213,6 +213,59 @@ TEST_F(Directories, AWalkedTreeIsTakenAsItsReport) {
     EXPECT_NE(tsv.out.find(expected), std::string::npos) << expected << "\n" << tsv.out;
 }
 
+// The names of a directory walked here are known as they are: names that a report shows alike are
+// files apart, and tab-separated lines give their tabs, line feeds and carriage returns escaped.
+// Against a report, they pair as the report shows them.
+TEST_F(Directories, RealNamesOfAWalkedTree) {
+  const char* names[] = {"a\tb", "a\nb", "a\rb",
+                         "a\xE2\x80\xAE"
+                         "b"};
+  for (const char* directory : {"d", "e"}) {
+    tree.make_directory(directory);
+    for (const char* name : names) file(std::string(directory) + "/" + name, name);
+  }
+  file("e/a\nb", "changed");
+  ProgramRun run = compare({"--format=tsv", "d", "e"});
+  EXPECT_TRUE(run.out.starts_with("contents\ta\\nb\ta\\nb\t3\t")) << run.out;
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+  EXPECT_EQ(run.status, 1);
+  run = compare({"d", "e"});
+  EXPECT_TRUE(run.out.starts_with("copy differs: 1 of 4 files\na?b: contents differ: size 3 -> 7, ")) << run.out;
+  EXPECT_TRUE(run.out.ends_with("\n3 same, 1 contents differ\n")) << run.out;
+  EXPECT_EQ(run.status, 1);
+  tree.make_directory("f");
+  file("f/x\ty", "tab");
+  file("f/plain", "plain");
+  const std::string saved = report(FENSUM_TREE_BINARY, "", {"fensum-tree", "f"}, "f.txt");
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{saved, "f"}, std::vector<std::string>{"f", saved}}) {
+    run = compare(words);
+    EXPECT_EQ(run.out, "copy intact: 2 files\n2 same\n");
+    EXPECT_EQ(run.status, 0);
+  }
+}
+
+// A report that fensum-tree made with --follow checks against its tree walked the same way.
+TEST_F(Directories, LinksFollowedAsTheReportFollowedThem) {
+  for (const char* directory : {"o", "o/in", "elsewhere"}) tree.make_directory(directory);
+  file("o/in/a", "a");
+  file("elsewhere/b", "b");
+  ASSERT_EQ(::symlink("../elsewhere", (tree / "o/link").c_str()), 0);
+  const std::string followed = report(FENSUM_TREE_BINARY, "", {"fensum-tree", "--follow", "o"}, "followed.txt");
+  const std::string plain = report(FENSUM_TREE_BINARY, "", {"fensum-tree", "--one-file-system", "o"}, "plain.txt");
+  const std::string same = "copy intact: 2 files\n2 same\n";
+  ProgramRun run = compare({"--follow", followed, "o"});
+  EXPECT_EQ(run.out, same);
+  EXPECT_EQ(run.status, 0) << run.err;
+  run = compare({"--follow", "--one-file-system", "o", followed});
+  EXPECT_EQ(run.out, same);
+  EXPECT_EQ(run.status, 0) << run.err;
+  run = compare({followed, "o"});
+  EXPECT_EQ(run.status, 1) << run.out;
+  run = compare({"--one-file-system", plain, "o"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+}
+
 TEST_F(Directories, UnreadableDirectoriesAndFiles) {
   tree.make_directory("a");
   tree.make_directory("a/closed");
@@ -417,6 +470,11 @@ TEST_F(NoFalseSame, DescriptorsThatRunOutAreTroubleNeverADifference) {
         file(std::string(side) + "/s" + std::to_string(i) + "/f" + std::to_string(j), std::to_string(i * 10 + j));
     }
   for (const int limit : {5, 6, 7, 8, 10, 16}) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers test memory they report on through a pipe of their own, which a program that
+    // has taken every descriptor but a few leaves them without: they then report a bad object.
+    if (limit < 8) continue;
+#endif
     RunOptions options;
     options.max_open_files = limit;
     const ProgramRun run = compare({"d", "e"}, options);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "compare/aliases.h"
 #include "compare/output.h"
 #include "compare/pairing.h"
 #include "compare/reader.h"
@@ -88,8 +89,7 @@ TEST(Pairing, VerdictsAndStatus) {
            file("/x/Summer Holiday.jpeg", 3),
        {},
        "a: contents differ: size 11 -> 16, 16-bit CRC 0001 -> 0006, 32-bit CRC 00000001 -> 00000006\n"
-       "gone: only in A\nnew: only in B\nSUB/b: renamed in B to SUB/c\ntouched: stamp only: 1992-07-25 14:05:36 -> "
-       "2026-12-22 06:31:50\n1 same, 1 contents differ, 1 stamp only, 1 only in A, 1 only in B, 1 renamed\n",
+       "gone: only in A\nnew: only in B\nSUB/b: renamed in B to SUB/c\ntouched: stamp only: 1992-07-25 14:05:36 -> 2026-12-22 06:31:50\n1 same, 1 contents differ, 1 stamp only, 1 only in A, 1 only in B, 1 renamed\n",
        1},
       {"differences in the checkers' name order: letters as upper case, so '_' after them",
        HEAD + file("/d/keep", 1),
@@ -149,6 +149,12 @@ TEST(Pairing, VerdictsAndStatus) {
        {},
        "a: only in A\n1 same, 1 only in A\n",
        1},
+      {"case twins against a case-blind side: paths spelt alike pair first",
+       HEAD + file("/d/k/X.h", 1) + file("/d/k/x.h", 2) + file("/d/k/Y.h", 3) + file("/d/k/y.h", 4),
+       HEAD + file("C:\\d\\k\\X.h", 1) + file("C:\\d\\k\\x.h", 2) + file("C:\\d\\k\\y.h", 4),
+       {},
+       "Y.h: only in A\n3 same, 1 only in A\n",
+       1},
       {"no rename where the contents are not unique, nor for empty files",
        HEAD + file("/d/k/a", 1) + file("/d/k/b", 1) + block("/d/k/e", 0, 0, 0),
        HEAD + file("/d/k/c", 1) + file("/d/k/d", 1) + block("/d/k/f", 0, 0, 0),
@@ -176,8 +182,7 @@ TEST(Pairing, VerdictsAndStatus) {
        {},
        "a: unreadable in B: 5 Can't open the file... /d/A\n"
        "b: unreadable in A: Can't open the file... /d/b; in B: 32 Can't open the file... /d/B\n"
-       "grew: unreadable in A: 12 Bytes Processed of a size of 9; in B: 30 Can't read the file... /d/GREW\nNEW: only "
-       "in B, unreadable: 5 Can't open the file... /d/NEW\n1 same, 1 only in B, 3 unreadable\n",
+       "grew: unreadable in A: 12 Bytes Processed of a size of 9; in B: 30 Can't read the file... /d/GREW\nNEW: only in B, unreadable: 5 Can't open the file... /d/NEW\n1 same, 1 only in B, 3 unreadable\n",
        1},
       {"a later run supersedes what an earlier one said of a file",
        HEAD + file("/d/a", 1) + file("/d/b", 2) + HEAD + file("/d/a", 3),
@@ -206,6 +211,143 @@ TEST(Pairing, VerdictsAndStatus) {
        1},
   };
   expect_cases(cases);
+}
+
+// A report made on DOS shows long names by their aliases: each pairs with the long name of its
+// directory that could have it, directories too, and by contents only where several could.
+TEST(Pairing, AliasesPairWithTheLongNamesThatCouldHaveThem) {
+  const std::string top = file("/t/top", 9);
+  const std::vector<Case> cases = {
+      {"directories shown by aliases, at two levels",
+       HEAD + top + file("/t/extensions/shape.h", 1) + file("/t/extensions/deep dir/x.c", 2),
+       HEAD_D + top + file("/t/EXTENS~1/SHAPE.H", 1) + file("/t/EXTENS~1/DEEPDI~1/X.C", 2),
+       {},
+       "3" + SAME_TAIL,
+       0},
+      {"a damaged file below a directory alias, and one shown by its alias",
+       HEAD + top + file("/t/extensions/shape.h", 1) + file("/t/deep one.bin", 2),
+       HEAD_D + top + file("/t/EXTENS~1/SHAPE.H", 3) + file("/t/DEEPON~1.BIN", 4),
+       {},
+       "deep one.bin: contents differ: size 12 -> 14, 16-bit CRC 0002 -> 0004, 32-bit CRC 00000002 -> 00000004\n"
+       "extensions/shape.h: contents differ: size 11 -> 13, 16-bit CRC 0001 -> 0003, 32-bit CRC 00000001 -> "
+       "00000003\n1 same, 2 contents differ\n",
+       1},
+      {"the DOS report as A",
+       HEAD_D + top + file("/t/EXTENS~1/SHAPE.H", 3) + file("/t/DEEPON~1.BIN", 2),
+       HEAD + top + file("/t/extensions/shape.h", 1) + file("/t/deep one.bin", 2),
+       {},
+       "EXTENS~1/SHAPE.H: contents differ: size 13 -> 11, 16-bit CRC 0003 -> 0001, 32-bit CRC 00000003 -> "
+       "00000001\n2 same, 1 contents differ\n",
+       1},
+      {"dot-files and extensions with characters that an alias leaves out or underscores",
+       HEAD + top + file("/t/.bashrc", 1) + file("/t/notes.c++", 2) + file("/t/data.t+t", 3) +
+           file("/t/SUB/.hidden", 4) + file("/t/a b+c.txt", 5),
+       HEAD_D + top + file("/t/BASHRC~1", 1) + file("/t/NOTES~1.C", 2) + file("/t/DATA~1.T_T", 3) +
+           file("/t/SUB/HIDDEN~1", 4) + file("/t/AB_C~1.TXT", 5),
+       {},
+       "6" + SAME_TAIL,
+       0},
+      {"contents swapped between two aliased files are two damaged files",
+       HEAD + top + file("/t/Summer Holiday.jpeg", 1) + file("/t/Winter Holiday.jpeg", 2),
+       HEAD_D + top + file("/t/SUMMER~1.JPE", 2) + file("/t/WINTER~1.JPE", 1),
+       {},
+       "Summer Holiday.jpeg: contents differ: size 11 -> 12, 16-bit CRC 0001 -> 0002, 32-bit CRC 00000001 -> "
+       "00000002\n"
+       "Winter Holiday.jpeg: contents differ: size 12 -> 11, 16-bit CRC 0002 -> 0001, 32-bit CRC 00000002 -> "
+       "00000001\n1 same, 2 contents differ\n",
+       1},
+      {"aliases that Wine and Windows make from a hash",
+       HEAD + top + file("/t/Summer Holiday.jpeg", 1) + file("/t/Winter Holiday.jpeg", 2),
+       HEAD_D + top + file("/t/SUMM~FRB.JPE", 2) + file("/t/WI3F2A~1.JPE", 1),
+       {},
+       "Summer Holiday.jpeg: contents differ: size 11 -> 12, 16-bit CRC 0001 -> 0002, 32-bit CRC 00000001 -> "
+       "00000002\n"
+       "Winter Holiday.jpeg: contents differ: size 12 -> 11, 16-bit CRC 0002 -> 0001, 32-bit CRC 00000002 -> "
+       "00000001\n1 same, 2 contents differ\n",
+       1},
+      {"aliases that two tools made apart (invalid characters left out, or '_'), by contents",
+       HEAD_D + top + file("/t/NOTES~1.C", 1) + file("/t/DATA~1.TT", 2) + file("/t/PLUS~1.C", 3),
+       HEAD_D + top + file("/t/NOTES~1.C__", 1) + file("/t/DATA~1.T_T", 2) + file("/t/PLUS~1.C__", 4),
+       {},
+       "PLUS~1.C: only in A\nPLUS~1.C__: only in B\n3 same, 1 only in A, 1 only in B\n",
+       1},
+      {"where several long names could have an alias, its contents choose",
+       HEAD + top + file("/t/long name one.txt", 1) + file("/t/long name two.txt", 2),
+       HEAD_D + top + file("/t/LONGNA~1.TXT", 2) + file("/t/LONGNA~2.TXT", 1),
+       {},
+       "3" + SAME_TAIL,
+       0},
+      {"directories that could have one alias are told apart by their files",
+       HEAD + top + file("/t/Long Directory One/a.txt", 1) + file("/t/Long Directory One/Deep File.txt", 3) +
+           file("/t/Long Directory Two/a.txt", 2),
+       HEAD_D + top + file("/t/LONGDI~1/A.TXT", 2) + file("/t/LONGDI~2/A.TXT", 1) + file("/t/LONGDI~2/DEEPFI~1.TXT", 5),
+       {},
+       "Long Directory One/Deep File.txt: contents differ: size 13 -> 15, 16-bit CRC 0003 -> 0005, 32-bit CRC "
+       "00000003 -> 00000005\n3 same, 1 contents differ\n",
+       1},
+      {"an alias that the long name could not have is a rename",
+       HEAD + top + file("/t/alpha beta.txt", 1) + file("/t/longer dir/x", 2),
+       HEAD_D + top + file("/t/GAMMA~1.TXT", 1) + file("/t/OTHERD~1/X", 2),
+       {},
+       "alpha beta.txt: renamed in B to GAMMA~1.TXT\nlonger dir/x: renamed in B to OTHERD~1/X\n1 same, 2 renamed\n",
+       1},
+  };
+  expect_cases(cases);
+}
+
+// Differences whose paths fold alike come in the order of their spelling, whatever order the
+// tables that found them hand them out in.
+TEST(Pairing, TiesInTheOrderOfTheirSpelling) {
+  std::string a = HEAD, b = HEAD, expected;
+  for (int i = 0; i < 8; ++i) {
+    const std::string n = std::to_string(i);
+    a += file("/d/k/Q" + n, 100 + 2 * i) + file("/d/k/q" + n, 101 + 2 * i);
+    b += file("C:\\d\\k\\R" + n, 100 + 2 * i) + file("C:\\d\\k\\r" + n, 101 + 2 * i);
+    expected += "Q" + n + ": renamed in B to R" + n + "\nq" + n + ": renamed in B to r" + n + "\n";
+  }
+  const Compared result = compared(a, b);
+  EXPECT_EQ(result.out, expected +
+                            "16 renamed\n");
+}
+
+TEST(Pairing, LongNamesThatCouldHaveAnAlias) {
+  const struct {
+    const char *name, *alias;
+    bool could;
+  } cases[] = {
+      {"extensions", "EXTENS~1", true},
+      {"Extensions", "extens~1", true},
+      {"extensions", "EXTENT~1", false},
+      {"deep one.bin", "DEEPON~1.BIN", true},
+      {"deep one.bin", "DEEPON~1.BIM", false},
+      {"deep one.bin", "DEEPO~12.BIN", true},
+      {"deep one.bin", "DEEPO~1.BIN", false},
+      {".bashrc", "BASHRC~1", true},
+      {".bashrc", "BASHRC~1.BAS", false},
+      {"a.b.c.txt", "ABC~1.TXT", true},
+      {"notes.c++", "NOTES~1.C", true},
+      {"notes.c++", "NOTES~1.C__", true},
+      {"x.jpeg", "X~1.JPE", true},
+      {"x.jpeg", "X~1.JPEG", false},
+      {"ab", "AB~1", true},
+      {"ab", "A~1", false},
+      {"Summer Holiday.jpeg", "SUMM~FRB.JPE", true},
+      {"Winter Holiday.jpeg", "SUMM~FRB.JPE", false},
+      {"Summer Holiday.jpeg", "SU1A2B~1.JPE", true},
+      {"Winter Holiday.jpeg", "SU1A2B~1.JPE", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(could_have_alias(c.name, c.alias), c.could) << c.name << " " << c.alias;
+  EXPECT_TRUE(looks_like_alias("EXTENS~1"));
+  EXPECT_FALSE(looks_like_alias("Extens~1"));
+  EXPECT_TRUE(aliases_could_agree("NOTES~1.C", "NOTES~1.C__"));
+  EXPECT_TRUE(aliases_could_agree("ABC~1.TXT", "A_B_C~1.TXT"));
+  EXPECT_TRUE(aliases_could_agree("DATA~1.TT", "data~1.t_t"));
+  EXPECT_FALSE(aliases_could_agree("NOTES~1.C", "NOTES~2.C__"));
+  EXPECT_FALSE(aliases_could_agree("NOTES~1.C", "NOTED~1.C"));
+  EXPECT_FALSE(aliases_could_agree("NOTES~1.C", "NOTES~1.H"));
+  EXPECT_FALSE(looks_like_alias("A~"));
+  EXPECT_FALSE(looks_like_alias("A~B-"));
+  EXPECT_FALSE(looks_like_alias("ABCDEFG~1"));
 }
 
 // A report is anything a user hands over: every name and message it prints is shown as fensum and
@@ -352,11 +494,11 @@ TEST(Pairing, TwoFilesShownAsOnePath) {
        {},
        summary(2, 0, 0, 0, 0, 0),
        0},
-      {"twins of fensumd's case-blind paths, shown as the later one",
+      {"twins of fensumd's case-blind paths pair by spelling first",
        HEAD_D + file("/d/A.TXT", 1) + file("/d/a.txt", 2),
        HEAD_D + file("/e/A.TXT", 1),
        {},
-       "a.txt: ambiguous: 2 files shown as this path in A\n" + summary(0, 0, 0, 0, 0, 1),
+       "a.txt: only in A\n" + summary(1, 0, 1, 0, 0, 0),
        1},
   };
   expect_cases(cases);
@@ -470,6 +612,20 @@ TEST(Pairing, StampsOfTwoZones) {
        0},
       {"a cleared stamp is itself under any offset", HEAD + file("/d/a", 1, " 0-00-80 12:00:00a"),
        HEAD + file("/d/a", 1, " 0-00-80 12:00:00a"), zone2, same, 0},
+      {"the earliest DOS stamp is not compared under an offset", HEAD + file("/d/a", 1, " 1-01-80 12:00:00a"),
+       HEAD + file("/d/a", 1, " 1-01-80 12:00:00a"), zone2, same, 0},
+      {"nor the latest, on either side",
+       HEAD + file("/d/a", 1, "12-31-207 11:00:00p"),
+       HEAD + file("/d/a", 1, "12-31-207 11:59:58p"),
+       {.stamps_count = true, .stamp_offset_hours = 3},
+       same,
+       0},
+      {"a stamp a second after the earliest is compared",
+       HEAD + file("/d/a", 1, " 1-01-80 12:00:02a"),
+       HEAD + file("/d/a", 1, " 1-01-80 12:00:02a"),
+       {.stamps_count = true, .stamp_offset_hours = -1},
+       "a: stamp only: 1979-12-31 23:00:02 -> 1980-01-01 00:00:02\n" + stamp_tail,
+       1},
       {"a rename's stamps on B's clock",
        a,
        HEAD + file("/d/b", 1, " 7-25-92  2:05:36p"),

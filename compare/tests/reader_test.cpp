@@ -243,6 +243,10 @@ TEST(Reader, NormalisesPaths) {
       {"D:..\\REP.TXT", "D:../REP.TXT"},
       {"\\\\server\\share\\a", "//server/share/a"},
       {"DATA\\REP.TXT", "DATA/REP.TXT"},
+      {"A:\\README.", "A:/README"},
+      {"A:\\SUB.\\BASHRC~1.", "A:/SUB/BASHRC~1"},
+      {"A:\\..\\...", "A:/../..."},
+      {"/posix/name.", "/posix/name."},
   };
   for (const auto& [path, expected] : cases) {
     bool drive_syntax = false;
@@ -380,6 +384,23 @@ TEST(Reader, CraftedEchoStaysLinear) {
   EXPECT_EQ(roots(slow), "absolute;");
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LT(seconds, 20.0) << "superlinear in the answers";  // linear: well under a second here
+}
+
+// Paths that go up a directory they named (q/../b, C:q\..\b) are normalised within themselves: the
+// report's text before them is never searched for their last component.
+TEST(Reader, CraftedDotDotPathsStayLinear) {
+  constexpr int BLOCKS = 300000;
+  for (const char* form : {"q/../b", "C:q\\..\\b"}) {
+    std::string text = run_head();
+    for (int i = 0; i < BLOCKS; ++i) text += block(form + std::to_string(i), 1, 1, 1);
+    Report report;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(read_report_text(text, report)) << form;
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(report.entries.size(), static_cast<std::size_t>(BLOCKS)) << form;
+    EXPECT_EQ(entry_path(report, report.entries.back()), (form[0] == 'C' ? "C:b" : "b") + std::to_string(BLOCKS - 1));
+    EXPECT_LT(seconds, 20.0) << "quadratic in the blocks: " << form;  // linear: well under a second here
+  }
 }
 
 // Lines that no LF ends: CRs alone, and a line that grows past the limit, which fails as soon as

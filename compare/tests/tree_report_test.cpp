@@ -87,6 +87,11 @@ TEST(TreeReport, EachEntryBelowItsDir) {
        "error 11: the end line counts 2 items, the run holds 1: lines of the report were lost or added"},
       {"an item after the end line", run_head(TREE_BANNER, "/p/") + end(0) + a_block("/p/f"),
        "error 9: an item after the end line of fensum-tree's run"},
+      {"FENSUMT.COM's DIRs and its line for a directory too deep for DOS, in CR LF",
+       crlf(run_head("\nFENSUMT - Cyclic Redundancy Checker     Version 1.0,tree\n", "A:\\  E:\\DATA\\") +
+            a_block("A:\\X.TXT") + "\nPath too long for DOS, not entered... A:\\DEEP\\\n\n" + "\n" +
+            a_block("E:\\DATA\\SUB\\LONGNA~1.TXT") + end(3)),
+       " | A:/X.TXT #0\n | A:/DEEP #0 (unreadable)\n | E:/DATA/SUB/LONGNA~1.TXT #1\n"},
       {"a path below none of the DIRs", run_head(TREE_BANNER, "/p/") + a_block("/elsewhere/f"),
        "error 6: a path below none of the directories of fensum-tree's command line"},
       {"an echo line that names no DIR, and an empty line more before the first item",

@@ -1,4 +1,4 @@
-/* FENSUMD.COM: one flat image loaded at offset 100h of its segment, the start-up first (linked as
+/* FENSUMD.COM and FENSUMT.COM: each one flat image loaded at offset 100h of its segment, the start-up first (linked as
    ELF, from which the image is copied out). The zero-filled data follows the image in memory and
    is cleared by the start-up; heap and stack take the rest of the segment. */
 ENTRY(_start)
@@ -24,6 +24,9 @@ SECTIONS {
   }
   /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) *(.fini_array*) *(.gnu.hash) *(.dynsym) *(.dynstr) }
 }
-/* Beside the stack and the read buffer, 4 KiB of heap: the 63 words of a full command tail, their
-   copy for the searches and a run's names and paths take up to about 3.4 KiB. */
-ASSERT(__bss_end + 0x1000 + 32767 + 0x1000 <= 0x10000, "FENSUMD.COM does not leave room for its read buffer and its words")
+/* Beside the stack (of 4 KiB at the most: the test builds that keep more are meant not to fit) and
+   the read buffer, the least heap a program needs: FENSUMD's 4 KiB, where the 63
+   words of a full command tail, their copy for the searches and a run's names and paths take up to
+   about 3.4 KiB; FENSUMT's own (host/dos/CMakeLists.txt). */
+PROVIDE(__heap_least = 0x1000);
+ASSERT(__bss_end + MIN(__stack_size, 0x1000) + 32767 + __heap_least <= 0x10000, "The program does not leave room for its read buffer and its words")

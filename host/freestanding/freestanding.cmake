@@ -1,13 +1,13 @@
-# What FENSUMD.COM (host/dos) and FENSUM.EXE (host/os2) build alike, each with its own compiler
-# flags for its processor mode: the freestanding C library and C++ run time, the run sequence,
-# report block and directory prefix of driver/, the rules for names and text, and the CRC engine's
-# core, from the lists of cmake/sources.cmake. ROOT is the tree's root.
+# What the DOS programs (host/dos) and the OS/2 programs (host/os2) build alike, each with its own
+# compiler flags for its processor mode: the freestanding C library and C++ run time, the report
+# block and directory prefix of driver/, the rules for names and text, and the CRC engine's core,
+# from the lists of cmake/sources.cmake. The checkers add driver/'s run sequence, FENSUMT its own
+# run. ROOT is the tree's root.
 include(${ROOT}/cmake/sources.cmake)
 set(FREESTANDING_SOURCES
   ${ROOT}/host/freestanding/libc.cpp
   ${ROOT}/host/freestanding/runtime.cpp
   ${ROOT}/host/freestanding/sys.cpp
-  ${DRIVER_RUN_SEQUENCE_SOURCES}
   ${DRIVER_SOURCES}
   ${CONSOLE_SOURCES}
   ${HOST_SOURCES}

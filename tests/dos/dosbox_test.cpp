@@ -1,4 +1,4 @@
-// FENSUMD.COM under DOSBox. Each test makes scratch trees for drives E: and D: (and, where DOS's
+// FENSUMD.COM and FENSUMT.COM under DOSBox. Each test makes scratch trees for drives E: and D: (and, where DOS's
 // attributes matter, a FAT floppy image for A:), runs its command lines in one DOSBox session with
 // E:\WORK\SUB current and D:\DDIR current on D:, each with its output redirected to a file on a
 // mounted directory, and compares that output byte for byte, CR LF included. TZ is UTC, so the
@@ -15,6 +15,9 @@
 //   stack.
 // - It makes the 8.3 aliases of long host names itself; the pattern test compares only names that
 //   are 8.3 already.
+// - Its FAT driver finds a hidden or system directory but searches nothing inside it (DIR says "not
+//   found" there too): the tree tests give those attributes to files only, but for a hidden
+//   directory that stands for one that cannot be entered.
 // - Its directory mounts refuse names with bytes 0x80 and above, and its FAT driver finds them in a
 //   search but opens none of them (error 3): such names are shown in can't-open lines.
 #include <gtest/gtest.h>
@@ -81,6 +84,7 @@ class Dosbox : public ::testing::Test {
     for (const char* directory : {"e", "e/WORK", "e/WORK/SUB", "e/UTIL", "d", "d/DDIR", "o", "home"})
       tree.make_directory(directory);
     std::filesystem::copy_file(FENSUMD_COM, tree / "e/UTIL/FENSUMD.COM");
+    std::filesystem::copy_file(FENSUMT_COM, tree / "e/UTIL/FENSUMT.COM");
   }
 
   // Runs an mtools command (mformat, mcopy, ...) on the host.
@@ -384,8 +388,10 @@ TEST_F(Dosbox, StandardOutputOnAFullDisk) {
   // More than a cluster of output, so that the disk is full whatever DOS counts as free.
   for (int i = 0; i < 20; ++i) file("e/WORK/SUB/REP" + std::to_string(i) + ".TXT", "nowhere to report");
   const std::vector<DosRun> runs =
-      run({"E:\\UTIL\\FENSUMD.COM *.txt > A:\\REPORT.TXT"}, "\\WORK\\SUB", {"imgmount a " + image + " -t floppy"});
+      run({"E:\\UTIL\\FENSUMD.COM *.txt > A:\\REPORT.TXT", "E:\\UTIL\\FENSUMT.COM E:\\WORK > A:\\TREE.TXT"},
+          "\\WORK\\SUB", {"imgmount a " + image + " -t floppy"});
   EXPECT_EQ(runs[0].status, 3);
+  EXPECT_EQ(runs[1].status, 3);
 }
 
 TEST_F(Dosbox, AFileThatCannotBeOpenedGivesTheDosErrorCode) {
@@ -473,6 +479,239 @@ TEST_F(Dosbox, PatternsMatchAsOnTheHost) {
     EXPECT_EQ(dos_names, host_names) << patterns[i] << "\n" << runs[i].out << host.out;
     EXPECT_EQ(runs[i].status, host.status) << patterns[i];
   }
+}
+
+// FENSUMT.COM: whole trees in one step, in fensum-tree's form, compared with the tree on the host.
+
+// fensum-compare on the host, with a and b as its sides.
+ProgramRun compare(const std::string& a, const std::string& b) {
+  return run_program(FENSUM_COMPARE, {"fensum-compare", a, b});
+}
+
+// The end line of a run of items items.
+std::string tree_end(int items) { return "\nEnd of the report... " + std::to_string(items) + " items\n\n"; }
+
+std::string tree_banner(const std::string& prefixes) {
+  return "\nFENSUMT - Cyclic Redundancy Checker     Version 1.0,tree\nCommand line entered:\n" + prefixes + "\n\n";
+}
+
+std::string short_file(int i) {
+  std::string name(1, 'F');
+  name += std::to_string(100 + i);
+  name += ".TXT";
+  return name;
+}
+
+// A tree of 7 nested directories lev1 to lev7 below relative, each holding 45 files with bytes of
+// their own: 315 files.
+void nested_tree(const TempTree& tree, const std::string& relative) {
+  std::string path = relative;
+  for (int level = 1; level <= 7; ++level) {
+    path += "/lev";
+    path += std::to_string(level);
+    tree.make_directory(path);
+    for (int i = 0; i < 45; ++i) {
+      const std::string name = path + "/" + short_file(i);
+      tree.write(name, std::string(static_cast<std::size_t>(level * 100 + i), static_cast<char>('a' + i % 26)));
+      tree.set_mtime(name, STAMP);
+    }
+  }
+}
+
+TEST_F(Dosbox, TreeReportComparesWithTheTreeOnTheHost) {
+  // Mounted directory: the host's lower-case names as DOS shows them, hidden to none.
+  nested_tree(tree, "e/data");
+  // More subdirectories in one directory than a scan takes names of: the walk scans it again.
+  for (int i = 0; i < 6; ++i) {
+    const std::string sibling = "e/data/lev1/side" + std::to_string(i);
+    tree.make_directory(sibling);
+    file(sibling + "/S.TXT", "side " + std::to_string(i));
+  }
+  tree.make_directory("e/data/empty");
+  tree.make_directory("e/more");
+  file("e/more/ONE.TXT", "one more");
+  const std::vector<DosRun> runs =
+      run({"E:\\UTIL\\FENSUMT.COM E:\\DATA > O:\\DATA.TXT", "E:\\UTIL\\FENSUMT.COM \\DATA\\LEV1\\LEV2 > O:\\RUNS.TXT",
+           "E:\\UTIL\\FENSUMT.COM ..\\..\\MORE >> O:\\RUNS.TXT"});
+  const std::string report = read_file(tree / "o/DATA.TXT");
+  ASSERT_TRUE(report.starts_with(crlf(tree_banner("E:\\DATA\\  ")))) << report;
+  EXPECT_EQ(reported_names(report, '\\').size(), 46u);  // names repeat level by level
+  EXPECT_NE(report.find(crlf("\nE:\\DATA\\LEV1\\SIDE5\\S.TXT\n")), std::string::npos);
+  EXPECT_NE(report.find(crlf("\nE:\\DATA\\LEV1\\LEV2\\LEV3\\LEV4\\LEV5\\LEV6\\LEV7\\F144.TXT\n")), std::string::npos);
+  EXPECT_EQ(report.find("EMPTY"), std::string::npos);
+  EXPECT_EQ(report.find('\n'), report.find("\r\n") + 1);
+  EXPECT_EQ(runs[0].status, 0);
+
+  // With the tree itself, and with fensum-tree's report of it.
+  EXPECT_EQ(compare(tree / "o/DATA.TXT", tree / "e/data").status, 0);
+  const ProgramRun host = run_program(FENSUM_TREE, {"fensum-tree", tree / "e/data"});
+  tree.write("o/host.txt", host.out);
+  // The same items in the same order: fensum-tree's body with DOS's paths.
+  std::string dos_body;
+  std::istringstream lines(host.out.substr(host.out.find("  \n\n") + 4));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with(tree / "e/data/")) {
+      line = "E:\\DATA\\" + line.substr((tree / "e/data/").size());
+      for (char& c : line) c = c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    dos_body += line + "\n";
+  }
+  EXPECT_TRUE(report == crlf(tree_banner("E:\\DATA\\  ") + dos_body)) << dos_body.substr(0, 400);
+  EXPECT_EQ(compare(tree / "o/DATA.TXT", tree / "o/host.txt").status, 0);
+  // Two runs appended: each DIR's files pair below it, as fensum-tree's two DIRs.
+  const ProgramRun both = run_program(FENSUM_TREE, {"fensum-tree", tree / "e/data/lev1/lev2", tree / "e/more"});
+  tree.write("o/both.txt", both.out);
+  const ProgramRun appended = compare(tree / "o/RUNS.TXT", tree / "o/both.txt");
+  EXPECT_EQ(appended.status, 0) << appended.out;
+  EXPECT_EQ(runs[1].status, 0);
+  EXPECT_EQ(runs[2].status, 0);
+
+  // One byte changed three levels down: that file alone differs.
+  tree.write("e/data/lev1/lev2/lev3/F105.TXT", std::string(304, 'f') + "g");
+  tree.set_mtime("e/data/lev1/lev2/lev3/F105.TXT", STAMP);
+  const ProgramRun changed = compare(tree / "o/DATA.TXT", tree / "e/data");
+  EXPECT_EQ(changed.status, 1);
+  EXPECT_TRUE(changed.out.starts_with("LEV1\\LEV2\\LEV3\\F105.TXT: contents differ")) << changed.out;
+  EXPECT_EQ(std::count(changed.out.begin(), changed.out.end(), '\n'), 2) << changed.out;
+}
+
+TEST_F(Dosbox, TreeReportOfAFatImageWithLongNames) {
+  // Long names made on the host: DOS shows their 8.3 aliases, and finds hidden and system entries.
+  const std::string image = tree / "o/FLOPPY.IMG";
+  ASSERT_EQ(mtools("mformat", {"-C", "-f", "1440", "-v", "FENSUM", "-i", image, "::"}).status, 0);
+  // The same tree on the host twice: its directories named by the aliases DOS shows, and by their
+  // long names.
+  const char* directories[] = {"Level One", "Level Two", "Level Three", "Level Four", "Level Five", "Level Six"};
+  const char* aliases[] = {"LEVELO~1", "LEVELT~1", "LEVELT~1", "LEVELF~1", "LEVELF~1", "LEVELS~1"};
+  std::string on_image = "::", on_host = "o/host", on_long = "o/long";
+  tree.make_directory(on_host);
+  tree.make_directory(on_long);
+  for (int level = 0; level < 6; ++level) {
+    if (level > 0) on_image += '/';
+    on_image += directories[level];
+    on_host += '/';
+    on_host += aliases[level];
+    on_long += '/';
+    on_long += directories[level];
+    ASSERT_EQ(mtools("mmd", {"-i", image, on_image}).status, 0);
+    tree.make_directory(on_host);
+    tree.make_directory(on_long);
+    for (int i = 0; i < 52; ++i) {
+      const std::string name = i == 0 ? "A long file name.text" : short_file(i);
+      const std::string bytes(static_cast<std::size_t>(level * 60 + i), static_cast<char>('k' + level));
+      file(on_host + "/" + name, bytes);
+      file(on_long + "/" + name, bytes);
+      ASSERT_EQ(mtools("mcopy", {"-m", "-i", image, tree / (on_host + "/" + name), on_image + "/" + name}).status, 0);
+    }
+  }
+  ASSERT_EQ(mtools("mattrib", {"-i", image, "+h", "::Level One/F101.TXT"}).status, 0);
+  ASSERT_EQ(mtools("mattrib", {"-i", image, "+s", "::Level One/Level Two/F102.TXT"}).status, 0);
+  const std::vector<DosRun> runs =
+      run({"E:\\UTIL\\FENSUMT.COM A:\\ > O:\\FLOPPY.TXT"}, "\\WORK\\SUB", {"imgmount a " + image + " -t floppy"});
+  const std::string report = read_file(tree / "o/FLOPPY.TXT");
+  EXPECT_TRUE(report.starts_with(crlf(tree_banner("A:\\  ")))) << report;
+  EXPECT_NE(report.find("\r\nA:\\LEVELO~1\\F101.TXT\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\r\nA:\\LEVELO~1\\LEVELT~1\\F102.TXT\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\r\nA:\\LEVELO~1\\LEVELT~1\\ALONGF~1.TEX\r\n"), std::string::npos) << report;
+  EXPECT_EQ(runs[0].status, 0);
+  // 312 files, the long names of files, and of directories, paired with their aliases.
+  for (const char* copy : {"o/host", "o/long"}) {
+    const ProgramRun same = compare(tree / "o/FLOPPY.TXT", tree / copy);
+    EXPECT_EQ(same.status, 0) << copy << "\n" << same.out;
+    EXPECT_NE(same.out.find("312 same"), std::string::npos) << copy << "\n" << same.out;
+  }
+}
+
+// On a mounted directory DOSBox makes the aliases of long names itself.
+TEST_F(Dosbox, TreeReportOfLongNamesOnAMountedDirectory) {
+  for (const char* directory : {"e/long", "e/long/Long Directory One", "e/long/Long Directory One/Second Long Name",
+                                "e/long/Long Directory Two"})
+    tree.make_directory(directory);
+  file("e/long/Long Directory One/a.txt", "a");
+  file("e/long/Long Directory One/Second Long Name/A long file.text", "bb");
+  file("e/long/Long Directory Two/d.txt", "dddd");
+  const std::vector<DosRun> runs = run({"E:\\UTIL\\FENSUMT.COM E:\\LONG > O:\\LONG.TXT"});
+  const std::string report = read_file(tree / "o/LONG.TXT");
+  EXPECT_NE(report.find("\r\nE:\\LONG\\LONGDI~1\\SECOND~1\\ALONGF~1.TEX\r\n"), std::string::npos) << report;
+  EXPECT_EQ(runs[0].status, 0);
+  const ProgramRun same = compare(tree / "o/LONG.TXT", tree / "e/long");
+  EXPECT_EQ(same.status, 0) << same.out;
+  EXPECT_NE(same.out.find("3 same"), std::string::npos) << same.out;
+}
+
+// DOSBox's FAT driver finds a hidden directory but searches nothing inside it: there it stands for a
+// directory that cannot be entered.
+TEST_F(Dosbox, TreeReportOfADirectoryThatCannotBeEntered) {
+  const std::string image = tree / "o/FLOPPY.IMG";
+  ASSERT_EQ(mtools("mformat", {"-C", "-f", "1440", "-i", image, "::"}).status, 0);
+  for (const char* directory : {"::LOCKED", "::OPEN"}) ASSERT_EQ(mtools("mmd", {"-i", image, directory}).status, 0);
+  file("o/IN.TXT", "inside");
+  for (const char* name : {"::LOCKED/IN.TXT", "::OPEN/IN.TXT"})
+    ASSERT_EQ(mtools("mcopy", {"-m", "-i", image, tree / "o/IN.TXT", name}).status, 0);
+  ASSERT_EQ(mtools("mattrib", {"-i", image, "+h", "::LOCKED"}).status, 0);
+  const std::vector<DosRun> runs =
+      run({"E:\\UTIL\\FENSUMT.COM A:\\"}, "\\WORK\\SUB", {"imgmount a " + image + " -t floppy"});
+  std::string expected = tree_banner("A:\\  ");
+  expected += "\nCan't read the directory... A:\\LOCKED\\\n\n";
+  expected += report_block("A:\\OPEN\\IN.TXT", "inside");
+  expected += tree_end(2);
+  EXPECT_EQ(runs[0].out, crlf(expected));
+  EXPECT_EQ(runs[0].status, 2);
+}
+
+TEST_F(Dosbox, TreeReportLinesForWhatCannotBeRead) {
+  tree.make_directory("e/DATA");
+  file("e/DATA/OPEN.TXT", "for all");
+  file("e/DATA/SECRET.TXT", "not for DOSBox");
+  ASSERT_EQ(::chmod((tree / "e/DATA/SECRET.TXT").c_str(), 0), 0);
+  // A path of 64 characters after the colon is entered; one of 65 is not.
+  std::string deep = "e/DATA";
+  for (int level = 0; level < 6; ++level) {
+    deep += "/DIR" + std::string(5, static_cast<char>('A' + level));  // 9 characters with its backslash
+    tree.make_directory(deep);
+  }
+  tree.make_directory(deep + "/ABCD");  // \\DATA + 6 * 9 + \\ABCD: 64
+  file(deep + "/ABCD/IN.TXT", "at the limit");
+  tree.make_directory(deep + "/ABCDE");  // 65
+  file(deep + "/ABCDE/OUT.TXT", "past it");
+  // Five subdirectories on each of 10 levels, the first of them the next level.
+  std::string comb = "e/DATA/COMB";
+  tree.make_directory(comb);
+  for (int level = 0; level < 10; ++level) {
+    for (const char* sub : {"/C4", "/C3", "/C2", "/C1", "/C0"}) tree.make_directory(comb + sub);
+    comb += "/C0";
+  }
+  file(comb + "/COMB.TXT", "ten levels down");
+  // As deep as DOS goes: 29 levels of one letter, 63 characters, and one more past the limit.
+  std::string chain = "e/DATA", shown_chain = "E:\\DATA\\";
+  for (int level = 0; level < 30; ++level) {
+    chain += "/Z";
+    tree.make_directory(chain);
+    if (level < 29) shown_chain += "Z\\";
+  }
+  file(chain.substr(0, chain.size() - 2) + "/BOTTOM.TXT", "as deep as DOS goes");
+  const std::string shown_deep = "E:\\DATA\\DIRAAAAA\\DIRBBBBB\\DIRCCCCC\\DIRDDDDD\\DIREEEEE\\DIRFFFFF\\";
+  const std::vector<DosRun> runs =
+      run({"E:\\UTIL\\FENSUMT.COM \\data \\nowhere", "E:\\UTIL\\FENSUMT.COM", "E:\\UTIL\\FENSUMT.COM /?"});
+  EXPECT_EQ(
+      runs[0].out,
+      crlf(tree_banner("E:\\DATA\\  E:\\NOWHERE\\  ") + report_block("E:\\DATA\\OPEN.TXT", "for all") +
+           "\nCan't open the file... E:\\DATA\\SECRET.TXT\n\n" +
+           report_block("E:\\DATA\\COMB\\C0\\C0\\C0\\C0\\C0\\C0\\C0\\C0\\C0\\C0\\COMB.TXT", "ten levels down") +
+           report_block(shown_deep + "ABCD\\IN.TXT", "at the limit") + "\nPath too long for DOS, not entered... " +
+           shown_deep + "ABCDE\\\n\n" + report_block(shown_chain + "BOTTOM.TXT", "as deep as DOS goes") +
+           "\nPath too long for DOS, not entered... " + shown_chain + "Z\\\n\n" + "\\NOWHERE Not found\n\n" +
+           tree_end(8)));
+  EXPECT_EQ(runs[0].status, 2);
+  const std::string usage_lines =
+      "\nFENSUMT - Cyclic Redundancy Checker     Version 1.0,tree\n"
+      "Displays 16-bit and 32-bit CRC's for every file below each directory specified.\n"
+      "Syntax:  FENSUMT directory [directory...]\n";
+  EXPECT_EQ(runs[1].out, crlf(usage_lines + "Type FENSUMT /? for help\n"));
+  EXPECT_EQ(runs[1].status, 1);
+  EXPECT_TRUE(runs[2].out.starts_with(crlf(usage_lines + "\n"))) << runs[2].out;
+  EXPECT_NE(runs[2].out.find("FENSUMT C:\\DATA > A:\\DATA.TXT"), std::string::npos);
+  EXPECT_EQ(runs[2].status, 0);
 }
 
 }  // namespace

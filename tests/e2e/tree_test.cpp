@@ -194,6 +194,25 @@ TEST_F(Tree, SixteenDescriptorsForADeepTree) {
   EXPECT_EQ(limited.status, 0);
 }
 
+TEST_F(Tree, SixteenDescriptorsForADeepTreeWithSiblings) {
+  // 600 directories, one in the other, each with a sibling walked after it: each directory is
+  // opened again, from the one below it, to walk its sibling.
+  std::string path = "d";
+  tree.make_directory(path);
+  for (int level = 0; level < 600; ++level) {
+    tree.make_directory(path + "/z");
+    file(path + "/z/f", "z");
+    path += "/n";
+    tree.make_directory(path);
+  }
+  RunOptions few;
+  few.max_open_files = 16;
+  const ProgramRun limited = fensum_tree({"d"}, few);
+  EXPECT_EQ(count_of(limited.out, " Bytes Processed\n"), 600u);
+  EXPECT_EQ(limited.out, fensum_tree({"d"}).out);
+  EXPECT_EQ(limited.status, 0);
+}
+
 TEST_F(Tree, PathsDeeperThanPathMax) {
   // 40 directories of 120 characters, each made below the one before.
   tree.make_directory("d");

@@ -1,6 +1,6 @@
-// FENSUM.EXE as OS/2 would load it, checked by the tests' LX reader: the tables, the three objects,
-// each fixup's source and target, and the imports against the Control Program services the program
-// calls. Needs no OS/2 loader.
+// FENSUM.EXE and FENSUMT.EXE as OS/2 would load them, checked by the tests' LX reader: the tables,
+// the three objects, each fixup's source and target, and the imports against the Control Program
+// services the programs call. Needs no OS/2 loader.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -22,11 +22,17 @@ const std::map<std::uint32_t, std::string> SERVICES = {
 
 constexpr std::uint32_t READABLE = 1, WRITABLE = 2, EXECUTABLE = 4, BIG = 0x2000;
 
-class FensumExe : public ::testing::Test {
+// A program's file and its module name.
+struct Program {
+  const char* path;
+  const char* name;
+};
+
+class FensumExe : public ::testing::TestWithParam<Program> {
  protected:
   void SetUp() override {
-    std::ifstream in(FENSUM_EXE, std::ios::binary);
-    ASSERT_TRUE(in) << FENSUM_EXE;
+    std::ifstream in(GetParam().path, std::ios::binary);
+    ASSERT_TRUE(in) << GetParam().path;
     file = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     module = lx_reader::read(file);
     for (const std::string& fault : module.faults) ADD_FAILURE() << fault;
@@ -46,8 +52,8 @@ class FensumExe : public ::testing::Test {
   lx_reader::Module module;
 };
 
-TEST_F(FensumExe, ObjectsEntryPointAndStack) {
-  EXPECT_EQ(module.name, "FENSUM");
+TEST_P(FensumExe, ObjectsEntryPointAndStack) {
+  EXPECT_EQ(module.name, GetParam().name);
   EXPECT_EQ(module.module_flags, 0x0200u);  // a windowable console program
   const lx_reader::Object &code = module.objects[0], &data = module.objects[1], &stack = module.objects[2];
   EXPECT_EQ(code.flags, READABLE | EXECUTABLE | BIG);
@@ -64,7 +70,7 @@ TEST_F(FensumExe, ObjectsEntryPointAndStack) {
 
 // Every import is a call (E8, a 32-bit distance; E9, the same as a jump, for a call in tail
 // position) of one of the services, by ordinal from DOSCALLS, and every service is called.
-TEST_F(FensumExe, ImportsAreCallsOfTheServices) {
+TEST_P(FensumExe, ImportsAreCallsOfTheServices) {
   ASSERT_EQ(module.import_modules, (std::vector<std::string>{"DOSCALLS"}));
   std::set<std::string> called;
   const std::vector<std::uint8_t> code = lx_reader::object_memory(module, file, 1);
@@ -91,7 +97,7 @@ TEST_F(FensumExe, ImportsAreCallsOfTheServices) {
 // Each internal fixup targets a place within its object, and at the objects' own bases the file
 // holds what the fixup would write: the target's address, or its distance from the site's end. A
 // site across a page boundary has its rest on the next page, with the same target.
-TEST_F(FensumExe, InternalFixupsHoldTheirTargets) {
+TEST_P(FensumExe, InternalFixupsHoldTheirTargets) {
   std::size_t internal = 0;
   for (std::size_t i = 0; i < module.fixups.size(); ++i) {
     const lx_reader::Fixup& f = module.fixups[i];
@@ -117,5 +123,9 @@ TEST_F(FensumExe, InternalFixupsHoldTheirTargets) {
   }
   EXPECT_GT(internal, 100u);  // the program's constants and data are addressed absolutely
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, FensumExe,
+                         ::testing::Values(Program{FENSUM_EXE, "FENSUM"}, Program{FENSUMT_EXE, "FENSUMT"}),
+                         [](const ::testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,4 +1,4 @@
-// FENSUM.EXE under 2ine's loader (FENSUM_OS2_LOADER names its lx_loader; without it every test
+// FENSUM.EXE and FENSUMT.EXE under 2ine's loader (FENSUM_OS2_LOADER names its lx_loader; without it every test
 // skips). Each test makes a scratch tree whose e/ and d/ the loader's configuration maps to drives E:
 // and D:, runs the program with E:\WORK\SUB current (the loader takes the current drive and
 // directory from the host's current directory), and compares its output byte for byte, CR LF
@@ -16,6 +16,8 @@
 //   reader's tests of the services' arguments instead.
 // - Its loader must run without address space randomization (setarch -R), else it now and then
 //   fails an assertion (lxAllocSegment) before the program starts.
+// - It ends with SIGSEGV where a search names a directory that it cannot read: FENSUMT.EXE's line
+//   for such a directory is shown by the walk's own tests.
 // - It cannot show a file whose last write lies beyond January 2038 (its time is 32 bits), and it
 //   allocates memory without limit, so running out of memory is not tested here.
 #include <gtest/gtest.h>
@@ -55,6 +57,7 @@ class Loader : public ::testing::Test {
     for (const char* directory : {"e", "e/UTIL", "e/WORK", "e/WORK/SUB", "d", "config", "config/2ine"})
       tree.make_directory(directory);
     std::filesystem::copy_file(FENSUM_EXE, tree / "e/UTIL/FENSUM.EXE");
+    std::filesystem::copy_file(FENSUMT_EXE, tree / "e/UTIL/FENSUMT.EXE");
     tree.write("config/2ine/2ine.cfg", "mountpoint.E = " + (tree / "e") + "\nmountpoint.D = " + (tree / "d") + "\n");
     exe_ = tree / "e/UTIL/FENSUM.EXE";
     name_ = exe_;
@@ -224,6 +227,23 @@ TEST_F(Loader, CantOpenAndFullDisk) {
   EXPECT_EQ(ran.err, "FENSUM.EXE: can't write standard output: No space left on device\r\n");
 }
 
+// Names are in a code page, as on DOS: bytes 0x80-0x9F are letters (0x81 is ü and 0x94 ö in 437
+// and 850), shown as they are; only the control characters are shown as '?'.
+TEST_F(Loader, NamesInTheCodePage) {
+  file("e/WORK/SUB/M\x81LLER.TXT", "u");
+  file("e/WORK/SUB/M\x94LLER.TXT", "o");
+  file(
+      "e/WORK/SUB/T\x01"
+      "B.TXT",
+      "t");
+  const ProgramRun ran = run({"*.txt"});
+  EXPECT_EQ(ran.out,
+            crlf(header(name_, {"*.TXT"}) + report_block("E:\\WORK\\SUB\\M\x81LLER.TXT", "u") +
+                 report_block("E:\\WORK\\SUB\\M\x94LLER.TXT", "o") + report_block("E:\\WORK\\SUB\\T?B.TXT", "t")))
+      << ran.err;
+  EXPECT_EQ(ran.status, 0);
+}
+
 // The host's fensum over the same tree reports the same names in the same order, with the same
 // blocks: only the path's form differs (the drive and backslashes for the tree's root and slashes).
 TEST_F(Loader, PatternsReportAsTheHostFensum) {
@@ -258,6 +278,74 @@ TEST_F(Loader, PatternsReportAsTheHostFensum) {
     EXPECT_EQ(os2.out, crlf(expected)) << pattern;
     EXPECT_EQ(os2.status, host.status) << pattern;
   }
+}
+
+// FENSUMT.EXE: whole trees in one step, compared with the tree on the host.
+
+ProgramRun compare(const std::string& a, const std::string& b) {
+  return run_program(FENSUM_COMPARE, {"fensum-compare", a, b});
+}
+
+TEST_F(Loader, TreeReportComparesWithTheTreeOnTheHost) {
+  // 7 levels of 45 files with bytes of their own, long names in mixed case with blanks.
+  std::string path = "e/DataTree";
+  tree.make_directory(path);
+  for (int level = 1; level <= 7; ++level) {
+    path += "/Level " + std::to_string(level);
+    tree.make_directory(path);
+    for (int i = 0; i < 45; ++i)
+      file(path + "/File number " + std::to_string(i) + ".text",
+           std::string(static_cast<std::size_t>(level * 100 + i), static_cast<char>('a' + i % 26)));
+  }
+  const std::string util = tree / "e/UTIL/FENSUMT.EXE";
+  const ProgramRun ran = run({"E:\\DataTree"}, "e/WORK/SUB", {}, util);
+  std::string util_name = util;
+  for (char& c : util_name) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  EXPECT_TRUE(ran.out.starts_with(crlf("\n" + util_name +
+                                       " - Cyclic Redundancy Checker     Version 2.1,tree\nCommand line "
+                                       "entered:\nE:\\DataTree\\  \n\n")))
+      << ran.out << ran.err;
+  EXPECT_NE(ran.out.find(crlf("\nE:\\DataTree\\Level 1\\Level 2\\File number 0.text\n")), std::string::npos);
+  EXPECT_EQ(ran.status, 0);
+  tree.write("report.txt", ran.out);
+  const ProgramRun same = compare(tree / "report.txt", tree / "e/DataTree");
+  EXPECT_EQ(same.status, 0) << same.out;
+  EXPECT_NE(same.out.find("315 same"), std::string::npos) << same.out;
+
+  // Two runs appended compare with fensum-tree's report of both DIRs.
+  const ProgramRun second = run({"..\\..\\DataTree\\Level 1\\Level 2\\Level 3"}, "e/WORK/SUB", {}, util);
+  tree.write("runs.txt", ran.out + second.out);
+  const ProgramRun host =
+      run_program(FENSUM_TREE, {"fensum-tree", tree / "e/DataTree", tree / "e/DataTree/Level 1/Level 2/Level 3"});
+  tree.write("host.txt", host.out);
+  const ProgramRun appended = compare(tree / "runs.txt", tree / "host.txt");
+  EXPECT_EQ(appended.status, 0) << appended.out;
+
+  // One byte changed three levels down.
+  const std::string changed_file = "e/DataTree/Level 1/Level 2/Level 3/File number 7.text";
+  file(changed_file, std::string(306, 'h') + "i");
+  const ProgramRun changed = compare(tree / "report.txt", tree / "e/DataTree");
+  EXPECT_EQ(changed.status, 1);
+  EXPECT_TRUE(changed.out.starts_with("Level 1\\Level 2\\Level 3\\File number 7.text: contents differ")) << changed.out;
+  EXPECT_EQ(std::count(changed.out.begin(), changed.out.end(), '\n'), 2) << changed.out;
+}
+
+TEST_F(Loader, TreeReportOfADirThatIsNotThereAndTheUsage) {
+  tree.make_directory("e/DATA");
+  file("e/DATA/open.txt", "for all");
+  const ProgramRun ran = run({"\\DATA", "E:\\nowhere"}, "e/UTIL", {}, "FENSUMT.EXE");
+  const std::string head =
+      "\nFENSUMT.EXE - Cyclic Redundancy Checker     Version 2.1,tree\nCommand line entered:\nE:\\DATA\\  "
+      "E:\\nowhere\\  \n\n";
+  EXPECT_EQ(ran.out, crlf(head + report_block("E:\\DATA\\open.txt", "for all") + "E:\\nowhere Not found\n\n" +
+                          "\nEnd of the report... 2 items\n\n"))
+      << ran.err;
+  EXPECT_EQ(ran.status, 2);
+  const ProgramRun usage = run({}, "e/UTIL", {}, "FENSUMT.EXE");
+  EXPECT_EQ(usage.out, crlf("\nFENSUMT.EXE - Cyclic Redundancy Checker     Version 2.1,tree\n"
+                            "Displays 16-bit and 32-bit CRC's for every file below each directory specified.\n"
+                            "Syntax:  FENSUMT.EXE directory [directory...]\nType FENSUMT.EXE /? for help\n"));
+  EXPECT_EQ(usage.status, 1);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ fi
 dpkg -x "$deb" "$work/root"
 doc=usr/share/doc/fensum
 for f in usr/bin/fensum usr/bin/fensumd usr/bin/fensum-compare usr/bin/fensum-tree usr/share/man/man1/fensum.1.gz \
-         usr/share/man/man1/fensumd.1.gz usr/share/man/man1/fensum-compare.1.gz usr/share/man/man1/fensum-tree.1.gz $doc/README.md $doc/usage.md $doc/reliability.md $doc/copyright $doc/changelog.gz; do
+         usr/share/man/man1/fensumd.1.gz usr/share/man/man1/fensum-compare.1.gz usr/share/man/man1/fensum-tree.1.gz $doc/README.md $doc/usage.md $doc/dos-and-os2.md $doc/reliability.md $doc/copyright $doc/changelog.gz; do
   [ -e "$work/root/$f" ] || fail "missing $f"
 done
 file "$work/root/usr/bin/fensum" | grep -q ', stripped' || fail "fensum is not stripped"

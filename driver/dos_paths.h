@@ -1,5 +1,6 @@
-// What fensumd makes of paths: its program name from word 0, and the directory prefix qualified
-// from one current directory text ("E:\WORK\SUB", "E:\" at the root; "/srv/work/sub", "/" here).
+// What the DOS programs (fensumd, FENSUMT.COM) make of paths: the program name from word 0, and the
+// directory prefix qualified from one current directory text ("E:\WORK\SUB", "E:\" at the root;
+// "/srv/work/sub", "/" here).
 #pragma once
 
 #include <algorithm>

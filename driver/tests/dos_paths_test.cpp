@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "dos/paths.h"
+#include "driver/dos_paths.h"
 #include "text/names.h"
 
 namespace {
