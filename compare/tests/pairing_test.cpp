@@ -89,7 +89,8 @@ TEST(Pairing, VerdictsAndStatus) {
            file("/x/Summer Holiday.jpeg", 3),
        {},
        "a: contents differ: size 11 -> 16, 16-bit CRC 0001 -> 0006, 32-bit CRC 00000001 -> 00000006\n"
-       "gone: only in A\nnew: only in B\nSUB/b: renamed in B to SUB/c\ntouched: stamp only: 1992-07-25 14:05:36 -> 2026-12-22 06:31:50\n1 same, 1 contents differ, 1 stamp only, 1 only in A, 1 only in B, 1 renamed\n",
+       "gone: only in A\nnew: only in B\nSUB/b: renamed in B to SUB/c\ntouched: stamp only: 1992-07-25 14:05:36 -> "
+       "2026-12-22 06:31:50\n1 same, 1 contents differ, 1 stamp only, 1 only in A, 1 only in B, 1 renamed\n",
        1},
       {"differences in the checkers' name order: letters as upper case, so '_' after them",
        HEAD + file("/d/keep", 1),
@@ -182,7 +183,8 @@ TEST(Pairing, VerdictsAndStatus) {
        {},
        "a: unreadable in B: 5 Can't open the file... /d/A\n"
        "b: unreadable in A: Can't open the file... /d/b; in B: 32 Can't open the file... /d/B\n"
-       "grew: unreadable in A: 12 Bytes Processed of a size of 9; in B: 30 Can't read the file... /d/GREW\nNEW: only in B, unreadable: 5 Can't open the file... /d/NEW\n1 same, 1 only in B, 3 unreadable\n",
+       "grew: unreadable in A: 12 Bytes Processed of a size of 9; in B: 30 Can't read the file... /d/GREW\nNEW: only "
+       "in B, unreadable: 5 Can't open the file... /d/NEW\n1 same, 1 only in B, 3 unreadable\n",
        1},
       {"a later run supersedes what an earlier one said of a file",
        HEAD + file("/d/a", 1) + file("/d/b", 2) + HEAD + file("/d/a", 3),
@@ -306,8 +308,7 @@ TEST(Pairing, TiesInTheOrderOfTheirSpelling) {
     expected += "Q" + n + ": renamed in B to R" + n + "\nq" + n + ": renamed in B to r" + n + "\n";
   }
   const Compared result = compared(a, b);
-  EXPECT_EQ(result.out, expected +
-                            "16 renamed\n");
+  EXPECT_EQ(result.out, expected + "16 renamed\n");
 }
 
 TEST(Pairing, LongNamesThatCouldHaveAnAlias) {
