@@ -14,6 +14,10 @@ Peers: rhash -r --crc32, hashdeep -r, find piped to xargs cksum and to xargs sha
 report; diff -rq and
 rsync -nac for the comparison (apt-get install rhash hashdeep rsync).
 
+With --parallel-cksum, only fensum-tree on the generated tree, its pages cached, against find piped
+to xargs -P (one cksum per processor, 7,000 files each): ours over that peer, paired, on every
+processor and on one.
+
 With --calls PROGRAM (bench/tree_calls.cpp, built by the bench preset as bench/tree_calls), the
 comparisons also time the system calls alone that reading both trees with the programs' locks
 takes, and give the fastest peer's time over theirs: what no comparison that keeps the locks can
@@ -91,6 +95,8 @@ def main():
     parser.add_argument("--quick", action="store_true", help="the include copy only, cached only")
     parser.add_argument("--check", action="store_true", help="fail unless ours is faster than every peer")
     parser.add_argument("--calls", help="bench/tree_calls: the comparison's system calls alone, timed beside")
+    parser.add_argument("--parallel-cksum", action="store_true",
+                        help="fensum-tree on the generated tree against find | xargs -P cksum, cached")
     args = parser.parse_args()
 
     tree = os.path.abspath(os.path.join(args.build, "fensum-tree"))
@@ -123,6 +129,9 @@ def main():
         if args.calls:
             commands.append((calls_name, [os.path.abspath(args.calls), root, copy]))
         return commands
+
+    if args.parallel_cksum:
+        return against_parallel_cksum(tree, trees[1][1], args.runs)
 
     rows = []
     for label, root in trees:
@@ -172,6 +181,25 @@ def main():
     if slower:
         print("not faster than every peer: " + "; ".join(slower), file=sys.stderr)
     return 1 if slower and args.check else 0
+
+
+def against_parallel_cksum(tree, root, runs):
+    processors = os.cpu_count()
+    peer = "find '%s' -type f -print0 | xargs -0 -P %d -n 7000 cksum" % (root, processors)
+    commands = [("fensum-tree", [tree, root]), ("find, xargs -P cksum", ["sh", "-c", peer])]
+    for one_core in (False, True):
+        times = {name: [] for name, _ in commands}
+        for name, words in commands:
+            time_once(words, True, [root], one_core)  # a first run fills the cache
+        for _ in range(runs):
+            for name, words in commands:
+                times[name].append(time_once(words, True, [root], one_core))
+        ratio = statistics.median(times["fensum-tree"][r] / times["find, xargs -P cksum"][r] for r in range(runs))
+        print("%s, cached, %s: fensum-tree %.3f s, %s %.3f s, ours / peer %.2f (paired, %d rounds)" % (
+            os.path.basename(root), "1 core" if one_core else "all %d cores" % processors,
+            statistics.median(times["fensum-tree"]), commands[1][0], statistics.median(times[commands[1][0]]),
+            ratio, runs), flush=True)
+    return 0
 
 
 if __name__ == "__main__":

@@ -29,7 +29,7 @@ install(TARGETS fensum fensumd fensum-compare fensum-tree RUNTIME DESTINATION ${
 install(FILES ${fensum_doc_dir}/fensum.1.gz ${fensum_doc_dir}/fensumd.1.gz ${fensum_doc_dir}/fensum-compare.1.gz
               ${fensum_doc_dir}/fensum-tree.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${fensum_doc_dir}/README.md docs/usage.md docs/dos-and-os2.md docs/reliability.md cmake/debian/copyright
+install(FILES ${fensum_doc_dir}/README.md docs/usage.md docs/reliability.md docs/dos-and-os2.md docs/many-machines.md cmake/debian/copyright
               ${fensum_doc_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

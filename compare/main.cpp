@@ -1,5 +1,6 @@
 // fensum-compare: what differs between two reports of fensum, fensumd or fensum-tree, or two
 // trees, and nothing else.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,17 +20,20 @@
 #include <io.h>
 #endif
 
+#include "compare/bounded.h"
 #include "compare/output.h"
 #include "compare/pairing.h"
 #include "compare/reader.h"
 #include "compare/sides.h"
 #include "compare/two_at_once.h"
+#include "compare/walked_tree.h"
 #include "console/options.h"
 #include "console/progress.h"
 #include "crc/crc_engine.h"
 #include "host/capacity.h"
 #include "host/start_up.h"
 #include "host/sys.h"
+#include "host/temp_file.h"
 #include "host/tree.h"
 #include "text/exclude.h"
 #include "text/shown.h"
@@ -55,6 +59,7 @@ enum : int {
   IGNORE_ONLY_B,
   FORMAT,
   COLOR,
+  MEMORY,
   QUIET,
   SILENT
 };
@@ -78,6 +83,9 @@ constexpr Option OPTIONS[] = {
     {IGNORE_ONLY_B, 0, "ignore-only-b", "",
      "files only in B do not make the reports differ (a copy into a place that held files)"},
     {FORMAT, 0, "format", "FORMAT", "tsv: one line per file that differs, fields separated by tabs, no summary"},
+    {MEMORY, 0, "memory", "SIZE",
+     "hold at most SIZE in memory (suffixes K, M, G, T, or % of the memory), the rest in temporary files in "
+     "TMPDIR (default: a quarter of the memory, at most 1G)"},
     {COLOR, 0, "color", "WHEN", "colour the answer: never, always, or auto (on a terminal, where NO_COLOR is not set)"},
     quiet_option(QUIET),
     {SILENT, 's', "silent", "", "print nothing: the exit status alone tells"},
@@ -112,7 +120,47 @@ struct Arguments {
   bool quiet = false;  // no progress line
   std::optional<std::string> root_a, root_b;
   std::vector<std::string> reports;
+  std::optional<std::uint64_t> memory;
+  // No whole-directory lines, as the bounded path lists them once it spills: set by the
+  // environment's FENSUM_COMPARE_FILE_LINES, for the tests that hold the two paths' answers alike.
+  bool file_lines = false;
 };
+
+// A size with the usual suffixes: K, M, G, T (powers of 1024, with or without "iB"; "B" alone
+// for bytes) or % of the physical memory.
+std::optional<std::uint64_t> parse_size(std::string_view text) {
+  std::uint64_t value = 0;
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+    if (value > (UINT64_MAX - 9) / 10) return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(text[digits++] - '0');
+  }
+  if (digits == 0) return std::nullopt;
+  std::string_view suffix = text.substr(digits);
+  if (suffix == "%") {
+    if (value == 0 || value > 100) return std::nullopt;
+    return host::physical_memory() / 100 * value;
+  }
+  if (suffix == "b" || suffix == "B") suffix = {};
+  int shift = 0;
+  if (!suffix.empty()) {
+    const std::string_view units = "KMGT";
+    const std::size_t unit = units.find(static_cast<char>(suffix[0] == 'k' ? 'K' : suffix[0]));
+    if (unit == std::string_view::npos) return std::nullopt;
+    suffix.remove_prefix(1);
+    if (!suffix.empty() && suffix != "iB" && suffix != "B") return std::nullopt;
+    shift = 10 * static_cast<int>(unit + 1);
+  }
+  if (value == 0 || value > (UINT64_MAX >> shift)) return std::nullopt;
+  return value << shift;
+}
+
+// By default a quarter of the physical memory, at most 1 GiB.
+std::uint64_t default_memory() {
+  const std::uint64_t physical = host::physical_memory();
+  constexpr std::uint64_t most = std::uint64_t{1} << 30;
+  return physical == 0 ? most : std::min(most, physical / 4);
+}
 
 bool parse_hours(std::string_view text, int& hours) {
   const bool negative = text.starts_with('-');
@@ -176,6 +224,10 @@ std::optional<std::string> parse_arguments(const std::vector<std::string>& words
         if (given.value != "tsv") return "unknown format '" + std::string(given.value) + "': the only one is tsv";
         if (args.format != Format::silent) args.format = Format::tsv;
         break;
+      case MEMORY:
+        args.memory = parse_size(given.value);
+        if (!args.memory || *args.memory == 0) return "invalid size '" + std::string(given.value) + "'";
+        break;
       case QUIET: args.quiet = true; break;
       case SILENT: args.format = Format::silent; break;
     }
@@ -197,61 +249,40 @@ std::string failure_message(const std::string& label, const ReadFailure& failure
   return label + ":" + std::to_string(failure.line) + ": " + failure.message;
 }
 
-// Takes a piece of fensum-tree's report: its text, or a block by the values it would show.
-void take_piece(ReportReader& reader, const PassResult& piece) {
-  if (!piece.block) return feed_report(reader, piece.text);
-  const BlockFields& block = *piece.block;
-  const ShownStamp on_clock = shown_stamp(block.status);
-  Entry values;
-  values.bytes = block.byte_count;
-  values.size = block.status.size;
-  values.crc16 = block.crcs.crc16;
-  values.crc32 = block.crcs.crc32;
-  const auto field = [](int value) { return static_cast<std::uint8_t>(value); };
-  values.stamp = stamp_of_clock(static_cast<unsigned>(on_clock.year), field(on_clock.month), field(on_clock.day),
-                                field(on_clock.hour), field(on_clock.minute), field(on_clock.second), on_clock.pm);
-  if (take_block(reader, piece.text, values)) return;
-  std::string text;
-  print_shown_block(shown(piece.text), block, text);
-  feed_report(reader, text);
-}
-
-// A directory as a report: walked and read as fensum-tree reads it, each piece of its report taken
-// as it is made, its blocks without being printed. reads_wait, where given, is called once workers
-// read its files: on one processor, once its reads wait for the disk.
-std::string load_tree(const std::string& name, const TreeOptions& options, const Excludes& excludes, Report& report,
-                      Progress& progress, const std::function<void()>& reads_wait) {
-  ReportReader reader;
-  reader.report.name = name;
-  reader.report.real_names = true;
-  const std::span<const std::string> dirs(&name, 1);
-  feed_report(reader, tree_report_head("fensum-tree", dirs));
+// A directory as a report: walked and read as fensum-tree reads it, each record of its walk taken
+// into the report's entries as it comes. reads_wait, where given, is called once workers read its
+// files: on one processor, once its reads wait for the disk.
+std::string read_directory_side(const std::string& name, const TreeOptions& options, Report& report, Progress& progress,
+                                const std::function<void()>& reads_wait, const ReadHooks& hooks,
+                                const Excludes& excludes) {
+  report.name = name;
+  WalkedTree tree = start_walked_tree(report, shown(tree_prefix(name)));
   const std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
   if (!buffer) throw std::bad_alloc();
+  // The walk outlives its workers, whose passes read its listings.
+  TreeWalk walk{options, std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK)};
   const ReadAheadPtr ahead = start_read_ahead();
-  TreeWalk walk{options, std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK), ahead.get(),
-                [&reader, &ahead, &reads_wait, waited = false](const PassResult& piece) mutable {
-                  take_piece(reader, piece);
-                  if (reads_wait && !waited && ahead && workers_reading(*ahead)) {
-                    waited = true;
-                    reads_wait();
-                  }
-                  return reader.state != ReaderState::done;
-                },
-                [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};
-  walk.unprinted_blocks = true;
+  walk.ahead = ahead.get();
+  const auto take = [&tree, &report, &ahead, &reads_wait, &hooks, waited = false](const WalkRecord& record) mutable {
+    const WalkVerdict verdict = take_record(tree, record);
+    if (hooks.after_piece) hooks.after_piece(report);
+    if (reads_wait && !waited && ahead && workers_reading(*ahead)) {
+      waited = true;
+      reads_wait();
+    }
+    return verdict;
+  };
+  walk.visitor =
+      WalkVisitor{.visit = take, .file_done = [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};
   walk.excludes = &excludes;
   walk.dir_failed = [](std::string_view message) { complain(message); };
   std::vector<std::string> short_of;
   walk.ran_short = [&short_of](std::string_view message) { short_of.emplace_back(message); };
-  walk_trees(walk, dirs);
-  if (!walk.stopped) feed_report(reader, tree_report_end(walk.items));
-  finish_report(reader);
-  report = std::move(reader.report);
+  walk_trees(walk, std::span<const std::string>(&name, 1));
   report.excluded = walk.excluded;
   for (const std::string& message : short_of)
     report.unread.push_back(" " + message + ": the walk ran short, and did not read all of the tree");
-  return reader.failure ? failure_message(name, *reader.failure) : std::string();
+  return tree.failure ? failure_message(name, *tree.failure) : std::string();
 }
 
 bool zip_named(std::string_view name) {
@@ -259,23 +290,54 @@ bool zip_named(std::string_view name) {
          fold(name[name.size() - 2]) == 'i' && fold(name[name.size() - 1]) == 'p';
 }
 
-// Reads one report: an empty text, or the message that names the file (and the line) when it cannot.
-std::string load(const std::string& name, const TreeOptions& options, const Excludes& excludes, Report& report,
-                 Progress& progress, const std::function<void()>& reads_wait = {}) {
+// A side as given: a directory to walk, or a file (or standard input) whose first bytes are taken
+// to tell a report, an SFV file and a zip archive apart.
+struct CloseFile {
+  void operator()(std::FILE* file) const {
+    if (file != stdin) std::fclose(file);
+  }
+};
+struct GivenSide {
+  std::string label;
+  bool walked = false;
+  std::unique_ptr<std::FILE, CloseFile> stream;
+  SideHead head;
+  std::string problem;  // why it cannot be read
+};
+
+GivenSide open_side(const std::string& name) {
+  GivenSide side;
   const bool from_stdin = name == "-";
-  const std::string label = from_stdin ? "(standard input)" : name;
+  side.label = from_stdin ? "(standard input)" : name;
   host::Directory directory;
   const host::Error opened = from_stdin ? host::Error::not_found : host::open_tree_root(name, directory);
-  if (opened == host::Error::none) return load_tree(name, options, excludes, report, progress, reads_wait);
+  side.walked = opened == host::Error::none;
+  if (side.walked) return side;
   // A directory there that could not be opened is not read as a report file.
-  if (opened == host::Error::too_many_open_files || opened == host::Error::no_memory)
-    return label + ": " + std::string(failure_words(opened));
-  std::FILE* stream = stdin;
-  if (!from_stdin && !(stream = std::fopen(name.c_str(), "rb"))) return label + ": " + std::strerror(errno);
-  report.name = label;
-  const std::optional<ReadFailure> failure = read_side_stream(stream, report, !from_stdin && zip_named(name));
-  if (!from_stdin) std::fclose(stream);
-  return failure ? failure_message(label, *failure) : std::string();
+  if (opened == host::Error::too_many_open_files || opened == host::Error::no_memory) {
+    side.problem = side.label + ": " + std::string(failure_words(opened));
+    return side;
+  }
+  std::FILE* const stream = from_stdin ? stdin : std::fopen(name.c_str(), "rb");
+  if (stream == nullptr) {
+    side.problem = side.label + ": " + std::strerror(errno);
+    return side;
+  }
+  side.stream.reset(stream);
+  side.head = sniff_side(stream, !from_stdin && zip_named(name));
+  return side;
+}
+
+// Reads one side, a report, an SFV file, a zip archive or a directory: an empty text, or the
+// message that names the file (and the line) when it cannot.
+std::string read_side(const std::string& name, GivenSide& side, const Arguments& args, Report& report,
+                      Progress& progress, const ReadHooks& hooks, const std::function<void()>& reads_wait = {}) {
+  if (!side.problem.empty()) return side.problem;
+  if (side.walked) return read_directory_side(name, args.tree, report, progress, reads_wait, hooks, args.excludes);
+  report.name = side.label;
+  const std::optional<ReadFailure> failure = read_side_stream(side.stream.get(), side.head, report, hooks);
+  side.stream.reset();
+  return failure ? failure_message(side.label, *failure) : std::string();
 }
 
 // Colour where asked, or on a terminal that shows it unless NO_COLOR is set.
@@ -292,7 +354,8 @@ bool roots_of(Report& report, const std::optional<std::string>& given) {
   return false;
 }
 
-int compare(const Arguments& args) {
+// Reads both sides, compares them and prints what differs: the exit status.
+int run_comparison(const Arguments& args) {
   Report a, b;
   // The two reports are read at once, or one after the other when no thread can be had; a
   // directory's files are read on workers of its own, with one progress line for both. On one
@@ -301,63 +364,122 @@ int compare(const Arguments& args) {
   build_crc_tables();
   Progress progress;
   progress.on = !args.quiet && args.format != Format::silent && host::is_terminal(host::StandardStream::error);
-  std::string problem_a, problem_b;
-  const auto load_a = [&] { problem_a = load(args.reports[0], args.tree, args.excludes, a, progress); };
-  const auto load_b = [&] { problem_b = load(args.reports[1], args.tree, args.excludes, b, progress); };
-  // Each walk plans with every descriptor spare: where they are few, one walks after the other.
+  GivenSide given_a = open_side(args.reports[0]), given_b = open_side(args.reports[1]);
+  // Each side is held in memory as long as it is small beside the bound; past that its entries go
+  // to a spill as they are read, and both sides are compared by the bounded path. An SFV file or a
+  // zip archive is read whole, and the other side beside it stays in memory too.
+  const MemoryBound bound{static_cast<std::size_t>(std::min<std::uint64_t>(*args.memory, SIZE_MAX))};
+  const std::string directory = host::temporary_directory();
+  SpilledSide side_a, side_b;
+  side_a.root = args.root_a;
+  side_b.root = args.root_b;
+  side_a.excludes = side_b.excludes = &args.excludes;
+  // A walked tree's names are shown as a report shows them where the other side is a report.
+  const bool walked_a = given_a.walked, walked_b = given_b.walked;
+  side_a.show_names = walked_a && !walked_b;
+  side_b.show_names = walked_b && !walked_a;
+  const bool whole = given_a.head.form != SideForm::report || given_b.head.form != SideForm::report;
+  auto hooks = [&](SpilledSide& side) {
+    ReadHooks hooks;
+    hooks.line_limit = std::min(LINE_LIMIT, bound.bytes);
+    hooks.after_piece = [&side, &bound, &directory](Report& report) {
+      side.report = &report;
+      if (!side.spilling && report.text.size() + report.entries.size() * sizeof(Entry) > in_memory_limit(bound))
+        start_spilling(side, bound, directory);
+      if (side.spilling) take_entries(side);
+    };
+    return hooks;
+  };
+  // Each walk plans with every descriptor spare: where they are few, the sides stay in memory rather
+  // than take descriptors for temporary files that a walk would need.
   constexpr std::size_t FEW_DESCRIPTORS = 64;
-  if (host::spare_descriptors() < FEW_DESCRIPTORS) {
-    load_a();
-    load_b();
+  const bool few_descriptors = host::spare_descriptors() < FEW_DESCRIPTORS;
+  const ReadHooks hooks_a = whole || (few_descriptors && walked_a) ? ReadHooks{} : hooks(side_a);
+  const ReadHooks hooks_b = whole || (few_descriptors && walked_b) ? ReadHooks{} : hooks(side_b);
+  std::string problem_a, problem_b;
+  const auto read_a = [&] { problem_a = read_side(args.reports[0], given_a, args, a, progress, hooks_a); };
+  const auto read_b = [&] { problem_b = read_side(args.reports[1], given_b, args, b, progress, hooks_b); };
+  // Where descriptors are few, one walks after the other.
+  if (few_descriptors) {
+    read_a();
+    read_b();
   } else if (host::processors() == 1) {
-    Beside beside{load_b};
+    Beside beside{read_b};
     first_and_beside(
         [&] {
-          problem_a = load(args.reports[0], args.tree, args.excludes, a, progress, [&] { start_beside(beside); });
+          problem_a = read_side(args.reports[0], given_a, args, a, progress, hooks_a, [&] { start_beside(beside); });
         },
         beside);
   } else {
-    two_at_once(load_a, load_b);
+    two_at_once(read_a, read_b);
   }
   progress_end(progress);
   for (const std::string& problem : {problem_a, problem_b})
     if (!problem.empty()) complain(problem);
   if (!problem_a.empty() || !problem_b.empty()) return TROUBLE;
   // Two walked trees pair by their names as they are; a walked tree and a report, as reports show
-  // names.
-  if (a.real_names != b.real_names) show_names(a.real_names ? a : b);
-  if (!roots_of(a, args.root_a) || !roots_of(b, args.root_b)) return TROUBLE;
-  // Both sides alike: a tree's walk left out what it matched, in its host's case; what the reports
-  // hold is matched in the case the two sides' paths pair in.
-  const bool fold = keys_fold(a, b);
-  exclude_entries(a, args.excludes, fold);
-  exclude_entries(b, args.excludes, fold);
-
-  CompareOptions options = args.options;
-  options.directories = args.format == Format::text;
-  const Comparison comparison = compare_reports(a, b, options);
+  // names (a spilled side's as its entries are taken).
+  if (a.real_names != b.real_names && !side_a.spilling && !side_b.spilling) show_names(a.real_names ? a : b);
   // A report that did not read a tree it names accounts for none of it: the comparison is listed, and
   // is trouble.
   bool unread = false;
-  for (const Report* report : {&a, &b}) {
-    for (const std::string& problem : report->unread) complain(report->name + ":" + problem);
-    unread = unread || !report->unread.empty();
-    if (report->without_end)
-      complain(report->name +
-               ": written by an earlier fensum-tree, whose runs have no end line: a report cut short would not be "
-               "noticed");
+  const auto tell_unread = [&] {
+    for (const Report* report : {&a, &b}) {
+      for (const std::string& problem : report->unread) complain(report->name + ":" + problem);
+      unread = unread || !report->unread.empty();
+      if (report->without_end)
+        complain(report->name +
+                 ": written by an earlier fensum-tree, whose runs have no end line: a report cut short would not be "
+                 "noticed");
+    }
+  };
+  static char buffer[1 << 16];
+  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  CompareOptions options = args.options;
+  const bool colour = args.format == Format::text && colour_wanted(args.colour);
+  // The answer first, once the counts are known, then the differences.
+  const auto answer = [&](const Comparison& counted) {
+    tell_unread();
+    if (args.format == Format::text) std::printf("%s\n", verdict_line(counted, options, colour, !unread).c_str());
+  };
+  const auto print = [&](const Difference& d, const Report& x, const Report& y) {
+    if (args.format == Format::silent) return;
+    const std::string line = args.format == Format::tsv ? tsv_line(d, x, y) : difference_line(d, x, y, options, colour);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+  };
+  Comparison comparison;
+  if (side_a.spilling || side_b.spilling) {
+    // The bounded path lists the files of a directory found on one side only one line each.
+    side_a.report = &a;
+    side_b.report = &b;
+    const BoundedResult result = compare_spilled(
+        side_a, side_b, options, bound, directory,
+        [&](const Counts& counts) {
+          comparison.counts = counts;
+          answer(comparison);
+        },
+        print);
+    if (result.problem) {
+      complain((result.problem_side == 'A' ? a : b).name + ":" + *result.problem);
+      return TROUBLE;
+    }
+    comparison.counts = result.counts;
+    comparison.stamp_hours = result.stamp_hours;
+  } else {
+    if (!roots_of(a, args.root_a) || !roots_of(b, args.root_b)) return TROUBLE;
+    // Both sides alike: a tree's walk left out what it matched, in its host's case; what the reports
+    // hold is matched in the case the two sides' paths pair in.
+    const bool fold = keys_folded(a, b);
+    exclude_entries(a, args.excludes, fold);
+    exclude_entries(b, args.excludes, fold);
+    options.directories = args.format == Format::text && !args.file_lines;
+    comparison = compare_reports(a, b, options);
+    answer(comparison);
+    for (const Difference& d : comparison.differences) print(d, a, b);
   }
   const int status = unread ? TROUBLE : comparison_status(comparison, options);
   if (args.format == Format::silent) return status;
-  static char buffer[1 << 16];
-  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-  const bool colour = args.format == Format::text && colour_wanted(args.colour);
-  if (args.format == Format::text) std::printf("%s\n", verdict_line(comparison, options, colour, !unread).c_str());
-  for (const Difference& d : comparison.differences) {
-    const std::string line = args.format == Format::tsv ? tsv_line(d, a, b) : difference_line(d, a, b, options, colour);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-  }
   if (args.format == Format::text) {
     const std::string summary = summary_line(comparison.counts);
     if (!summary.empty()) std::printf("%s\n", summary.c_str());
@@ -393,7 +515,9 @@ int main(int argc, char** argv) {
     if (const auto problem = parse_arguments(std::vector<std::string>(argv, argv + argc), args, done))
       return usage_error(PROGRAM_TEXT, *problem);
     if (done) return std::fflush(stdout) == 0 ? 0 : TROUBLE;
-    return compare(args);
+    if (!args.memory) args.memory = default_memory();
+    args.file_lines = std::getenv("FENSUM_COMPARE_FILE_LINES") != nullptr;
+    return run_comparison(args);
   } catch (const std::bad_alloc&) {
     complain("out of memory");
   } catch (const std::exception& error) {

@@ -47,25 +47,14 @@ std::optional<std::int64_t> stamp_seconds(const Stamp& s) {
 }
 
 // The whole hours by which every stamp-only difference's stamps lie apart beyond the offset in
-// force, where they all lie apart by the same (never 0); a DOS stamp of an archive 2 seconds off.
+// force, where they all lie apart by the same (never 0).
 std::optional<int> stamp_hours(const std::vector<std::pair<std::string_view, Difference>>& found, const Report& a,
                                const Report& b, const CompareOptions& options) {
-  std::optional<std::int64_t> hours;
-  for (const auto& [key, d] : found) {
-    if (d.verdict != Verdict::stamp) continue;
-    const Entry &x = a.entries[d.a], &y = b.entries[d.b];
-    const auto from = stamp_seconds(x.stamp), to = stamp_seconds(y.stamp);
-    if (!from || !to) return std::nullopt;
-    const std::int64_t apart = *to - *from - std::int64_t{options.stamp_offset_hours} * 3600;
-    const std::int64_t slack = a.rounded_stamps || b.rounded_stamps ? 2 : 0;
-    const std::int64_t whole = (apart + (apart < 0 ? -1800 : 1800)) / 3600;
-    if (whole == 0 || apart - whole * 3600 > slack || whole * 3600 - apart > slack) return std::nullopt;
-    if (hours && *hours != whole) return std::nullopt;
-    hours = whole;
-  }
-  if (!hours || options.stamp_offset_hours + *hours > 26 || options.stamp_offset_hours + *hours < -26)
-    return std::nullopt;
-  return static_cast<int>(*hours);
+  StampHours seen;
+  for (const auto& [key, d] : found)
+    if (d.verdict == Verdict::stamp)
+      take_stamp_hours(seen, a.entries[d.a].stamp, b.entries[d.b].stamp, a.rounded_stamps || b.rounded_stamps, options);
+  return stamp_hours_of(seen, options);
 }
 
 // The path of an entry below its root.
@@ -582,7 +571,7 @@ std::uint32_t root_within(const Report& report, const Entry& entry, std::size_t 
 
 }  // namespace
 
-std::optional<std::string> find_roots(Report& report, std::optional<std::string_view> given) {
+std::optional<std::string> find_roots(Report& report, std::optional<std::string_view> given, std::size_t* root_length) {
   if (given) {
     // As spelt on disk or as the report shows it: the programs show typed directories upper-cased.
     bool drive_syntax = false;
@@ -594,6 +583,7 @@ std::optional<std::string> find_roots(Report& report, std::optional<std::string_
         return std::to_string(entry.line) + ": " + std::string(path) + " is not below " + std::string(*given);
       entry.root = root_within(report, entry, root.size());
     }
+    if (root_length) *root_length = root.size();
     return std::nullopt;
   }
   // Every run reported places of the tree: a checker's run the directory it ran in (or as far up as
@@ -643,6 +633,7 @@ std::optional<std::string> find_roots(Report& report, std::optional<std::string_
   while (places > 1 && root && root->find('?') != std::string::npos) root->resize(parent_length(*root));
   const std::size_t length = root ? root->size() : 0;
   for (Entry& entry : report.entries) entry.root = root_within(report, entry, length);
+  if (root_length) *root_length = length;
   return std::nullopt;
 }
 
@@ -686,12 +677,6 @@ bool same_stamp(const Stamp& a, const Stamp& b, const CompareOptions& options, b
   return near(0) || (options.summer_time && (near(3600) || near(-3600)));
 }
 
-bool keys_fold(const Report& a, const Report& b) {
-  // A checker's report shows typed directories upper-cased, fensum-tree's as spelt: paired with
-  // each other, paths pair without regard to case, files spelt alike first.
-  return a.case_insensitive || b.case_insensitive || (a.tree && b.checker) || (a.checker && b.tree);
-}
-
 void exclude_entries(Report& report, const Excludes& excludes, bool fold) {
   if (excludes.patterns.empty()) return;
   fold = fold || report.case_insensitive;
@@ -708,7 +693,9 @@ void exclude_entries(Report& report, const Excludes& excludes, bool fold) {
 }
 
 Comparison compare_reports(const Report& a, const Report& b, const CompareOptions& options) {
-  const bool fold_keys = keys_fold(a, b);
+  // A checker's report shows typed directories upper-cased, fensum-tree's as spelt: paired with
+  // each other, paths pair without regard to case, files spelt alike first.
+  const bool fold_keys = keys_folded(a, b);
   Side side_a{&a, {}, {}, {}, {}, {}}, side_b{&b, {}, {}, {}, {}, {}};
   two_at_once([&] { make_keys(side_a, fold_keys); }, [&] { make_keys(side_b, fold_keys); });
 
@@ -847,10 +834,7 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
     return d.a != NONE ? below_root(a, a.entries[d.a]) : below_root(b, b.entries[d.b]);
   };
   std::sort(found.begin(), found.end(), [&](const auto& x, const auto& y) {
-    if (const int order = compare_names(x.first, y.first); order != 0) return order < 0;
-    if (x.second.verdict != y.second.verdict) return x.second.verdict < y.second.verdict;
-    if (const int order = spelling(x.second).compare(spelling(y.second)); order != 0) return order < 0;
-    return std::pair(x.second.a, x.second.b) < std::pair(y.second.a, y.second.b);
+    return difference_before(x.first, spelling(x.second), x.second, y.first, spelling(y.second), y.second);
   });
   if (options.directories) {
     result.differences =
@@ -861,6 +845,77 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
   }
   result.stamp_hours = stamp_hours(found, a, b, options);
   return result;
+}
+
+void take_stamp_hours(StampHours& seen, const Stamp& x, const Stamp& y, bool rounded, const CompareOptions& options) {
+  if (seen.mixed) return;
+  const auto from = stamp_seconds(x), to = stamp_seconds(y);
+  const std::int64_t apart = from && to ? *to - *from - std::int64_t{options.stamp_offset_hours} * 3600 : 0;
+  // A DOS stamp of an archive may lie 2 seconds off.
+  const std::int64_t slack = rounded ? 2 : 0;
+  const std::int64_t whole = (apart + (apart < 0 ? -1800 : 1800)) / 3600;
+  if (!from || !to || whole == 0 || apart - whole * 3600 > slack || whole * 3600 - apart > slack ||
+      (seen.hours && *seen.hours != whole)) {
+    seen.mixed = true;
+    return;
+  }
+  seen.hours = whole;
+}
+
+std::optional<int> stamp_hours_of(const StampHours& seen, const CompareOptions& options) {
+  if (seen.mixed || !seen.hours || options.stamp_offset_hours + *seen.hours > 26 ||
+      options.stamp_offset_hours + *seen.hours < -26)
+    return std::nullopt;
+  return static_cast<int>(*seen.hours);
+}
+
+bool keys_folded(const Report& a, const Report& b) {
+  return a.case_insensitive || b.case_insensitive || (a.tree && b.checker) || (a.checker && b.tree);
+}
+
+bool under_root(std::string_view path, std::string_view root) {
+  return below(path, root, true) || equal_prefix(as_directory(std::string(path)), root, true);
+}
+
+std::string root_directory(std::string_view given) {
+  bool drive_syntax = false;
+  return as_directory(normalised_path(given, drive_syntax));
+}
+
+std::optional<Verdict> pair_verdict(const Entry& x, const Entry& y, const CompareOptions& options) {
+  if (x.outcome != Outcome::read || y.outcome != Outcome::read) return Verdict::unreadable;
+  if (x.size != y.size || x.crc16 != y.crc16 || x.crc32 != y.crc32) return Verdict::contents;
+  if (!options.ignore_stamps && !same_stamp(x.stamp, y.stamp, options)) return Verdict::stamp;
+  return std::nullopt;
+}
+
+void count_verdict(Counts& counts, std::optional<Verdict> verdict) {
+  if (!verdict) {
+    ++counts.same;
+    return;
+  }
+  switch (*verdict) {
+    case Verdict::contents: ++counts.contents; break;
+    case Verdict::stamp: ++counts.stamp; break;
+    case Verdict::only_a: ++counts.only_a; break;
+    case Verdict::only_b: ++counts.only_b; break;
+    case Verdict::renamed: ++counts.renamed; break;
+    case Verdict::unreadable: ++counts.unreadable; break;
+    case Verdict::ambiguous: ++counts.ambiguous; break;
+    case Verdict::left_out: ++counts.left_out; break;
+    // Whole directories are made of differences already counted, file by file.
+    case Verdict::directory_only_a:
+    case Verdict::directory_only_b:
+    case Verdict::directory_renamed: break;
+  }
+}
+
+bool difference_before(std::string_view key_x, std::string_view spelling_x, const Difference& x, std::string_view key_y,
+                       std::string_view spelling_y, const Difference& y) {
+  if (const int order = compare_names(key_x, key_y); order != 0) return order < 0;
+  if (x.verdict != y.verdict) return x.verdict < y.verdict;
+  if (const int order = spelling_x.compare(spelling_y); order != 0) return order < 0;
+  return std::pair(x.a, x.b) < std::pair(y.a, y.b);
 }
 
 int comparison_status(const Comparison& comparison, const CompareOptions& options) {

@@ -70,7 +70,11 @@ struct Comparison {
 // Sets the root of every entry of report (Entry::root): the given directory, spelt as on disk or
 // as the report shows it, or the root its run gives (see Run). A message when a path is not below
 // the given directory.
-std::optional<std::string> find_roots(Report& report, std::optional<std::string_view> given);
+std::optional<std::string> find_roots(Report& report, std::optional<std::string_view> given,
+                                      std::size_t* root_length = nullptr);
+// A given directory as find_roots takes it, and whether a normalised path is in it (below it, or it).
+std::string root_directory(std::string_view given);
+bool under_root(std::string_view path, std::string_view root);
 
 // A file's stamp as B's clock shows it where A's shows a: a moved the hours ahead; nothing for a
 // stamp that names no time (a cleared one).
@@ -82,12 +86,35 @@ std::optional<Stamp> shifted_stamp(const Stamp& a, int hours);
 // it are clamped) is not compared.
 bool same_stamp(const Stamp& a, const Stamp& b, const CompareOptions& options, bool coarse = false);
 
-// Whether the paths of two reports pair without regard to case.
-bool keys_fold(const Report& a, const Report& b);
-
 // Takes out the entries whose paths below their roots the excludes leave out, counting them in
 // report.excluded; matched without regard to case where fold or the report's paths are so.
 void exclude_entries(Report& report, const Excludes& excludes, bool fold);
+
+// The whole hours by which stamp-only differences lie apart beyond the offset in force, taken one
+// pair of stamps at a time (rounded: a side's DOS stamps may lie 2 seconds off).
+struct StampHours {
+  std::optional<std::int64_t> hours;
+  bool mixed = false;  // a pair lies apart by no whole hours, or by other hours than the rest
+};
+void take_stamp_hours(StampHours& seen, const Stamp& x, const Stamp& y, bool rounded, const CompareOptions& options);
+// The hours every pair taken lies apart by (never 0), where an offset could account for them.
+std::optional<int> stamp_hours_of(const StampHours& seen, const CompareOptions& options);
+
+// Whether the keys of two reports are folded: one is case-insensitive, or a checker's meets
+// fensum-tree's.
+bool keys_folded(const Report& a, const Report& b);
+
+// What a pair of entries that were both read or could not be (no directory left out) differs in,
+// first things first; nothing when they are the same.
+std::optional<Verdict> pair_verdict(const Entry& x, const Entry& y, const CompareOptions& options);
+// Counts a verdict (nothing: the same).
+void count_verdict(Counts& counts, std::optional<Verdict> verdict);
+
+// The order of the listing: by key in the programs' name order, then by verdict; paths that fold
+// alike by their spelling (below the root, of A where A has the file), then by their place in the
+// reports, so that one input always gives one output.
+bool difference_before(std::string_view key_x, std::string_view spelling_x, const Difference& x, std::string_view key_y,
+                       std::string_view spelling_y, const Difference& y);
 
 Comparison compare_reports(const Report& a, const Report& b, const CompareOptions& options);
 

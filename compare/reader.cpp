@@ -86,6 +86,14 @@ bool parse_two(std::string_view text, bool blank_first, std::uint8_t& value) {
   return true;
 }
 
+// The stamp that a stamp line shows with the hour on the 12-hour clock (1 to 12) and pm.
+Stamp stamp_of_clock(unsigned year, std::uint8_t month, std::uint8_t day, std::uint8_t hour, std::uint8_t minute,
+                     std::uint8_t second, bool pm) {
+  // 12 on the clock is hour 0 in the morning and hour 12 in the afternoon.
+  const auto hour24 = static_cast<std::uint8_t>(hour % 12 + (pm ? 12 : 0));
+  return Stamp{static_cast<std::uint16_t>(year), month, day, hour24, minute, second};
+}
+
 // "      SIZE MM-DD-YY HH:MM:SSa     16-bit CRC = XXXX   32-bit CRC = XXXXXXXX": the size
 // right-aligned in 10 columns or wider, the year two digits or three, each blank where the
 // programs put it.
@@ -165,7 +173,10 @@ void fail_unended(ReportReader& reader, std::string_view held, std::string_view 
   if (cr_inside)
     return fail(reader, at, "lines end in CR alone, which neither fensum nor fensumd prints: not a report");
   if (at_end) return fail(reader, at, "report cut off in the middle of a line");
-  fail(reader, at, "line longer than " + std::to_string(LINE_LIMIT >> 20) + " MiB: not a report");
+  const std::size_t limit = reader.line_limit;
+  const std::string size =
+      limit % (1 << 20) == 0 ? std::to_string(limit >> 20) + " MiB" : std::to_string(limit) + " bytes";
+  fail(reader, at, "line longer than " + size + ": not a report");
 }
 
 bool drive_syntax_of(std::string_view path) {
@@ -438,12 +449,6 @@ bool run_answered(ReportReader& reader, std::uint64_t line) {
   return false;
 }
 
-std::size_t keep(Report& report, std::string_view text) {
-  const std::size_t offset = report.text.size();
-  report.text.append(text);
-  return offset;
-}
-
 bool below(std::string_view path, std::string_view root) { return path.size() > root.size() && path.starts_with(root); }
 
 // The DIR of an entry of a fensum-tree run, whose items it is among: the DIR of the entry before, or
@@ -477,7 +482,8 @@ bool take_tree_root(ReportReader& reader, Entry& entry, bool own_blank) {
 
 void add_entry(ReportReader& reader, Entry entry, std::string_view path, bool own_blank = false) {
   // Entries are numbered in 32 bits, with one number kept for none.
-  if (reader.report.entries.size() >= UINT32_MAX - 1) return fail(reader, entry.line, "too many files in one report");
+  if (reader.report.taken + reader.report.entries.size() >= UINT32_MAX - 1)
+    return fail(reader, entry.line, "too many files in one report");
   entry.path = reader.report.text.size();
   append_normalised_path(reader.report.text, path, entry.drive_syntax);
   entry.path_length = static_cast<std::uint32_t>(reader.report.text.size() - entry.path);
@@ -526,7 +532,7 @@ bool take_one_line_item(ReportReader& reader) {
         Entry entry;
         entry.outcome = directory.outcome;
         entry.line = reader.item_line;
-        entry.message = keep(reader.report, line);
+        entry.message = keep_text(reader.report, line);
         entry.message_length = static_cast<std::uint32_t>(line.size());
         add_entry(reader, entry, line.substr(directory.words.size()), true);
         return true;
@@ -558,7 +564,7 @@ bool take_one_line_item(ReportReader& reader) {
   if (!reader.run_tree && (reader.answers == 0 || reader.item_blanks >= 2)) answer_found(reader, path);
   if (reader.state == ReaderState::done) return true;
   entry.line = reader.item_line;
-  entry.message = keep(reader.report, line);
+  entry.message = keep_text(reader.report, line);
   entry.message_length = static_cast<std::uint32_t>(line.size());
   add_entry(reader, entry, path, true);
   return true;
@@ -567,7 +573,7 @@ bool take_one_line_item(ReportReader& reader) {
 // What a run that ended in "Memory allocation error" leaves unknown: every file it named, or those
 // after the files it printed.
 std::string memory_error_message(const ReportReader& reader) {
-  const std::size_t files = reader.report.entries.size() - reader.run_start;
+  const std::uint64_t files = reader.report.taken + reader.report.entries.size() - reader.run_start;
   if (files == 0) return "the run ended in \"Memory allocation error\" before it read any file";
   return "the run was cut short by \"Memory allocation error\" after " + std::to_string(files) +
          (files == 1 ? " file" : " files") + ": the rest of it was never read";
@@ -595,9 +601,8 @@ void end_block(ReportReader& reader, std::string_view path) {
   Entry& block = reader.block;
   if (block.bytes != block.size) {
     block.outcome = Outcome::short_read;
-    const std::string note =
-        std::to_string(block.bytes) + " Bytes Processed of a size of " + std::to_string(block.size);
-    block.message = keep(reader.report, note);
+    const std::string note = short_read_note(block.bytes, block.size);
+    block.message = keep_text(reader.report, note);
     block.message_length = static_cast<std::uint32_t>(note.size());
   }
   reader.state = ReaderState::items;
@@ -627,7 +632,7 @@ void start_run(ReportReader& reader, int version) {
   reader.first_directory.reset();
   reader.blanks = 0;
   reader.run_items = 0;
-  reader.run_start = reader.report.entries.size();
+  reader.run_start = reader.report.taken + reader.report.entries.size();
   ++reader.runs;
   reader.state = ReaderState::banner;
 }
@@ -648,6 +653,10 @@ void show_names(Report& report) {
   }
   report.text = std::move(text);
   report.real_names = false;
+}
+
+std::string short_read_note(std::uint64_t bytes, std::uint64_t size) {
+  return std::to_string(bytes) + " Bytes Processed of a size of " + std::to_string(size);
 }
 
 std::string folded(std::string_view text) {
@@ -708,35 +717,12 @@ std::string normalised_path(std::string_view path, bool& drive_syntax) {
   return out;
 }
 
-Stamp stamp_of_clock(unsigned year, std::uint8_t month, std::uint8_t day, std::uint8_t hour, std::uint8_t minute,
-                     std::uint8_t second, bool pm) {
-  // 12 on the clock is hour 0 in the morning and hour 12 in the afternoon.
-  const auto hour24 = static_cast<std::uint8_t>(hour % 12 + (pm ? 12 : 0));
-  return Stamp{static_cast<std::uint16_t>(year), month, day, hour24, minute, second};
-}
-
-bool take_block(ReportReader& reader, std::string_view path, const Entry& values) {
-  if (reader.state == ReaderState::done) return true;
-  // Lines that read_line would take otherwise than as a block's path line (a shown path holds no
-  // line end).
-  if (reader.state != ReaderState::items || path.empty() || path.size() > LINE_LIMIT || path == MEMORY_ERROR)
-    return false;
-  reader.item_line = reader.line + 1;
-  reader.item_blanks = reader.blanks;
-  reader.blanks = 0;
-  reader.line += 4;  // the path, the bytes processed, the stamp line, the empty line
-  reader.block = values;
-  reader.block.line = reader.item_line;
-  end_block(reader, path);
-  return true;
-}
-
 void read_line(ReportReader& reader, std::string_view line) {
   if (reader.state == ReaderState::done) return;
   ++reader.line;
   if (line.ends_with('\r')) line.remove_suffix(1);
   const std::uint64_t at = reader.line;
-  if (line.size() > LINE_LIMIT) {
+  if (line.size() > reader.line_limit) {
     --reader.line;
     return fail_unended(reader, line, {}, false);
   }
@@ -838,7 +824,8 @@ void feed_report(ReportReader& reader, std::string_view bytes) {
   while (!bytes.empty() && reader.state != ReaderState::done) {
     const std::size_t end = bytes.find('\n');
     if (end == std::string_view::npos) {
-      if (reader.carry.size() + bytes.size() > LINE_LIMIT) return fail_unended(reader, reader.carry, bytes, false);
+      if (reader.carry.size() + bytes.size() > reader.line_limit)
+        return fail_unended(reader, reader.carry, bytes, false);
       reader.carry.append(bytes);
       return;
     }
@@ -882,14 +869,17 @@ std::optional<ReadFailure> read_report_text(std::string_view text, Report& repor
   return reader.failure;
 }
 
-std::optional<ReadFailure> read_report_stream(std::FILE* stream, Report& report, std::string_view first) {
+std::optional<ReadFailure> read_report_stream(std::FILE* stream, Report& report, const ReadHooks& hooks) {
   ReportReader reader;
   reader.report.name = std::move(report.name);
-  feed_report(reader, first);
+  reader.line_limit = hooks.line_limit;
+  feed_report(reader, hooks.first);
   std::array<char, 1 << 16> buffer;
   std::size_t count = 0;
-  while (reader.state != ReaderState::done && (count = std::fread(buffer.data(), 1, buffer.size(), stream)) > 0)
+  while (reader.state != ReaderState::done && (count = std::fread(buffer.data(), 1, buffer.size(), stream)) > 0) {
     feed_report(reader, std::string_view(buffer.data(), count));
+    if (hooks.after_piece) hooks.after_piece(reader.report);
+  }
   if (reader.state != ReaderState::done && std::ferror(stream)) {
     reader.failure = ReadFailure{0, std::strerror(errno)};
   } else {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,8 +46,12 @@ struct EchoReading {
   bool absolute = false;  // a found answer's specification was absolute
 };
 
+// The longest line a report may hold; a longer one fails as soon as it is that long.
+inline constexpr std::size_t LINE_LIMIT = std::size_t{64} << 20;
+
 struct ReportReader {
   Report report;
+  std::size_t line_limit = LINE_LIMIT;  // less under a smaller memory bound
   ReaderState state = ReaderState::before_banner;
   std::uint64_t line = 0;       // lines taken so far
   std::uint64_t item_line = 0;  // first line of the pending item
@@ -79,25 +84,21 @@ struct ReportReader {
   std::optional<ReadFailure> failure;
 };
 
-// The longest line a report may hold; a longer one fails as soon as it is that long.
-inline constexpr std::size_t LINE_LIMIT = std::size_t{64} << 20;
-
 // Takes one line, without its line end; a CR before it is dropped here.
 void read_line(ReportReader& reader, std::string_view line);
 // Takes the next bytes of the report, in pieces of any size.
 void feed_report(ReportReader& reader, std::string_view bytes);
-// Takes a report block as read_line takes its four lines, from what they show: path, its first
-// line (shown: no control character), and in values the bytes processed, the size, the stamp and
-// the CRCs. False where read_line would not take these lines as a block (they are then to be fed
-// as text).
-bool take_block(ReportReader& reader, std::string_view path, const Entry& values);
-// The stamp that a stamp line shows with the hour on the 12-hour clock (1 to 12) and pm.
-Stamp stamp_of_clock(unsigned year, std::uint8_t month, std::uint8_t day, std::uint8_t hour, std::uint8_t minute,
-                     std::uint8_t second, bool pm);
 // Ends the report: true when everything fed was a complete report; reader.failure says why not.
 bool finish_report(ReportReader& reader);
 
 // The whole report in text.
 std::optional<ReadFailure> read_report_text(std::string_view text, Report& report);
-// The whole report in text, or read from a stream until its end, after the bytes first taken from it.
-std::optional<ReadFailure> read_report_stream(std::FILE* stream, Report& report, std::string_view first = {});
+// A reading's limit on lines, and what is called after each piece of the stream is taken (to move
+// the entries read so far elsewhere).
+struct ReadHooks {
+  std::size_t line_limit = LINE_LIMIT;
+  std::function<void(Report&)> after_piece;
+  std::string_view first{};  // bytes already taken from the stream, read before it
+};
+// The report read from a stream until its end, after the bytes first taken from it.
+std::optional<ReadFailure> read_report_stream(std::FILE* stream, Report& report, const ReadHooks& hooks = {});

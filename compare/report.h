@@ -71,6 +71,9 @@ struct Report {
   std::string name;  // as the command line gave it, for messages
   std::string text;  // every entry's path and message
   std::vector<Entry> entries;
+  // Entries that the reader's owner took out of entries as they came, keeping their order, and
+  // text with them: the next entry is the report's (taken + entries.size())th.
+  std::uint64_t taken = 0;
   std::vector<Run> runs;
   bool fensumd = false;           // some run in it was fensumd's
   bool case_insensitive = false;  // fensumd's, or paths with drive syntax
@@ -100,6 +103,16 @@ inline std::string_view entry_message(const Report& report, const Entry& entry) 
 // The paths of a report of real names as a report shows them, for pairing with one that shows its
 // names so (a control character as '?'). Before find_roots.
 void show_names(Report& report);
+
+// Appends text to the report's text: where it begins there.
+inline std::size_t keep_text(Report& report, std::string_view text) {
+  const std::size_t offset = report.text.size();
+  report.text.append(text);
+  return offset;
+}
+
+// The message of a block whose bytes processed differ from its size.
+std::string short_read_note(std::uint64_t bytes, std::uint64_t size);
 
 // ASCII case folding, the only folding that pairing and roots use.
 inline char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

@@ -64,14 +64,33 @@ std::optional<ReadFailure> read_zip_stream(std::FILE* stream, std::string& head,
 
 }  // namespace
 
-std::optional<ReadFailure> read_side_stream(std::FILE* stream, Report& report, bool zip_named) {
+SideHead sniff_side(std::FILE* stream, bool zip_named) {
   // The first bytes decide: a zip archive's signature, or the first line of an SFV file.
-  char first[SNIFF];
-  const std::string_view head(first, std::fread(first, 1, sizeof first, stream));
-  if (std::ferror(stream)) return stream_failure();
-  if (!zip_named && !looks_like_zip(head) && !looks_like_sfv(head)) return read_report_stream(stream, report, head);
-  std::string text(head);
-  if (zip_named || looks_like_zip(head)) return read_zip_stream(stream, text, report);
-  if (!read_rest(stream, text)) return stream_failure();
-  return read_sfv_text(text, report);
+  // Taken up to the end of the first line that is not blank, so that a pipe whose writer is slow
+  // is not waited on for more.
+  SideHead head;
+  bool text = false;
+  int c = 0;
+  while (head.bytes.size() < SNIFF && (c = std::getc(stream)) != EOF) {
+    head.bytes.push_back(static_cast<char>(c));
+    if (c == '\n' && text) break;
+    text = text || (c != ' ' && c != '\t' && c != '\r' && c != '\n');
+    if (looks_like_zip(head.bytes)) break;
+  }
+  if (std::ferror(stream)) head.failure = stream_failure();
+  head.form = zip_named || looks_like_zip(head.bytes) ? SideForm::zip
+              : looks_like_sfv(head.bytes)            ? SideForm::sfv
+                                                      : SideForm::report;
+  return head;
+}
+
+std::optional<ReadFailure> read_side_stream(std::FILE* stream, SideHead& head, Report& report, ReadHooks hooks) {
+  if (head.failure) return head.failure;
+  if (head.form == SideForm::report) {
+    hooks.first = head.bytes;
+    return read_report_stream(stream, report, hooks);
+  }
+  if (head.form == SideForm::zip) return read_zip_stream(stream, head.bytes, report);
+  if (!read_rest(stream, head.bytes)) return stream_failure();
+  return read_sfv_text(head.bytes, report);
 }

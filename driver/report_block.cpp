@@ -15,9 +15,17 @@ using namespace report_words;
 
 constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 
-void append_hex(std::uint32_t value, int digits, std::string& text) {
-  for (int k = 0; k < digits; ++k) text += HEX_DIGITS[(value >> (4 * (digits - 1 - k))) & 15];
+char* put_hex(char* at, std::uint32_t value, int digits) {
+  for (int k = 0; k < digits; ++k) *at++ = HEX_DIGITS[(value >> (4 * (digits - 1 - k))) & 15];
+  return at;
 }
+
+void append_hex(std::uint32_t value, int digits, std::string& text) {
+  char hex[8];
+  text.append(hex, put_hex(hex, value, digits));
+}
+
+char* put_text(char* at, std::string_view text) { return std::copy(text.begin(), text.end(), at); }
 
 // value, below 1000, in at least two digits (printf's "%.2d").
 char* put_two_digits(char* at, int value) {
@@ -40,13 +48,11 @@ char* put_decimal(char* at, std::uint64_t value) {
   return end;
 }
 
-}  // namespace
-
-// Written digit by digit rather than with printf: a run of small files formats a block per file.
-void format_file_stamp(const StampFields& status, std::span<char, 80> out) {
+// The file stamp from at on, NUL-terminated; where its NUL is. Written digit by digit rather than
+// with printf: a run of small files formats a block per file.
+char* put_file_stamp(char* at, const StampFields& status) {
   char size_text[24];
   const auto size_length = static_cast<std::size_t>(put_decimal(size_text, status.size) - size_text);
-  char* at = out.data();
   for (std::size_t pad = size_length; pad < 10; ++pad) *at++ = ' ';
   at = std::copy(size_text, size_text + size_length, at);
   *at++ = ' ';
@@ -70,7 +76,12 @@ void format_file_stamp(const StampFields& status, std::span<char, 80> out) {
   at = put_two_digits(at, shown.second);
   *at++ = shown.pm ? 'p' : 'a';
   *at = '\0';
+  return at;
 }
+
+}  // namespace
+
+void format_file_stamp(const StampFields& status, std::span<char, 80> out) { put_file_stamp(out.data(), status); }
 
 ShownStamp shown_stamp(const StampFields& status) {
   const int hours = status.time >> 11;
@@ -92,22 +103,22 @@ void print_report_block(std::string_view full_path, std::uint64_t byte_count, co
 }
 
 void print_shown_block(std::string_view shown_path, const BlockFields& block, std::string& text) {
-  // Room for the whole block at once: the path, then at most 20 digits, a stamp of 80 and the CRCs.
-  constexpr std::size_t AFTER_PATH =
-      1 + 20 + BYTES_PROCESSED.size() + 1 + 80 + CRC16_LABEL.size() + 4 + CRC32_LABEL.size() + 8 + 2;
-  text.reserve(text.size() + shown_path.size() + AFTER_PATH);
+  // What follows the path, made in place and appended at once: at most 20 digits and their NUL, a
+  // stamp of 80 and the CRCs.
+  char after[1 + 24 + BYTES_PROCESSED.size() + 1 + 80 + CRC16_LABEL.size() + 4 + CRC32_LABEL.size() + 8 + 2];
+  char* at = after;
+  *at++ = '\n';
+  at = put_decimal(at, block.byte_count);
+  at = put_text(at, BYTES_PROCESSED);
+  *at++ = '\n';
+  at = put_file_stamp(at, block.status);
+  at = put_text(at, CRC16_LABEL);
+  at = put_hex(at, block.crcs.crc16, 4);
+  at = put_text(at, CRC32_LABEL);
+  at = put_hex(at, block.crcs.crc32, 8);
+  *at++ = '\n';
+  *at++ = '\n';
+  text.reserve(text.size() + shown_path.size() + static_cast<std::size_t>(at - after));
   text += shown_path;
-  char count[24];
-  text += '\n';
-  text.append(count, put_decimal(count, block.byte_count));
-  text += BYTES_PROCESSED;
-  text += '\n';
-  char stamp[80];
-  format_file_stamp(block.status, stamp);
-  text += stamp;
-  text += CRC16_LABEL;
-  append_hex16(block.crcs.crc16, text);
-  text += CRC32_LABEL;
-  append_hex32(block.crcs.crc32, text);
-  text += "\n\n";
+  text.append(after, at);
 }

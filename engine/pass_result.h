@@ -22,8 +22,11 @@ struct PassResult {
   std::string text;  // the report block, or a can't-open or can't-read line; with block, its path shown
   int status = 0;    // the run's status after this pass, when it is not 0
   Again again = Again::no;
-  // A block left unprinted, for a reader of its values in the same process (fensum-compare's walk).
+  // A block left unprinted, for a reader of its values in the same process (the walk's visitor).
   std::optional<BlockFields> block{};
+  // What text and block hold for such a reader, as the code that handed out the pass numbers its
+  // items (the walk's record kinds).
+  std::uint8_t kind = 0;
 };
 
 // A pass that printed line instead of a block.

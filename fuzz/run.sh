@@ -5,15 +5,15 @@
 # left in the scratch folder, whose path is printed.
 #
 #   fuzz/run.sh [seconds] [target...]
-#   targets: qualify_directory wildcard short_names report_block crc_kernels compare_reader sfv_reader
-#            zip_reader exclude
+#   targets: qualify_directory wildcard short_names report_block crc_kernels compare_reader compare_bounded
+#            sfv_reader zip_reader exclude
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${1:-30}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(qualify_directory wildcard short_names report_block crc_kernels compare_reader sfv_reader zip_reader exclude)
+[ ${#targets[@]} -gt 0 ] || targets=(qualify_directory wildcard short_names report_block crc_kernels compare_reader compare_bounded sfv_reader zip_reader exclude)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz

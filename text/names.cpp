@@ -13,7 +13,9 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 
 int compare_names(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
+  // Bytes alike are alike upper-cased: the shared start is passed over at the speed of memcmp.
+  std::size_t i = static_cast<std::size_t>(std::mismatch(a.begin(), a.begin() + n, b.begin()).first - a.begin());
+  for (; i < n; ++i) {
     const auto x = static_cast<unsigned char>(ascii_upper(a[i]));
     const auto y = static_cast<unsigned char>(ascii_upper(b[i]));
     if (x != y) return x < y ? -1 : 1;

@@ -17,6 +17,7 @@
 #include "host/sys.h"
 #include "text/exclude.h"
 #include "text/shown.h"
+#include "walk/report_text.h"
 #include "walk/walk.h"
 
 namespace {
@@ -110,29 +111,33 @@ int run_sfv(const Arguments& args) {
   Progress progress;
   progress.on =
       !args.quiet && host::is_terminal(host::StandardStream::error) && !host::is_terminal(host::StandardStream::output);
-  const ReadAheadPtr ahead = start_read_ahead();
   int status = 0;
+  std::string text;
   for (const std::string& dir : args.dirs) {
-    const std::string prefix = shown(tree_prefix(dir));
+    const std::string prefix = tree_prefix(dir);
     std::string lead = dir == "." ? std::string() : shown(dir);
     if (!lead.empty() && !is_separator(HOST_SYNTAX, lead.back()) && !(HOST_SYNTAX.drives && lead.back() == ':'))
       lead += HOST_SYNTAX.separator;
-    TreeWalk walk{args.options, std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK), ahead.get(),
-                  [&](const PassResult& piece) {
-                    if (piece.block) {
-                      const std::string_view path =
-                          std::string_view(piece.text).substr(piece.text.starts_with(prefix) ? prefix.size() : 0);
-                      char crc[12];
-                      std::snprintf(crc, sizeof crc, " %08X\n", static_cast<unsigned>(piece.block->crcs.crc32));
-                      write_output(lead + std::string(path) + crc);
-                    } else {
-                      sfv_comments(piece.text, piece.status != 0);
-                    }
-                    return !output_failed();
-                  },
-                  [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};
-    walk.unprinted_blocks = true;
+    const auto write = [&](const WalkRecord& record) {
+      if (record.kind == RecordKind::file) {
+        const std::string_view path = record.path.substr(record.path.starts_with(prefix) ? prefix.size() : 0);
+        char crc[12];
+        std::snprintf(crc, sizeof crc, " %08X\n", static_cast<unsigned>(record.fields.crcs.crc32));
+        write_output(lead + shown(path) + crc);
+      } else {
+        text.clear();
+        print_record(record, text);
+        sfv_comments(text, record.status != 0);
+      }
+      return output_failed() ? WalkVerdict::stop : WalkVerdict::go_on;
+    };
+    // The walk outlives its workers, whose passes read its listings.
+    TreeWalk walk{
+        args.options, std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK), nullptr,
+        WalkVisitor{.visit = write, .file_done = [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }}};
     walk.excludes = &args.excludes;
+    const ReadAheadPtr ahead = start_read_ahead();
+    walk.ahead = ahead.get();
     if (!output_failed()) walk_trees(walk, std::span<const std::string>(&dir, 1));
     if (walk.status != 0) status = walk.status;
   }
@@ -165,13 +170,28 @@ int run(const std::vector<std::string>& words) {
   Progress progress;
   progress.on =
       !args.quiet && host::is_terminal(host::StandardStream::error) && !host::is_terminal(host::StandardStream::output);
+  // Each record is printed where it was made, on the workers, and written out in its turn, after
+  // the empty line that the first of a DIR after the first has; a DIR not read is printed here.
+  std::string text;
+  const auto write = [&text](const WalkRecord& record) {
+    if (record.prepared.empty()) {
+      text.clear();
+      print_record(record, text);
+      write_output(text);
+    } else {
+      if (record.next_dir) write_output("\n");
+      write_output(record.prepared);
+    }
+    return output_failed() ? WalkVerdict::stop : WalkVerdict::go_on;
+  };
+  const auto print = [](const WalkRecord& record, std::string& printed) { print_record(record, printed); };
+  // The walk outlives its workers, whose passes read its listings.
+  TreeWalk walk{args.options, std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK), nullptr,
+                WalkVisitor{.visit = write,
+                            .file_done = [&progress](std::uint64_t bytes) { progress_file(progress, bytes); },
+                            .prepare = print}};
   const ReadAheadPtr ahead = start_read_ahead();
-  TreeWalk walk{args.options, std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK), ahead.get(),
-                [](const PassResult& piece) {
-                  write_output(piece.text);
-                  return !output_failed();
-                },
-                [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};
+  walk.ahead = ahead.get();
   walk.excludes = &args.excludes;
   walk.dir_failed = walk.ran_short = [](std::string_view message) {
     std::fprintf(stderr, "%s: %s\n", PROGRAM.data(), std::string(message).c_str());

@@ -21,11 +21,15 @@
 #include "text/report_words.h"
 #include "text/shown.h"
 
-namespace {
+// A directory's listing and its path, ending in a separator, as the passes of its files share
+// them: each pass makes its file's path on the thread that runs it.
+struct ListedDirectory {
+  host::TreeListing tree;
+  std::string path;
+  const TreeWalk* walk = nullptr;
+};
 
-using report_words::CANT_OPEN, report_words::CANT_READ, report_words::CANT_READ_DIRECTORY,
-    report_words::LINK_NOT_FOLLOWED, report_words::LOOP_NOT_FOLLOWED, report_words::OTHER_FILE_SYSTEM,
-    report_words::TITLE, report_words::TREE_VERSION;
+namespace {
 
 // The most directories open at once where descriptors are plenty: as many as results may wait to be
 // printed (each may hold its directory's listing), and a deep walk.
@@ -35,16 +39,23 @@ constexpr std::size_t MOST_OPEN = 512;
 // directories open, and the walk would wait for them at every directory it enters.
 constexpr std::size_t LEAST_OPEN = 3;
 
-std::string item_line(std::string_view what, std::string_view path) {
-  std::string line(1, '\n');
-  line += what;
-  line += shown(path);
-  line += "\n\n";
-  return line;
+// A pass's result as the record of kind it carries: its path as it is, and a file's fields; or what
+// the visitor prepared of it.
+PassResult record_result(const TreeWalk& walk, RecordKind kind, std::string_view path, int status,
+                         const std::optional<BlockFields>& fields = std::nullopt) {
+  PassResult result{std::string(path), status};
+  result.kind = static_cast<std::uint8_t>(kind);
+  result.block = fields;
+  if (walk.visitor.prepare) {
+    std::string prepared;
+    walk.visitor.prepare(WalkRecord{kind, result.text, fields.value_or(BlockFields{}), status}, prepared);
+    result.text = std::move(prepared);
+  }
+  return result;
 }
 
 // An entry of a directory's listing, opened with writers denied: other checks of the tree read
-// beside it.
+// beside it. Its record is made on the thread that runs its pass.
 struct ListedFile {
   using Error = host::Error;
   static constexpr FileErrors<Error> ERRORS{Error::too_many_open_files, Error::sharing_violation, Error::read_fault};
@@ -53,6 +64,7 @@ struct ListedFile {
   const host::Entry& entry;
   const TreeWalk& walk;
   host::File file{};
+  RecordKind failed = RecordKind::file;  // the kind of its failure's record, once it has one
 
   Error open() { return host::open_entry(listing, entry, host::Share::deny_write, file); }
   host::File& host_file() { return file; }
@@ -66,17 +78,13 @@ struct ListedFile {
     return host::read_full(file, buffer, count) == Error::none;
   }
   void close() { file.reset(); }
-  static std::string failure(std::string_view words, Error /*error*/, const std::string& path) {
-    return item_line(words, path);
+  std::string failure(std::string_view words, Error /*error*/, const std::string& path) {
+    failed = words == report_words::CANT_OPEN ? RecordKind::cant_open : RecordKind::cant_read;
+    return record_result(walk, failed, path, 2).text;
   }
   void report(PassResult& result, const std::string& full_path, const BlockFields& block) const {
-    if (walk.file_done) walk.file_done(block.byte_count);
-    if (walk.unprinted_blocks) {
-      result.text = full_path;  // the name as it is: its reader shows it where it must
-      result.block = block;
-    } else {
-      print_shown_block(shown(full_path), block, result.text);
-    }
+    if (walk.visitor.file_done) walk.visitor.file_done(block.byte_count);
+    result = record_result(walk, RecordKind::file, full_path, result.status, block);
   }
 };
 
@@ -96,7 +104,7 @@ struct Frame {
 struct Walker {
   TreeWalk& walk;
   std::string_view dir;       // as typed
-  bool lead = false;          // the next item is the first of a DIR after the first
+  bool lead = false;          // the next record is the first of a DIR after the first
   std::uint64_t device = 0;   // the DIR's file system
   std::vector<Frame> frames;  // the DIR first, the directory being walked last
   std::string path;           // the path of the last frame's directory, ending in a separator
@@ -107,11 +115,19 @@ struct Walker {
   std::size_t held_by_results = 0;  // listings left since the last drain that results may still hold
 };
 
-bool print(TreeWalk& walk, PassResult& result) {
+// Hands the visitor the record that a pass's result carries.
+bool visit(Walker& w, const PassResult& result) {
+  TreeWalk& walk = w.walk;
   if (walk.stopped) return false;
-  if (result.status != 0) walk.status = result.status;
+  ++walk.visited;
   ++walk.items;
-  if (!walk.sink(result)) {
+  while (!walk.held.empty() && walk.held.front().last <= walk.visited) walk.held.pop_front();
+  if (result.status != 0) walk.status = result.status;
+  const bool prepared = static_cast<bool>(walk.visitor.prepare);
+  const WalkRecord record{static_cast<RecordKind>(result.kind), prepared ? std::string_view() : result.text,
+                          result.block.value_or(BlockFields{}), result.status,
+                          std::exchange(w.lead, false),         prepared ? result.text : std::string_view()};
+  if (walk.visitor.visit(record) == WalkVerdict::stop) {
     walk.stopped = true;
     return false;
   }
@@ -121,33 +137,23 @@ bool print(TreeWalk& walk, PassResult& result) {
 // Runs pass for the next item of the report, a file of size bytes as listed (0 where the listing
 // gives no size): here and now, or on a worker with its result printed in its turn.
 void hand_out(Walker& w, FilePass pass, std::uint64_t size = 0) {
-  const bool lead = std::exchange(w.lead, false);
-  auto item = [pass = std::move(pass), lead](Reader& reader) {
-    PassResult result = pass(reader);
-    if (lead && result.again == Again::no) {
-      // The empty line comes first: an unprinted block is printed here.
-      std::string text(1, '\n');
-      if (result.block)
-        print_shown_block(shown(result.text), *std::exchange(result.block, std::nullopt), text);
-      else
-        text += result.text;
-      result.text = std::move(text);
-    }
-    return result;
-  };
   TreeWalk& walk = w.walk;
-  ::hand_out(Passes{walk.buffer, w.budget > LEAST_OPEN ? walk.ahead : nullptr}, std::move(item), w.path.size(), size,
-             [&walk](PassResult& result) { return print(walk, result); });
+  ++walk.handed;
+  ::hand_out(Passes{walk.buffer, w.budget > LEAST_OPEN ? walk.ahead : nullptr}, std::move(pass), w.path.size(), size,
+             [&w](PassResult& result) { return visit(w, result); });
 }
 
-void hand_out_line(Walker& w, std::string line, int status) {
-  hand_out(w, [line = std::move(line), status](Reader&) { return failure_line(line, status); });
+// A record of the walk's own, in its turn among the files' records.
+void hand_out_record(Walker& w, RecordKind kind, std::string path, int status) {
+  hand_out(w, [&walk = std::as_const(w.walk), kind, path = std::move(path), status](Reader&) {
+    return record_result(walk, kind, path, status);
+  });
 }
 
 // Prints every result still due: no listing is held by one any longer.
 void drain(Walker& w) {
   TreeWalk& walk = w.walk;
-  ::drain(Passes{walk.buffer, walk.ahead}, [&walk](PassResult& result) { return print(walk, result); });
+  ::drain(Passes{walk.buffer, walk.ahead}, [&w](PassResult& result) { return visit(w, result); });
   w.held_by_results = 0;
 }
 
@@ -283,34 +289,47 @@ bool left_out(Walker& w, std::string_view name, bool directory) {
 // Lists a directory, hands out the passes of its files, and makes it the frame whose
 // subdirectories are walked next. Its path is the walker's.
 void enter(Walker& w, host::Directory directory, const host::Identity& identity, std::string name) {
-  auto listing = std::make_shared<host::TreeListing>();
+  auto listed = std::make_shared<ListedDirectory>();
+  listed->walk = &w.walk;
+  host::TreeListing& tree = listed->tree;
   before_own_call(w);
-  host::Error listed = host::list_tree_directory(directory, *listing);
-  if (listed == host::Error::too_many_open_files) {
+  host::Error error = host::list_tree_directory(directory, tree);
+  if (error == host::Error::too_many_open_files) {
     make_room(w, w.frames.size(), true);
-    listed = host::list_tree_directory(directory, *listing);
+    error = host::list_tree_directory(directory, tree);
   }
-  if (listed != host::Error::none) {
+  if (error != host::Error::none) {
     if (w.frames.empty())
-      dir_failed(w, listed);
+      dir_failed(w, error);
     else
-      ran_short(w, w.path, listed);
-    return hand_out_line(w, item_line(CANT_READ_DIRECTORY, w.path), 2);
+      ran_short(w, w.path, error);
+    return hand_out_record(w, RecordKind::cant_read_directory, w.path, 2);
   }
-  w.frames.push_back(Frame{listing, identity, w.path.size(), std::move(name), true});
+  listed->path = w.path;
+  w.frames.push_back(
+      Frame{std::shared_ptr<host::TreeListing>(listed, &tree), identity, w.path.size(), std::move(name), true});
   w.on_path.emplace(identity.device, identity.inode);
   ++w.open_frames;
-  const std::shared_ptr<const host::Listing> files(listing, &listing->listing);
-  for (std::size_t i = 0; i < files->entries.size() && !w.walk.stopped; ++i) {
-    if (listing->kinds[i] != host::EntryKind::regular || left_out(w, files->entries[i].name, false)) continue;
+  TreeWalk& walk = w.walk;
+  const ListedDirectory* const files = listed.get();
+  for (std::size_t i = 0; i < tree.listing.entries.size() && !walk.stopped; ++i) {
+    if (tree.kinds[i] != host::EntryKind::regular || left_out(w, tree.listing.entries[i].name, false)) continue;
     w.frames.back().files = true;
+    // The listing is held for the pass, which is handed out as no more than a pointer and a
+    // number, kept in the pass itself, not in memory of its own.
+    if (walk.held.empty() || walk.held.back().listing != listed) walk.held.push_back(HeldListing{listed});
+    walk.held.back().last = walk.handed + 1;
+    const auto entry_number = static_cast<std::uint32_t>(i);
     hand_out(
         w,
-        [files, i, full_path = w.path + files->entries[i].name, &walk = std::as_const(w.walk)](Reader& reader) {
-          ListedFile file{*files, files->entries[i], walk};
-          return file_pass(reader, file, full_path);
+        [files, entry_number](Reader& reader) {
+          const host::Entry& entry = files->tree.listing.entries[entry_number];
+          ListedFile file{files->tree.listing, entry, *files->walk};
+          PassResult result = file_pass(reader, file, files->path + entry.name);
+          if (file.failed != RecordKind::file) result.kind = static_cast<std::uint8_t>(file.failed);
+          return result;
         },
-        files->entries[i].listed.size);
+        tree.listing.entries[i].listed.size);
   }
 }
 
@@ -322,7 +341,7 @@ void walk_subdirectory(Walker& w, std::size_t depth, std::size_t i) {
   if (left_out(w, name, true)) return;
   const std::string path = w.path + name;
   if (w.frames[depth].listing->kinds[i] == host::EntryKind::link_to_directory && !options.follow)
-    return hand_out_line(w, item_line(LINK_NOT_FOLLOWED, path), 0);
+    return hand_out_record(w, RecordKind::link_not_followed, path, 0);
   std::string below = path + HOST_SYNTAX.separator;
   host::Directory sub;
   host::Identity identity;
@@ -330,12 +349,12 @@ void walk_subdirectory(Walker& w, std::size_t depth, std::size_t i) {
   if (error == host::Error::none) error = host::directory_identity(sub, identity);
   if (error != host::Error::none) {
     ran_short(w, below, error);
-    return hand_out_line(w, item_line(CANT_READ_DIRECTORY, below), 2);
+    return hand_out_record(w, RecordKind::cant_read_directory, std::move(below), 2);
   }
   if (options.one_file_system && identity.device != w.device)
-    return hand_out_line(w, item_line(OTHER_FILE_SYSTEM, below), 0);
+    return hand_out_record(w, RecordKind::other_file_system, std::move(below), 0);
   if (w.on_path.contains({identity.device, identity.inode}))
-    return hand_out_line(w, item_line(LOOP_NOT_FOLLOWED, path), 2);
+    return hand_out_record(w, RecordKind::loop_not_followed, path, 2);
   w.path = std::move(below);
   enter(w, std::move(sub), identity, std::string(name));
 }
@@ -386,24 +405,6 @@ std::string tree_prefix(std::string_view dir) {
   return text;
 }
 
-std::string tree_report_head(std::string_view program_name, std::span<const std::string> dirs) {
-  std::string name(program_name);
-  ascii_upper_in_place(name);
-  std::string head(1, '\n');
-  head += shown(name);
-  head += TITLE;
-  head += TREE_VERSION;
-  head += "\nCommand line entered:\n";
-  for (const std::string& dir : dirs) head += shown(tree_prefix(dir)) + "  ";
-  head += "\n\n";
-  return head;
-}
-
-std::string tree_report_end(std::uint64_t items) {
-  return "\n" + std::string(report_words::TREE_END) + std::to_string(items) + std::string(report_words::TREE_END_UNIT) +
-         "\n\n";
-}
-
 void walk_trees(TreeWalk& walk, std::span<const std::string> dirs) {
   // A third of the descriptors left for the directories: the workers' files and the output need theirs.
   const std::size_t spare = host::spare_descriptors();
@@ -421,10 +422,9 @@ void walk_trees(TreeWalk& walk, std::span<const std::string> dirs) {
       ++walk.items;
       dir_failed(w, opened);
       const bool absent = opened == host::Error::not_found || opened == host::Error::path_not_found;
-      std::string line =
-          absent ? shown(dirs[k]) + " Not found\n\n" : item_line(CANT_READ_DIRECTORY, tree_prefix(dirs[k]));
-      if (!absent && k > 0) line.insert(0, 1, '\n');
-      walk.stopped = !walk.sink(failure_line(std::move(line)));
+      const std::string path = absent ? std::string(dirs[k]) : tree_prefix(dirs[k]);
+      const WalkRecord record{absent ? RecordKind::not_found : RecordKind::cant_read_directory, path, {}, 2, k > 0};
+      walk.stopped = walk.visitor.visit(record) == WalkVerdict::stop;
       continue;
     }
     w.device = identity.device;

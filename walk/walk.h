@@ -1,10 +1,12 @@
-// The report of whole trees, as fensum-tree prints it and fensum-compare reads a directory: for
-// each DIR, every directory below it in name order, depth first, and the report blocks of its
-// regular files, read ahead as the checkers read them.
+// The walk of whole trees, for fensum-tree's report and fensum-compare's directories: for each
+// DIR, every directory below it in name order, depth first, and its regular files, read ahead as
+// the checkers read them, each handed to a visitor as a record.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,22 +22,58 @@ struct TreeOptions {
   bool one_file_system = false;  // directories on another file system than their DIR's are left out
 };
 
-// Takes the next piece of the report, in order: its text, or a block left unprinted
-// (TreeWalk::unprinted_blocks); false once it can take no more (the walk then stops).
-using ReportSink = std::function<bool(const PassResult& piece)>;
+// What the walk hands its visitor, one record per item of the report in the report's order.
+enum class RecordKind : std::uint8_t {
+  file,                 // a regular file read: its fields
+  cant_open,            // a regular file that could not be opened
+  cant_read,            // a regular file that could not be read
+  cant_read_directory,  // a directory that could not be opened or listed; its path ends in a separator
+  link_not_followed,    // a link to a directory, left out without TreeOptions::follow
+  loop_not_followed,    // a directory that is one of those it lies below, left out
+  other_file_system,    // a directory on another file system, left out; its path ends in a separator
+  not_found,            // a DIR that names no directory; its path is the DIR as typed
+};
 
-// Called for each file read, with its bytes, on the thread that read it.
-using FileDone = std::function<void(std::uint64_t bytes)>;
+struct WalkRecord {
+  RecordKind kind = RecordKind::file;
+  std::string_view path;  // as it is, not shown: the full path from the DIR's prefix on
+  BlockFields fields{};   // a file's
+  int status = 0;         // the run's status after the record, when not 0
+  bool next_dir = false;  // the first record of a DIR after the first
+  // What WalkVisitor::prepare made of the record, where it is given; the path is then empty.
+  std::string_view prepared{};
+};
 
+// What the visitor tells the walk after each record.
+enum class WalkVerdict : std::uint8_t { go_on, stop };
+
+struct WalkVisitor {
+  // Takes each record on the thread that walks, in the report's order; stop ends the walk.
+  std::function<WalkVerdict(const WalkRecord& record)> visit{};
+  // Called for each file read, with its bytes, on the thread that read it; may be empty.
+  std::function<void(std::uint64_t bytes)> file_done{};
+  // Where given, called with each record but a DIR not found on the thread that made it, which may
+  // be a worker, before visit takes it (next_dir is not known yet): what it appends to text reaches
+  // visit as the record's prepared text, in place of its path. Work on each record that need not
+  // be done on the thread that walks goes here.
+  std::function<void(const WalkRecord& record, std::string& text)> prepare{};
+};
+
+struct ListedDirectory;  // a directory's listing, as the passes of its files read it
+
+// A listing that passes handed out read, until the record of the last of them is visited.
+struct HeldListing {
+  std::shared_ptr<const ListedDirectory> listing;
+  std::uint64_t last = 0;  // the number of that pass among those the walk handed out
+};
+
+// A walk and its state. A pass that still runs after the walk stopped reads its listing here: the
+// walk is made before its workers and let go after them.
 struct TreeWalk {
   TreeOptions options;
   std::span<std::uint8_t, READ_CHUNK> buffer;  // the read buffer of the thread that walks
   ReadAhead* ahead = nullptr;                  // the workers, or none: one file at a time
-  ReportSink sink;
-  FileDone file_done;  // may be empty
-  // The files' blocks reach the sink unprinted (PassResult::block), for a reader of their values,
-  // with the path as it is (not shown) in PassResult::text.
-  bool unprinted_blocks = false;
+  WalkVisitor visitor{};
   // Paths left out, with the directories matched not entered; on hosts with drives without regard
   // to case, as their file systems name files.
   const Excludes* excludes = nullptr;
@@ -47,25 +85,19 @@ struct TreeWalk {
   std::function<void(std::string_view message)> ran_short = {};
   int status = 0;  // 2 once a DIR was not found, or a file or a directory could not be read
   bool stopped = false;
-  std::uint64_t items = 0;  // of the report, given to the sink so far
+  std::uint64_t items = 0;  // records visited so far
+  std::deque<HeldListing> held{};
+  std::uint64_t handed = 0;   // passes handed out
+  std::uint64_t visited = 0;  // their records visited
 };
 
 // The directory prefix of a DIR as typed: with a separator after it, qualified with the current
 // drive and directory as the checkers qualify a directory part, spelt as typed.
 std::string tree_prefix(std::string_view dir);
 
-// The banner, under the name the program was started as (shown upper-cased, as the checkers show
-// theirs), and the echo line: every DIR's prefix, each followed by two blanks.
-std::string tree_report_head(std::string_view program_name, std::span<const std::string> dirs);
-
 // Why a directory could not be opened or listed, in words ("too many open files").
 std::string_view failure_words(host::Error error);
 
-// The line that ends the report of a run, after its items: how many there were.
-std::string tree_report_end(std::uint64_t items);
-
-// The report of every DIR (as typed) after the head, through walk.sink. DIRs after the first have
-// one more empty line before their first item, as the checkers' file specifications have. A DIR
-// that is not there is "Not found"; one that is there but cannot be opened or listed is a line that
-// says it cannot be read.
+// The records of every DIR (as typed), in turn, to walk.visitor. A DIR that is not there is
+// not_found; one that is there but cannot be opened or listed is cant_read_directory.
 void walk_trees(TreeWalk& walk, std::span<const std::string> dirs);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,25 @@ class Directories : public ::testing::Test {
   ProgramRun compare(std::vector<std::string> words, RunOptions options = {}) {
     words.insert(words.begin(), "fensum-compare");
     options.directory = tree.path();
-    return run_program(FENSUM_COMPARE_BINARY, words, options);
+    const ProgramRun run = run_program(FENSUM_COMPARE_BINARY, words, options);
+    // Under a bound of a few entries, through temporary files, the answer is the same.
+    if (options.stdout_path.empty()) {
+      // Once it spills, the bounded path lists a directory's files one line each: the two are held
+      // alike with the in-memory path's whole-directory lines turned off.
+      RunOptions file_lines = options;
+      file_lines.env.emplace_back("FENSUM_COMPARE_FILE_LINES=1");
+      std::vector<std::string> bounded_words = words;
+      bounded_words.insert(bounded_words.begin() + 1, "--memory=2K");
+      const ProgramRun bounded = run_program(FENSUM_COMPARE_BINARY, bounded_words, file_lines);
+      const ProgramRun listed = bounded.out == run.out ? run : run_program(FENSUM_COMPARE_BINARY, words, file_lines);
+      // Trouble is trouble either way; what is listed with it may differ.
+      EXPECT_EQ(bounded.status, run.status) << "under --memory=2K";
+      if (run.status != 2) {
+        EXPECT_EQ(bounded.out, listed.out) << "under --memory=2K";
+        EXPECT_EQ(bounded.err, listed.err) << "under --memory=2K";
+      }
+    }
+    return run;
   }
   TempTree tree;
 };
@@ -317,6 +336,54 @@ TEST_F(Directories, ProgressOnATerminalUnlessQuiet) {
   }
 }
 
+// One tree reported part by part (as machines of a cluster would, each its own top-level
+// directories), the parts' reports concatenated: checked with one comparison against a report of
+// the whole tree, and against the parts of a copy whose root is another.
+TEST_F(Directories, PartsOfATreeConcatenatedAgainstTheWhole) {
+  for (const char* directory : {"srv", "srv/tree", "srv/tree/p1", "srv/tree/p1/sub", "srv/tree/p2", "copy", "copy/p1",
+                                "copy/p1/sub", "copy/p2"})
+    tree.make_directory(directory);
+  for (const char* top : {"srv/tree", "copy"}) {
+    file(std::string(top) + "/p1/a", "alpha");
+    file(std::string(top) + "/p1/sub/b", "bravo");
+    file(std::string(top) + "/p2/c", "charlie");
+    file(std::string(top) + "/p2/d", "delta");
+  }
+  const std::string whole = report(FENSUM_TREE_BINARY, "srv", {"fensum-tree", "tree"}, "whole.txt");
+  // Each part's report made on its own, then the parts' reports one after the other.
+  const auto parts = [&](const std::string& directory, const std::string& top, const std::string& name) {
+    std::string text;
+    for (const char* part : {"p1", "p2"})
+      text += (std::stringstream() << std::ifstream(report(FENSUM_TREE_BINARY, directory,
+                                                           {"fensum-tree", top + "/" + part}, "part.txt"),
+                                                    std::ios::binary)
+                                          .rdbuf())
+                  .str();
+    tree.write(name, text);
+    return tree / name;
+  };
+  const std::string srv_parts = parts("srv", "tree", "srv-parts.txt");
+  const std::string copy_parts = parts("", "copy", "copy-parts.txt");
+  const std::string same = "copy intact: 4 files\n4 same\n";
+  // fensum-tree names files by their absolute paths: the roots are given so.
+  const std::string root_srv = "--root-a=" + (tree / "srv/tree"), root_copy = "--root-b=" + (tree / "copy");
+  ProgramRun run = compare({root_srv, "--root-b=" + (tree / "srv/tree"), srv_parts, whole});
+  EXPECT_EQ(run.out, same);
+  EXPECT_EQ(run.status, 0) << run.err;
+  run = compare({root_srv, root_copy, whole, copy_parts});
+  EXPECT_EQ(run.out, same);
+  EXPECT_EQ(run.status, 0) << run.err;
+
+  // One file of one part of the copy corrupted, its size kept.
+  file("copy/p2/c", "charlid");
+  run = compare({root_srv, root_copy, whole, parts("", "copy", "copy-parts.txt")});
+  EXPECT_EQ(run.out,
+            "copy differs: 1 of 4 files\n"
+            "p2/c: contents differ: 16-bit CRC 38D3 -> F812, 32-bit CRC 6EDB45A6 -> 19DC7530\n"
+            "3 same, 1 contents differ\n");
+  EXPECT_EQ(run.status, 1) << run.err;
+}
+
 }  // namespace
 
 namespace {
@@ -458,9 +525,6 @@ TEST_F(NoFalseSame, CutLostUnreadAndLeftOut) {
 
 TEST_F(NoFalseSame, DescriptorsThatRunOutAreTroubleNeverADifference) {
   if (under_emulator()) GTEST_SKIP() << "the emulator needs descriptors of its own";
-  // UndefinedBehaviorSanitizer's type check wants a descriptor of its own: with none left it reports
-  // an object made by make_shared as one of no type, and ends the run.
-  if (SANITIZER) GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
   // Two alike trees walked with few descriptors: the same, or trouble that says why; never a list of
   // files that the walk could not get to.
   for (const char* side : {"d", "e"})

@@ -12,6 +12,7 @@
 #include "compare/output.h"
 #include "compare/pairing.h"
 #include "compare/reader.h"
+#include "compare/tests/bounded_listing.h"
 #include "compare/tests/fragments.h"
 
 namespace {
@@ -32,13 +33,33 @@ Compared compared(const std::string& text_a, const std::string& text_b, const Co
                   std::optional<std::string_view> given_a = std::nullopt,
                   std::optional<std::string_view> given_b = std::nullopt) {
   Report a = read(text_a), b = read(text_b);
-  if (auto problem = find_roots(a, given_a)) return {"root A: " + *problem, 2};
-  if (auto problem = find_roots(b, given_b)) return {"root B: " + *problem, 2};
-  const Comparison comparison = compare_reports(a, b, options);
-  Compared result;
-  for (const Difference& d : comparison.differences) result.out += difference_line(d, a, b, options) + "\n";
-  result.out += summary_line(comparison.counts) + "\n";
-  result.status = comparison_status(comparison, options);
+  if (auto problem = find_roots(a, given_a)) {
+    EXPECT_EQ(bounded_listing(text_a, text_b, options, given_a, given_b, 200).out, "root A: " + *problem);
+    return {"root A: " + *problem, 2};
+  }
+  if (auto problem = find_roots(b, given_b)) {
+    EXPECT_EQ(bounded_listing(text_a, text_b, options, given_a, given_b, 200).out, "root B: " + *problem);
+    return {"root B: " + *problem, 2};
+  }
+  const auto listing = [&](const CompareOptions& asked) {
+    const Comparison comparison = compare_reports(a, b, asked);
+    Compared result;
+    for (const Difference& d : comparison.differences) result.out += difference_line(d, a, b, asked) + "\n";
+    result.out += summary_line(comparison.counts) + "\n";
+    result.status = comparison_status(comparison, asked);
+    return result;
+  };
+  const Compared result = listing(options);
+  // The bounded comparison gives the same answer, spilling at every few entries or not at all; it
+  // lists a whole directory's files one line each.
+  CompareOptions file_by_file = options;
+  file_by_file.directories = false;
+  const Compared listed = options.directories ? listing(file_by_file) : result;
+  for (const std::size_t bound : {std::size_t{200}, std::size_t{1} << 24}) {
+    const BoundedListing bounded = bounded_listing(text_a, text_b, options, given_a, given_b, bound);
+    EXPECT_EQ(bounded.out, listed.out) << "bound " << bound;
+    EXPECT_EQ(bounded.status, result.status) << "bound " << bound;
+  }
   return result;
 }
 
@@ -678,7 +699,7 @@ TEST(Pairing, ExcludesMatchInTheCaseOfThePairing) {
     Report a = read(text_a), b = read(text_b);
     EXPECT_FALSE(find_roots(a, std::nullopt));
     EXPECT_FALSE(find_roots(b, std::nullopt));
-    const bool fold = keys_fold(a, b);
+    const bool fold = keys_folded(a, b);
     exclude_entries(a, excludes, fold);
     exclude_entries(b, excludes, fold);
     return std::to_string(a.excluded) + " " + std::to_string(b.excluded) + " " +
@@ -692,14 +713,16 @@ TEST(Pairing, ExcludesMatchInTheCaseOfThePairing) {
 }
 
 TEST(Pairing, TabSeparatedLines) {
-  Report a = read(HEAD + file("/d/a\tb\\c", 1) + file("/d/gone", 2) + file("/d/moved", 3) +
-                  "\nCan't open the file... /d/u\n\n" + file("/d/t", 4));
-  Report b = read(HEAD + file("/e/a\tb\\c", 5) + file("/e/new", 6) + file("/e/there", 3) + file("/e/u", 7) +
-                  file("/e/t", 4, " 7-25-92  3:05:36p"));
+  const std::string text_a = HEAD + file("/d/a\tb\\c", 1) + file("/d/gone", 2) + file("/d/moved", 3) +
+                             "\nCan't open the file... /d/u\n\n" + file("/d/t", 4);
+  const std::string text_b = HEAD + file("/e/a\tb\\c", 5) + file("/e/new", 6) + file("/e/there", 3) + file("/e/u", 7) +
+                             file("/e/t", 4, " 7-25-92  3:05:36p");
+  Report a = read(text_a), b = read(text_b);
   ASSERT_FALSE(find_roots(a, std::nullopt));
   ASSERT_FALSE(find_roots(b, std::nullopt));
   std::string out;
   for (const Difference& d : compare_reports(a, b, {}).differences) out += tsv_line(d, a, b) + "\n";
+  EXPECT_EQ(bounded_listing(text_a, text_b, {}, std::nullopt, std::nullopt, 200, true).out, out);
   const std::string stamp = "1992-07-25T14:05:36";
   EXPECT_EQ(out, "contents\ta\\tb\\\\c\ta\\tb\\\\c\t11\t0001\t00000001\t" + stamp + "\t15\t0005\t00000005\t" + stamp +
                      "\t\t\n" + "only_a\tgone\t\t12\t0002\t00000002\t" + stamp + "\t\t\t\t\t\t\n" +

@@ -2,6 +2,7 @@
 // TZ=UTC and last-write times set by the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,14 @@
 #include "compare/tests/fragments.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZER = true;
+#elif defined(__has_feature)
+constexpr bool SANITIZER = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool SANITIZER = false;
+#endif
 
 namespace {
 
@@ -53,7 +62,26 @@ class Compare : public ::testing::Test {
     RunOptions options;
     options.directory = tree.path();
     options.max_address_space = max_address_space;
-    return run_program(FENSUM_COMPARE_BINARY, words, options);
+    const ProgramRun run = run_program(FENSUM_COMPARE_BINARY, words, options);
+    // Under a bound of a few entries, through temporary files, the answer is the same.
+    if (max_address_space == 0 && std::find(words.begin(), words.end(), "-") == words.end()) {
+      // Once it spills, the bounded path lists a directory's files one line each: the two are held
+      // alike with the in-memory path's whole-directory lines turned off.
+      RunOptions file_lines = options;
+      file_lines.env.emplace_back("FENSUM_COMPARE_FILE_LINES=1");
+      std::vector<std::string> bounded_words = words;
+      bounded_words.insert(bounded_words.begin() + 1, "--memory=2K");
+      const ProgramRun bounded = run_program(FENSUM_COMPARE_BINARY, bounded_words, file_lines);
+      const ProgramRun listed = bounded.out == run.out ? run : run_program(FENSUM_COMPARE_BINARY, words, file_lines);
+      // Trouble is trouble either way; what is listed with it may differ (temporary files take
+      // descriptors that a walk would have had).
+      EXPECT_EQ(bounded.status, run.status) << "under --memory=2K";
+      if (run.status != 2) {
+        EXPECT_EQ(bounded.out, listed.out) << "under --memory=2K";
+        EXPECT_EQ(bounded.err, listed.err) << "under --memory=2K";
+      }
+    }
+    return run;
   }
   // A report of fensum run in directory on the specifications.
   std::string report_of(const std::string& directory, std::vector<std::string> words, const std::string& name) const {
@@ -199,6 +227,13 @@ TEST_F(Compare, TroubleIsStatusTwo) {
       {{"good.txt", "good.txt", "good.txt"}, "fensum-compare: extra operand 'good.txt'\n"},
       {{"--root-a"}, "fensum-compare: option '--root-a' requires an argument\n"},
       {{"--stamps=yes", "good.txt", "good.txt"}, "fensum-compare: option '--stamps' doesn't allow an argument\n"},
+      {{"--memory=12X", "good.txt", "good.txt"}, "fensum-compare: invalid size '12X'\n"},
+      {{"--memory=0", "good.txt", "good.txt"}, "fensum-compare: invalid size '0'\n"},
+      {{"--memory=101%", "good.txt", "good.txt"}, "fensum-compare: invalid size '101%'\n"},
+      // A line longer than the bound is not held: it fails where it is.
+      {{"--memory=20", "good.txt", "notes.txt"},
+       "fensum-compare: good.txt:2: line longer than 20 bytes: not a report\n"
+       "fensum-compare: notes.txt:2: line longer than 20 bytes: not a report\n"},
   };
   for (const auto& c : cases) {
     const ProgramRun run = compare(c.words);
@@ -208,6 +243,19 @@ TEST_F(Compare, TroubleIsStatusTwo) {
   }
   // After "--" a word that begins with a dash is a report.
   EXPECT_EQ(compare({"--", "--stamps", "good.txt"}).err, "fensum-compare: --stamps: No such file or directory\n");
+}
+
+// --memory with the usual suffixes: any bound gives the same answer.
+TEST_F(Compare, MemoryBoundsOfEveryForm) {
+  make_tree(tree, "data");
+  const std::string good = report(fensum_path(), "data", "good.txt");
+  const ProgramRun plain = compare({good, "data"});
+  for (const char* size :
+       {"--memory=3000", "--memory=4k", "--memory=64KiB", "--memory=1M", "--memory=1GB", "--memory=5%"}) {
+    const ProgramRun run = compare({size, good, "data"});
+    EXPECT_EQ(run.out, plain.out) << size;
+    EXPECT_EQ(run.status, plain.status) << size << ": " << run.err;
+  }
 }
 
 TEST_F(Compare, HelpAndVersion) {

@@ -18,6 +18,7 @@
 #include "compare/reader.h"
 #include "compare/tests/fragments.h"
 #include "compare/tests/random_trees.h"
+#include "compare/walked_tree.h"
 #include "text/shown.h"
 
 namespace {
@@ -60,21 +61,21 @@ Report report_of(const Tree& tree, const std::string& root, Form form, std::stri
   text.clear();
   switch (form) {
     case Form::walked: {
-      ReportReader reader;
-      reader.report.real_names = true;
-      feed_report(reader, run_head(TREE_BANNER, shown(root)));
+      Report report;
+      WalkedTree walked = start_walked_tree(report, shown(root));
+      // 7-25-92 2:05:36p, packed.
+      const StampFields stamp{(92 - 80) << 9 | 7 << 5 | 25, 14 << 11 | 5 << 5 | 36 / 2, 0};
       for (const File& f : tree.files) {
-        Entry values;
-        values.bytes = values.size = f.data.size();
-        values.crc16 = crc16_arc(f.data);
-        values.crc32 = crc32_iso_hdlc(f.data);
-        values.stamp = stamp_of_clock(92, 7, 25, 2, 5, 36, true);
-        EXPECT_TRUE(take_block(reader, root + f.directory + "/" + f.name, values));
+        const std::string path = root + f.directory + "/" + f.name;
+        StampFields status = stamp;
+        status.size = f.data.size();
+        const WalkRecord record{RecordKind::file, path,
+                                BlockFields{f.data.size(), status, CrcPair{crc16_arc(f.data), crc32_iso_hdlc(f.data)}}};
+        EXPECT_EQ(take_record(walked, record), WalkVerdict::go_on);
       }
-      feed_report(reader, end_line(tree.files.size()));
-      EXPECT_TRUE(finish_report(reader)) << reader.failure->message;
+      EXPECT_FALSE(walked.failure) << walked.failure->message;
       text = "(walked)";
-      return std::move(reader.report);
+      return report;
     }
     case Form::tree: text = tree_run(tree, root, {""}); break;
     case Form::dirs: text = tree_run(tree, root, tree.tops); break;

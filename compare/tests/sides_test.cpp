@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,22 @@ class Sides : public ::testing::Test {
     words.insert(words.begin(), "fensum-compare");
     RunOptions options;
     options.directory = tree.path();
-    return run_program(FENSUM_COMPARE_BINARY, words, options);
+    const ProgramRun run = run_program(FENSUM_COMPARE_BINARY, words, options);
+    // Under a bound of a few entries the answer is the same, excludes and their count included;
+    // once it spills, the bounded path lists a directory's files one line each, as the in-memory
+    // path does with its whole-directory lines turned off.
+    if (std::find(words.begin(), words.end(), "-") == words.end()) {
+      RunOptions file_lines = options;
+      file_lines.env.emplace_back("FENSUM_COMPARE_FILE_LINES=1");
+      std::vector<std::string> bounded_words = words;
+      bounded_words.insert(bounded_words.begin() + 1, "--memory=2K");
+      const ProgramRun bounded = run_program(FENSUM_COMPARE_BINARY, bounded_words, file_lines);
+      const ProgramRun listed = bounded.out == run.out ? run : run_program(FENSUM_COMPARE_BINARY, words, file_lines);
+      EXPECT_EQ(bounded.status, run.status) << "under --memory=2K";
+      EXPECT_EQ(bounded.out, listed.out) << "under --memory=2K";
+      EXPECT_EQ(bounded.err, listed.err) << "under --memory=2K";
+    }
+    return run;
   }
   TempTree tree;
 };
@@ -94,6 +110,28 @@ TEST_F(Sides, FensumTreesSfvFileIsVerifiedByRhashAndCksfv) {
     EXPECT_NE(peer("/usr/bin/cksfv", {"-f", "tree.sfv"}).status, 0);
   }
   if (!installed("/usr/bin/rhash") || !installed("/usr/bin/cksfv")) GTEST_SKIP() << "rhash or cksfv is not installed";
+}
+
+// An SFV file is read whole, and the side beside it is held in memory too, whatever the bound: a
+// directory missing from the copy is one line. A report against the copy under the same bound
+// spills, and lists the directory's files one line each.
+TEST_F(Sides, AnSfvSideIsComparedInMemory) {
+  make_trees();
+  tree.make_directory("orig/more");
+  for (const char* name : {"x", "y", "z"}) file(std::string("orig/more/") + name, name);
+  RunOptions options;
+  options.directory = tree.path();
+  options.stdout_path = tree / "orig.sfv";
+  ASSERT_EQ(run_program(FENSUM_TREE_BINARY, {"fensum-tree", "--format=sfv", "orig"}, options).status, 0);
+  options.stdout_path = tree / "orig.txt";
+  ASSERT_EQ(run_program(FENSUM_TREE_BINARY, {"fensum-tree", "orig"}, options).status, 0);
+  const ProgramRun sfv = compare({"--memory=2K", "orig.sfv", "copy"});
+  EXPECT_NE(sfv.out.find("\nmore/: only in A (3 files)\n"), std::string::npos) << sfv.out;
+  EXPECT_EQ(sfv.status, 1);
+  const ProgramRun report = compare({"--memory=2K", "orig.txt", "copy"});
+  EXPECT_NE(report.out.find("\nmore/x: only in A\nmore/y: only in A\nmore/z: only in A\n"), std::string::npos)
+      << report.out;
+  EXPECT_EQ(report.status, 1);
 }
 
 TEST_F(Sides, ZipArchivesAgainstTheirExtraction) {

@@ -1,13 +1,18 @@
 // The reader on fensum-tree's reports: each entry's root is the DIR whose items it is among, found
-// by the prefixes of the echo line and the empty line before each later DIR's first item.
+// by the prefixes of the echo line and the empty line before each later DIR's first item; and the
+// entries of a walked directory, built from the walk's records, as from its report.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compare/pairing.h"
 #include "compare/reader.h"
 #include "compare/tests/fragments.h"
+#include "compare/walked_tree.h"
+#include "walk/report_text.h"
 
 namespace {
 
@@ -104,70 +109,90 @@ TEST(TreeReport, EachEntryBelowItsDir) {
   for (const Case& c : cases) EXPECT_EQ(roots(c.text), c.expected) << c.name;
 }
 
-TEST(TreeReport, BlocksTakenByTheirValuesAsByTheirLines) {
-  // fensum-compare takes a walked tree's blocks by their values (take_block) and its other lines as
-  // text: each entry, its line, root and failure, as from the whole report's text.
-  struct Piece {
-    std::string text;  // a block's path, or text
-    bool block = false;
-    std::uint64_t bytes = 1;
+TEST(TreeReport, WalkRecordsTakenAsTheirPrintedReportIsRead) {
+  // fensum-compare builds a walked directory's entries from the walk's records: each entry, its
+  // line, root, outcome, values and message, as from reading fensum-tree's report of them.
+  const auto file = [](std::string_view path, std::uint64_t bytes = 1, std::uint16_t time = 0x7000) {
+    return WalkRecord{RecordKind::file, path,
+                      BlockFields{bytes, StampFields{0x2D38, time, 1}, CrcPair{0x2200, 0x8CDC1683}}};
   };
-  const auto as_block = [](const std::string& path, std::uint64_t bytes = 1) { return Piece{path, true, bytes}; };
-  const auto as_text = [](const std::string& text) { return Piece{text}; };
+  const auto line = [](RecordKind kind, std::string_view path, int status = 2) {
+    return WalkRecord{kind, path, {}, status};
+  };
   struct Case {
     const char* name;
-    std::vector<std::string> dirs;
-    std::vector<Piece> pieces;
+    std::string prefix;
+    std::vector<WalkRecord> records;
   };
   const std::vector<Case> cases = {
-      {"blocks between the lines of a file and a directory that could not be read",
-       {"/p/"},
-       {as_block("/p/a"), as_text("\nCan't open the file... /p/b\n\n"), as_block("/p/c"),
-        as_text("\nCan't read the directory... /p/d/\n\n"), as_block("/p/e/f")}},
-      {"a block that read more than its size, and less", {"/p/"}, {as_block("/p/grew", 6), as_block("/p/shrank", 0)}},
-      {"a later DIR's first block after its empty line",
-       {"/p/", "/q/"},
-       {as_block("/p/a"), as_text("\n"), as_block("/q/b"), as_block("/q/c")}},
-      {"a block below none of the DIRs, and one after that failure", {"/p/"}, {as_block("/r/a"), as_block("/p/b")}},
+      {"blocks between the lines of files and directories",
+       "/p/",
+       {file("/p/a"), line(RecordKind::cant_open, "/p/b"), file("/p/c"), line(RecordKind::cant_read, "/p/d"),
+        line(RecordKind::link_not_followed, "/p/l", 0), line(RecordKind::cant_read_directory, "/p/e/"),
+        line(RecordKind::loop_not_followed, "/p/up"), line(RecordKind::other_file_system, "/p/mnt/", 0),
+        file("/p/e/f")}},
+      {"blocks that read more than their size and less, stamps of the morning, the afternoon and past 23",
+       "/p/",
+       {file("/p/grew", 6), file("/p/shrank", 0), file("/p/am", 1, 0x0000), file("/p/noon", 1, 0x6000),
+        file("/p/late", 1, 0xF800)}},
+      {"a DIR spelt with dots", "/p/./q/../", {file("/p/./q/../a")}},
+      {"drive syntax", "E:\\WORK\\d\\", {file("E:\\WORK\\d\\A.txt"), line(RecordKind::cant_open, "E:\\WORK\\d\\B")}},
+      {"a DIR not found", "/p/", {line(RecordKind::not_found, "/p")}},
+      {"a DIR there but not read", "/p/", {line(RecordKind::cant_read_directory, "/p/")}},
+      {"a block below none of the DIRs, and one after that failure", "/p/", {file("/r/a"), file("/p/b")}},
+      {"a tree without files", "/p/", {}},
+  };
+  const auto described = [](const Report& report, const std::optional<ReadFailure>& failure) {
+    if (failure) return "error " + std::to_string(failure->line) + ": " + failure->message;
+    std::string out = report.tree && report.runs.size() == 1 && report.runs[0].tree ? "tree" : "not one tree";
+    out += report.case_insensitive ? " case-insensitive\n" : "\n";
+    for (const std::string& place : report.runs[0].places) out += "place " + place + "\n";
+    // A walked tree's message has no line to name: only that one is there is compared.
+    out += std::string(report.unread.size(), 'u');
+    if (!report.unread.empty()) out += " unread\n";
+    for (const Entry& e : report.entries)
+      out += std::string(entry_path(report, e)) + " part " + std::to_string(e.part) + " @" + std::to_string(e.line) +
+             " " + std::to_string(static_cast<int>(e.outcome)) + " " + std::to_string(e.bytes) + "/" +
+             std::to_string(e.size) + " " + std::to_string(e.crc16) + " " + std::to_string(e.crc32) + " " +
+             std::to_string(e.stamp.year) + "-" + std::to_string(e.stamp.month) + "-" + std::to_string(e.stamp.day) +
+             " " + std::to_string(e.stamp.hour) + ":" + std::to_string(e.stamp.minute) + ":" +
+             std::to_string(e.stamp.second) + " [" + std::string(entry_message(report, e)) + "]\n";
+    return out;
   };
   for (const Case& c : cases) {
-    std::string words;
-    for (const std::string& dir : c.dirs) words += dir + "  ";
-    const std::string head = run_head(TREE_BANNER, words.substr(0, words.size() - 2));
-    std::string text = head;
-    ReportReader taken;
-    feed_report(taken, head);
-    for (const Piece& piece : c.pieces) {
-      if (!piece.block) {
-        text += piece.text;
-        feed_report(taken, piece.text);
-        continue;
-      }
-      text += block(piece.text, 1, 0x2200, 0x8CDC1683, " 7-25-92  2:05:36p", piece.bytes);
-      Entry values;
-      values.bytes = piece.bytes;
-      values.size = 1;
-      values.crc16 = 0x2200;
-      values.crc32 = 0x8CDC1683;
-      values.stamp = stamp_of_clock(92, 7, 25, 2, 5, 36, true);
-      EXPECT_TRUE(take_block(taken, piece.text, values)) << c.name;
+    std::string text = run_head(TREE_BANNER, c.prefix);
+    Report taken;
+    WalkedTree tree = start_walked_tree(taken, c.prefix);
+    for (const WalkRecord& record : c.records) {
+      print_record(record, text);
+      if (take_record(tree, record) == WalkVerdict::stop) break;
     }
-    finish_report(taken);
-    ReportReader read;
-    feed_report(read, text);
-    finish_report(read);
-    const auto described = [](const ReportReader& reader) {
-      if (reader.failure) return "error " + std::to_string(reader.failure->line) + ": " + reader.failure->message;
-      std::string out;
-      for (const Entry& e : reader.report.entries)
-        out += std::string(entry_path(reader.report, e)) + " root " + std::to_string(e.root) + " @" +
-               std::to_string(e.line) + " " + std::to_string(static_cast<int>(e.outcome)) + " " +
-               std::to_string(e.bytes) + "/" + std::to_string(e.size) + " " + std::to_string(e.stamp.hour) + " [" +
-               std::string(entry_message(reader.report, e)) + "]\n";
-      return out;
-    };
-    EXPECT_EQ(described(taken), described(read)) << c.name;
+    text += tree_report_end(c.records.size());
+    Report read;
+    const std::optional<ReadFailure> failure = read_report_text(text, read);
+    EXPECT_EQ(described(taken, tree.failure), described(read, failure)) << c.name;
   }
+}
+
+TEST(TreeReport, AWalkedFileNamedLikeANotFoundLineIsAnEntry) {
+  // Its report's line "Can't open the file... /p/x Not found" reads as a DIR not found, and would
+  // leave the file out: taken from its record it is the unreadable file it is.
+  Report report;
+  WalkedTree tree = start_walked_tree(report, "/p/");
+  EXPECT_EQ(take_record(tree, WalkRecord{RecordKind::cant_open, "/p/x Not found", {}, 2}), WalkVerdict::go_on);
+  ASSERT_EQ(report.entries.size(), 1u);
+  EXPECT_EQ(entry_path(report, report.entries[0]), "/p/x Not found");
+  EXPECT_EQ(report.entries[0].outcome, Outcome::cant_open);
+  EXPECT_EQ(entry_message(report, report.entries[0]), "Can't open the file... /p/x Not found");
+}
+
+TEST(TreeReport, AWalkedDirWithTwoBlanksAfterASeparatorIsOnePlace) {
+  // Its echo line "/p/  q/  " reads as the two DIRs /p/ and q/; walked, its place is all of it.
+  Report report;
+  WalkedTree tree = start_walked_tree(report, "/p/  q/");
+  EXPECT_EQ(take_record(tree, WalkRecord{RecordKind::file, "/p/  q/f"}), WalkVerdict::go_on);
+  ASSERT_EQ(report.entries.size(), 1u);
+  EXPECT_EQ(report.runs[0].places, std::vector<std::string>{"/p/  q/"});
 }
 
 }  // namespace

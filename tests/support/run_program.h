@@ -37,15 +37,5 @@ std::vector<std::string> program_words(const std::string& path);
 // descriptors) then count against the limits a test sets.
 bool under_emulator();
 
-// Whether the tests and the programs are built with AddressSanitizer or ThreadSanitizer, whose
-// runtimes need address space and descriptors of their own.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr bool SANITIZER = true;
-#elif defined(__has_feature)
-inline constexpr bool SANITIZER = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
-#else
-inline constexpr bool SANITIZER = false;
-#endif
-
 // The built programs, as CMake names them to the tests.
 std::string fensum_path();

@@ -1,0 +1,71 @@
+// Writes a fensum report of N blocks to standard output, fast enough to feed fensum-compare through
+// a pipe: side a is a tree under ROOT; side b its copy, in which one file in 1,000 has other
+// contents, one in 10,000 is renamed and 1,000 are new. Files come in the programs' name order, or
+// shuffled (a fixed permutation: no order to stream on).
+//
+//   report_stream a|b ROOT N [sorted|shuffled]
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::uint64_t mix(std::uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdULL;
+  x ^= x >> 33;
+  return x;
+}
+
+// The file that position k shows: k itself, or a permutation of it (k times a prime not dividing n;
+// the product fits 64 bits for n up to 6,000,000,000).
+std::uint64_t file_at(std::uint64_t k, std::uint64_t n, bool shuffled) {
+  if (!shuffled) return k;
+  constexpr std::uint64_t prime = 2654435761ULL;
+  return (k * prime + 12345) % n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: report_stream a|b ROOT N [sorted|shuffled]\n");
+    return 2;
+  }
+  const bool b = std::strcmp(argv[1], "b") == 0;
+  const std::string root = argv[2];
+  const std::uint64_t n = std::strtoull(argv[3], nullptr, 10);
+  const bool shuffled = argc > 4 && std::strcmp(argv[4], "shuffled") == 0;
+  if (shuffled && (n % 2654435761ULL == 0 || n > 6000000000ULL)) return 2;
+  static char buffer[1 << 20];
+  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  std::fputs("\nFENSUM - Cyclic Redundancy Checker     Version 2.0,rvk   7/25/92\nCommand line entered:\n*  \n\n",
+             stdout);
+  char line[256];
+  for (std::uint64_t k = 0; k < n; ++k) {
+    const std::uint64_t i = file_at(k, n, shuffled);
+    const std::uint64_t h = mix(i + 1);
+    std::uint64_t size = h % 1000003;
+    std::uint32_t crc32 = static_cast<std::uint32_t>(h >> 32);
+    const char* name = "f";
+    if (b && i % 1000 == 1) crc32 ^= 1;
+    if (b && i % 10000 == 5) name = "renamed-";
+    const int length = std::snprintf(
+        line, sizeof line,
+        "%s/d%06llu/%s%09llu.dat\n%llu Bytes Processed\n%10llu  7-25-126  2:05:36p     16-bit CRC = "
+        "%04X   32-bit CRC = %08X\n\n",
+        root.c_str(), static_cast<unsigned long long>(i / 10000), name, static_cast<unsigned long long>(i),
+        static_cast<unsigned long long>(size), static_cast<unsigned long long>(size),
+        static_cast<unsigned>(h >> 16 & 0xFFFF), static_cast<unsigned>(crc32));
+    std::fwrite(line, 1, static_cast<std::size_t>(length), stdout);
+  }
+  if (b)
+    for (int i = 0; i < 1000; ++i)
+      std::printf(
+          "%s/zz-new/added-%04d.dat\n1 Bytes Processed\n         1  7-25-126  2:05:36p     16-bit CRC = 0001"
+          "   32-bit CRC = %08X\n\n",
+          root.c_str(), i, static_cast<unsigned>(i));
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}

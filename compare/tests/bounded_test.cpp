@@ -1,0 +1,113 @@
+// The bounded comparison against the in-memory one on random reports: appended runs, case twins,
+// files named twice, renames, unreadable files, fensumd's drive paths and aliases, fensum-tree's
+// runs and stamps, at bounds that spill at every few entries and at none.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "compare/output.h"
+#include "compare/pairing.h"
+#include "compare/reader.h"
+#include "compare/tests/bounded_listing.h"
+#include "compare/tests/fragments.h"
+
+namespace {
+
+struct Random {
+  std::mt19937 engine;
+  unsigned below(unsigned n) { return static_cast<unsigned>(engine() % n); }
+};
+
+std::string random_name(Random& random, bool alias) {
+  if (alias) return "LONGNA~" + std::to_string(1 + random.below(2)) + ".TXT";
+  static const char* const names[] = {"a", "A", "b", "B", "longname.txt", "Long Name.txt", "c.d", "x~1"};
+  return names[random.below(8)];
+}
+
+std::string random_path(Random& random, bool alias) {
+  std::string path;
+  for (unsigned depth = random.below(3); depth-- > 0;) path += random_name(random, false) + "/";
+  return path + random_name(random, alias);
+}
+
+std::string random_block(Random& random, const std::string& path) {
+  const unsigned contents = random.below(6);  // few contents: renames, and files alike
+  const char* const stamps[] = {" 7-25-92  2:05:36p", " 7-25-92  3:05:36p", " 1-01-80 12:00:00a"};
+  if (random.below(20) == 0) return "Can't open the file... " + path + "\n\n";
+  return block(path, contents * 7 % 5, static_cast<std::uint16_t>(contents), contents, stamps[random.below(3)],
+               random.below(30) == 0 ? 1 : UINT64_MAX);
+}
+
+// A report of one to three runs, each of fensum below /r or /s/t, or of fensumd below E:\\R.
+std::string random_report(Random& random, bool may_be_fensumd) {
+  std::string text;
+  for (unsigned runs = 1 + random.below(3); runs-- > 0;) {
+    const bool fensumd = may_be_fensumd && random.below(3) == 0;
+    // Runs in two directories: their keys do not follow the order of their paths.
+    const bool run_root = random.below(4) != 0;
+    text += run_head(fensumd ? FENSUMD_BANNER : FENSUM_BANNER);
+    for (unsigned files = 1 + random.below(12); files-- > 0;) {
+      std::string path = random_path(random, fensumd && random.below(3) == 0);
+      if (fensumd) {
+        for (char& c : path) c = c == '/' ? '\\' : (c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+        path = "E:\\R\\" + path;
+      } else {
+        path = (run_root ? "/r/" : "/s/t/") + path;
+      }
+      text += random_block(random, path);
+    }
+  }
+  return text;
+}
+
+struct Listing {
+  std::string out;
+  int status = -1;
+};
+
+Listing in_memory(const std::string& text_a, const std::string& text_b, const CompareOptions& options, bool tsv) {
+  Report a, b;
+  if (read_report_text(text_a, a) || read_report_text(text_b, b)) return {"unread", 2};
+  if (find_roots(a, std::nullopt) || find_roots(b, std::nullopt)) return {"roots", 2};
+  const Comparison comparison = compare_reports(a, b, options);
+  Listing listing;
+  for (const Difference& d : comparison.differences)
+    listing.out += (tsv ? tsv_line(d, a, b) : difference_line(d, a, b, options)) + "\n";
+  if (!tsv) listing.out += summary_line(comparison.counts) + "\n";
+  listing.status = comparison_status(comparison, options);
+  return listing;
+}
+
+TEST(Bounded, RandomReportsCompareAsInMemory) {
+  Random random{std::mt19937(33)};
+  CompareOptions zones;
+  zones.stamp_offset_hours = 1;
+  zones.summer_time = true;
+  CompareOptions ignoring;
+  ignoring.ignore_stamps = true;
+  const CompareOptions options[] = {{}, zones, ignoring};
+  std::string seen;  // the kinds of line the rounds listed
+  for (int round = 0; round < 400; ++round) {
+    const std::string a = random_report(random, round % 2 == 0), b = random_report(random, round % 3 == 0);
+    const CompareOptions& chosen = options[round % 3];
+    const bool tsv = round % 5 == 0;
+    const Listing expected = in_memory(a, b, chosen, tsv);
+    ASSERT_NE(expected.out, "unread") << a << b;
+    for (const char* kind : {"renamed", "ambiguous", "only in A", "only in B", "stamp only", "contents differ"})
+      if (expected.out.find(std::string(": ") + kind) != std::string::npos && seen.find(kind) == std::string::npos)
+        seen += std::string(kind) + ";";
+    for (const std::size_t bound : {std::size_t{64}, std::size_t{3000}, std::size_t{1} << 24}) {
+      const BoundedListing bounded = bounded_listing(a, b, chosen, std::nullopt, std::nullopt, bound, tsv);
+      ASSERT_EQ(bounded.out, expected.out) << "round " << round << ", bound " << bound << "\nA:\n"
+                                           << a << "\nB:\n"
+                                           << b;
+      ASSERT_EQ(bounded.status, expected.status);
+    }
+  }
+  EXPECT_EQ(seen.size(), std::string("renamed;ambiguous;only in A;only in B;stamp only;contents differ;").size())
+      << seen;
+}
+
+}  // namespace
