@@ -100,6 +100,12 @@ std::optional<std::string> parse_arguments(const std::vector<std::string>& words
   return std::nullopt;
 }
 
+// The line is drawn only where it cannot mix with the report.
+bool progress_wanted(const Arguments& args) {
+  return !args.quiet && host::is_terminal(host::StandardStream::error) &&
+         !host::is_terminal(host::StandardStream::output);
+}
+
 // The SFV form of the report: for each DIR, a line per file of its path as DIR and the path below
 // it ("." left out) and its CRC-32; the report's other lines as comments, and on standard error
 // where they end the run with trouble.
@@ -109,8 +115,7 @@ int run_sfv(const Arguments& args) {
   const std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
   if (!buffer) throw std::bad_alloc();
   Progress progress;
-  progress.on =
-      !args.quiet && host::is_terminal(host::StandardStream::error) && !host::is_terminal(host::StandardStream::output);
+  progress.on = progress_wanted(args);
   int status = 0;
   std::string text;
   for (const std::string& dir : args.dirs) {
@@ -166,10 +171,8 @@ int run(const std::vector<std::string>& words) {
   const std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
   if (!buffer) throw std::bad_alloc();
 
-  // The line is drawn only where it cannot mix with the report.
   Progress progress;
-  progress.on =
-      !args.quiet && host::is_terminal(host::StandardStream::error) && !host::is_terminal(host::StandardStream::output);
+  progress.on = progress_wanted(args);
   // Each record is printed where it was made, on the workers, and written out in its turn, after
   // the empty line that the first of a DIR after the first has; a DIR not read is printed here.
   std::string text;

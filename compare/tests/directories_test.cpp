@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "compare/tests/bounded_run.h"
 #include "compare/tests/random_trees.h"
 #include "tests/support/record_lock.h"
 #include "tests/support/run_program.h"
@@ -44,20 +45,7 @@ class Directories : public ::testing::Test {
     const ProgramRun run = run_program(FENSUM_COMPARE_BINARY, words, options);
     // Under a bound of a few entries, through temporary files, the answer is the same.
     if (options.stdout_path.empty()) {
-      // Once it spills, the bounded path lists a directory's files one line each: the two are held
-      // alike with the in-memory path's whole-directory lines turned off.
-      RunOptions file_lines = options;
-      file_lines.env.emplace_back("FENSUM_COMPARE_FILE_LINES=1");
-      std::vector<std::string> bounded_words = words;
-      bounded_words.insert(bounded_words.begin() + 1, "--memory=2K");
-      const ProgramRun bounded = run_program(FENSUM_COMPARE_BINARY, bounded_words, file_lines);
-      const ProgramRun listed = bounded.out == run.out ? run : run_program(FENSUM_COMPARE_BINARY, words, file_lines);
-      // Trouble is trouble either way; what is listed with it may differ.
-      EXPECT_EQ(bounded.status, run.status) << "under --memory=2K";
-      if (run.status != 2) {
-        EXPECT_EQ(bounded.out, listed.out) << "under --memory=2K";
-        EXPECT_EQ(bounded.err, listed.err) << "under --memory=2K";
-      }
+      expect_bounded_alike(words, options, run);
     }
     return run;
   }

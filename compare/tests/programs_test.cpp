@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "compare/tests/bounded_run.h"
 #include "compare/tests/fragments.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
@@ -65,21 +66,7 @@ class Compare : public ::testing::Test {
     const ProgramRun run = run_program(FENSUM_COMPARE_BINARY, words, options);
     // Under a bound of a few entries, through temporary files, the answer is the same.
     if (max_address_space == 0 && std::find(words.begin(), words.end(), "-") == words.end()) {
-      // Once it spills, the bounded path lists a directory's files one line each: the two are held
-      // alike with the in-memory path's whole-directory lines turned off.
-      RunOptions file_lines = options;
-      file_lines.env.emplace_back("FENSUM_COMPARE_FILE_LINES=1");
-      std::vector<std::string> bounded_words = words;
-      bounded_words.insert(bounded_words.begin() + 1, "--memory=2K");
-      const ProgramRun bounded = run_program(FENSUM_COMPARE_BINARY, bounded_words, file_lines);
-      const ProgramRun listed = bounded.out == run.out ? run : run_program(FENSUM_COMPARE_BINARY, words, file_lines);
-      // Trouble is trouble either way; what is listed with it may differ (temporary files take
-      // descriptors that a walk would have had).
-      EXPECT_EQ(bounded.status, run.status) << "under --memory=2K";
-      if (run.status != 2) {
-        EXPECT_EQ(bounded.out, listed.out) << "under --memory=2K";
-        EXPECT_EQ(bounded.err, listed.err) << "under --memory=2K";
-      }
+      expect_bounded_alike(words, options, run);
     }
     return run;
   }

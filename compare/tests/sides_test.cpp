@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "compare/tests/bounded_run.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
 
@@ -49,19 +50,9 @@ class Sides : public ::testing::Test {
     RunOptions options;
     options.directory = tree.path();
     const ProgramRun run = run_program(FENSUM_COMPARE_BINARY, words, options);
-    // Under a bound of a few entries the answer is the same, excludes and their count included;
-    // once it spills, the bounded path lists a directory's files one line each, as the in-memory
-    // path does with its whole-directory lines turned off.
+    // Under a bound of a few entries, through temporary files, the answer is the same.
     if (std::find(words.begin(), words.end(), "-") == words.end()) {
-      RunOptions file_lines = options;
-      file_lines.env.emplace_back("FENSUM_COMPARE_FILE_LINES=1");
-      std::vector<std::string> bounded_words = words;
-      bounded_words.insert(bounded_words.begin() + 1, "--memory=2K");
-      const ProgramRun bounded = run_program(FENSUM_COMPARE_BINARY, bounded_words, file_lines);
-      const ProgramRun listed = bounded.out == run.out ? run : run_program(FENSUM_COMPARE_BINARY, words, file_lines);
-      EXPECT_EQ(bounded.status, run.status) << "under --memory=2K";
-      EXPECT_EQ(bounded.out, listed.out) << "under --memory=2K";
-      EXPECT_EQ(bounded.err, listed.err) << "under --memory=2K";
+      expect_bounded_alike(words, options, run);
     }
     return run;
   }
