@@ -84,7 +84,7 @@ measure() {
 }
 
 echo "Reports of $blocks blocks: A $(du -m a.txt | cut -f1) MB, B $(du -m b.txt | cut -f1) MB; $runs runs each"
-echo "fensum-compare: $("$compare" a.txt b.txt | tail -n 1)"
+echo "fensum-compare: $("$compare" a.txt b.txt | head -n 1)"
 echo
 echo "| run | median time (s) | peak memory (MiB) |"
 echo "|---|---:|---:|"

@@ -385,15 +385,26 @@ struct KeyStream {
   std::size_t root = 0;  // the side's root: each path's is as much of it as the path has
   bool fold_keys = false, own_is_key = false;
   std::uint8_t side = 0;
-  bool by_path = true;  // the spill is sorted by path: keys are checked to come in order
+  const Excludes* excludes = nullptr;  // matched without regard to case where fold_excludes
+  bool fold_excludes = false;
+  std::uint64_t excluded = 0;  // entries left out by the excludes, in the present reading
+  bool by_path = true;         // the spill is sorted by path: keys are checked to come in order
   bool out_of_order = false;
   std::string record, key, last_key;
 };
 
-// The item with its root and key, as a record in out.
-void keyed_record(const KeyStream& stream, std::string_view record, std::string& key, std::string& out) {
+// The item with its root and key, as a record in out; false, and counted, where the excludes
+// leave it out.
+bool keyed_record(KeyStream& stream, std::string_view record, std::string& key, std::string& out) {
   Item item = item_of(record);
   item.head.root = static_cast<std::uint32_t>(std::min<std::size_t>(stream.root, item.path.size()));
+  // A directory that fensum-tree did not enter is one, for a pattern of directories.
+  if (stream.excludes != nullptr && !stream.excludes->patterns.empty() &&
+      excluded_path(*stream.excludes, item.path.substr(item.head.root), item.head.outcome == Outcome::left_out,
+                    stream.fold_excludes)) {
+    ++stream.excluded;
+    return false;
+  }
   item.head.own_is_key = stream.own_is_key;
   item.head.side = stream.side;
   key.assign(item.path.substr(item.head.root));
@@ -401,16 +412,18 @@ void keyed_record(const KeyStream& stream, std::string_view record, std::string&
     for (char& c : key) c = fold(c);
   item.head.key_length = static_cast<std::uint32_t>(key.size());
   item_record(out, item.head, key, item.path, item.message);
+  return true;
 }
 
 bool stream_next(KeyStream& stream, std::string_view& out) {
   std::string_view raw;
-  if (stream.out_of_order || !spill_next(*stream.spill, raw)) return false;
-  if (!stream.by_path) {
-    out = raw;
-    return true;
-  }
-  keyed_record(stream, raw, stream.key, stream.record);
+  do {
+    if (stream.out_of_order || !spill_next(*stream.spill, raw)) return false;
+    if (!stream.by_path) {
+      out = raw;
+      return true;
+    }
+  } while (!keyed_record(stream, raw, stream.key, stream.record));
   if (!stream.last_key.empty() && compare_names(stream.key, stream.last_key) < 0) {
     stream.out_of_order = true;
     return false;
@@ -427,10 +440,9 @@ void sort_by_key(KeyStream& stream, Spill& sorted, const MemoryBound& bound, con
   spill_rewind(*stream.spill, true);
   std::string_view raw;
   std::string key;
-  while (spill_next(*stream.spill, raw)) {
-    keyed_record(stream, raw, key, stream.record);
-    spill_add(sorted, stream.record);
-  }
+  stream.excluded = 0;
+  while (spill_next(*stream.spill, raw))
+    if (keyed_record(stream, raw, key, stream.record)) spill_add(sorted, stream.record);
   *stream.spill = Spill{};
   spill_rewind(sorted);
   stream.spill = &sorted;
@@ -564,8 +576,12 @@ bool pair_streams(Pairing& pairing, KeyStream (&streams)[2]) {
 
 }  // namespace
 
-BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptions& options, const MemoryBound& bound,
-                              const std::string& directory, const DifferenceSink& sink) {
+BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptions& asked, const MemoryBound& bound,
+                              const std::string& directory, const std::function<void(const Counts&)>& counted,
+                              const DifferenceSink& sink) {
+  // Whole directories are not looked for: each of their files is listed on its own.
+  CompareOptions options = asked;
+  options.directories = false;
   BoundedResult result;
   for (SpilledSide* side : {&a, &b}) {
     if (!side->spilling) start_spilling(*side, bound, directory);
@@ -589,6 +605,8 @@ BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptio
     streams[s].fold_keys = fold_keys;
     streams[s].own_is_key = sides[s]->report->case_insensitive || !fold_keys;
     streams[s].side = static_cast<std::uint8_t>(s);
+    streams[s].excludes = sides[s]->excludes;
+    streams[s].fold_excludes = fold_keys || sides[s]->report->case_insensitive;
   }
   // The two sorted streams, met one key at a time; where a side's keys do not follow its paths'
   // order, it is sorted by key and the meeting starts again.
@@ -600,6 +618,7 @@ BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptio
     for (KeyStream& stream : streams) {
       spill_rewind(*stream.spill);
       stream.last_key.clear();
+      if (stream.by_path) stream.excluded = 0;
     }
     if (pair_streams(pairing, streams)) break;
     for (int s = 0; s < 2; ++s)
@@ -613,10 +632,13 @@ BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptio
   else
     judge_open_in_memory(pairing, *a.report, *b.report);
   result.counts = pairing.counts;
+  result.counts.excluded = a.report->excluded + b.report->excluded + streams[0].excluded + streams[1].excluded;
+  counted(result.counts);
 
   spill_rewind(pairing.differences);
   std::string_view record;
   Report one_a, one_b;
+  StampHours hours;
   while (spill_next(pairing.differences, record)) {
     const DifferenceView view = difference_of(record);
     Difference d = view.head.difference;
@@ -632,7 +654,11 @@ BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptio
       add_item(one_b, item_of(view.b));
       d.b = 0;
     }
+    if (d.verdict == Verdict::stamp)
+      take_stamp_hours(hours, one_a.entries[0].stamp, one_b.entries[0].stamp,
+                       a.report->rounded_stamps || b.report->rounded_stamps, options);
     sink(d, one_a, one_b);
   }
+  result.stamp_hours = stamp_hours_of(hours, options);
   return result;
 }

@@ -46,8 +46,9 @@ struct RootProxy {
 
 struct SpilledSide {
   Report* report = nullptr;
-  std::optional<std::string> root;  // the directory given for the side's files to pair below
-  bool show_names = false;          // walked names are shown as reports show them (see show_names)
+  std::optional<std::string> root;     // the directory given for the side's files to pair below
+  bool show_names = false;             // walked names are shown as reports show them (see show_names)
+  const Excludes* excludes = nullptr;  // the entries whose paths below the root they match are left out
   Spill store;
   RootProxy roots;
   bool spilling = false;
@@ -62,12 +63,15 @@ struct BoundedResult {
   std::optional<std::string> problem;  // a root message, for side 'A' or 'B' as problem_side says
   char problem_side = 0;
   Counts counts;
+  std::optional<int> stamp_hours;  // as Comparison::stamp_hours
 };
 
 // Called for each difference in the listing's order, with one-entry reports of each side that
 // its indices (0) name.
 using DifferenceSink = std::function<void(const Difference&, const Report&, const Report&)>;
 
-// Compares two spilled sides; the differences go to sink once all are known, in order.
+// Compares two spilled sides; once all differences are known, counted is told the counts, then
+// the differences go to sink, in order.
 BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptions& options, const MemoryBound& bound,
-                              const std::string& directory, const DifferenceSink& sink);
+                              const std::string& directory, const std::function<void(const Counts&)>& counted,
+                              const DifferenceSink& sink);

@@ -24,6 +24,7 @@
 #include "compare/output.h"
 #include "compare/pairing.h"
 #include "compare/reader.h"
+#include "compare/sides.h"
 #include "compare/two_at_once.h"
 #include "compare/walked_tree.h"
 #include "console/options.h"
@@ -34,6 +35,7 @@
 #include "host/sys.h"
 #include "host/temp_file.h"
 #include "host/tree.h"
+#include "text/exclude.h"
 #include "text/shown.h"
 #include "walk/walk.h"
 
@@ -50,7 +52,13 @@ enum : int {
   ROOT_B,
   FOLLOW,
   ONE_FILE_SYSTEM,
+  EXCLUDE,
+  EXCLUDE_FROM,
+  EXCLUDE_JUNK,
+  IGNORE_ONLY_A,
+  IGNORE_ONLY_B,
   FORMAT,
+  COLOR,
   MEMORY,
   QUIET,
   SILENT
@@ -68,10 +76,17 @@ constexpr Option OPTIONS[] = {
     {ROOT_B, 0, "root-b", "DIR", "the same for B"},
     follow_option(FOLLOW),
     one_file_system_option(ONE_FILE_SYSTEM),
-    {FORMAT, 0, "format", "FORMAT", "tsv: one line per difference, fields separated by tabs, no summary"},
+    exclude_option(EXCLUDE),
+    exclude_from_option(EXCLUDE_FROM),
+    exclude_junk_option(EXCLUDE_JUNK),
+    {IGNORE_ONLY_A, 0, "ignore-only-a", "", "files only in A do not make the reports differ (a subset checked)"},
+    {IGNORE_ONLY_B, 0, "ignore-only-b", "",
+     "files only in B do not make the reports differ (a copy into a place that held files)"},
+    {FORMAT, 0, "format", "FORMAT", "tsv: one line per file that differs, fields separated by tabs, no summary"},
     {MEMORY, 0, "memory", "SIZE",
      "hold at most SIZE in memory (suffixes K, M, G, T, or % of the memory), the rest in temporary files in "
      "TMPDIR (default: a quarter of the memory, at most 1G)"},
+    {COLOR, 0, "color", "WHEN", "colour the answer: never, always, or auto (on a terminal, where NO_COLOR is not set)"},
     quiet_option(QUIET),
     {SILENT, 's', "silent", "", "print nothing: the exit status alone tells"},
 };
@@ -80,9 +95,10 @@ constexpr Program PROGRAM_TEXT{
     PROGRAM,
     FENSUM_VERSION,
     "REPORT_A REPORT_B",
-    "List what differs between two reports of fensum, fensumd or fensum-tree, one line per file, then "
-    "a summary. Either report may be - for standard input, or a directory, which is read as "
-    "fensum-tree reads it.\n",
+    "List what differs between two reports of fensum, fensumd or fensum-tree: the answer first, then "
+    "one line per file or whole directory, then the counts. Either report may be - for standard input, "
+    "a directory, which is read as fensum-tree reads it, an SFV file (CRC-32s alone) or a zip archive "
+    "(its central directory).\n",
     OPTIONS,
     "Exit status: 0 when every file pairs with the same contents, 1 when anything differs, "
     "2 for trouble (a report that cannot be read or is not a report, a bad command line, no memory).\n"};
@@ -93,15 +109,21 @@ constexpr int TROUBLE = USAGE_ERROR;
 void complain(std::string_view message) { std::fprintf(stderr, "%s: %s\n", PROGRAM.data(), shown(message).c_str()); }
 
 enum class Format { text, tsv, silent };
+enum class Colour { never, always, automatic };
 
 struct Arguments {
   CompareOptions options;
+  Excludes excludes;
   TreeOptions tree;  // how a directory given is walked
   Format format = Format::text;
+  Colour colour = Colour::automatic;
   bool quiet = false;  // no progress line
   std::optional<std::string> root_a, root_b;
   std::vector<std::string> reports;
   std::optional<std::uint64_t> memory;
+  // No whole-directory lines, as the bounded path lists them once it spills: set by the
+  // environment's FENSUM_COMPARE_FILE_LINES, for the tests that hold the two paths' answers alike.
+  bool file_lines = false;
 };
 
 // A size with the usual suffixes: K, M, G, T (powers of 1024, with or without "iB"; "B" alone
@@ -177,6 +199,27 @@ std::optional<std::string> parse_arguments(const std::vector<std::string>& words
       case ROOT_B: args.root_b = std::string(given.value); break;
       case FOLLOW: args.tree.follow = true; break;
       case ONE_FILE_SYSTEM: args.tree.one_file_system = true; break;
+      case EXCLUDE:
+      case EXCLUDE_FROM:
+      case EXCLUDE_JUNK: {
+        const auto option = given.id == EXCLUDE        ? ExcludeOption::pattern
+                            : given.id == EXCLUDE_FROM ? ExcludeOption::file
+                                                       : ExcludeOption::junk;
+        if (auto problem = take_exclude_option(args.excludes, option, given.value)) return problem;
+        break;
+      }
+      case IGNORE_ONLY_A: args.options.ignore_only_a = true; break;
+      case IGNORE_ONLY_B: args.options.ignore_only_b = true; break;
+      case COLOR:
+        if (given.value == "never")
+          args.colour = Colour::never;
+        else if (given.value == "always")
+          args.colour = Colour::always;
+        else if (given.value == "auto")
+          args.colour = Colour::automatic;
+        else
+          return "unknown colour choice '" + std::string(given.value) + "': never, always or auto";
+        break;
       case FORMAT:
         if (given.value != "tsv") return "unknown format '" + std::string(given.value) + "': the only one is tsv";
         if (args.format != Format::silent) args.format = Format::tsv;
@@ -210,7 +253,8 @@ std::string failure_message(const std::string& label, const ReadFailure& failure
 // into the report's entries as it comes. reads_wait, where given, is called once workers read its
 // files: on one processor, once its reads wait for the disk.
 std::string read_directory_side(const std::string& name, const TreeOptions& options, Report& report, Progress& progress,
-                                const std::function<void()>& reads_wait, const ReadHooks& hooks) {
+                                const std::function<void()>& reads_wait, const ReadHooks& hooks,
+                                const Excludes& excludes) {
   report.name = name;
   WalkedTree tree = start_walked_tree(report, shown(tree_prefix(name)));
   const std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
@@ -230,39 +274,77 @@ std::string read_directory_side(const std::string& name, const TreeOptions& opti
   };
   walk.visitor =
       WalkVisitor{.visit = take, .file_done = [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};
+  walk.excludes = &excludes;
   walk.dir_failed = [](std::string_view message) { complain(message); };
   std::vector<std::string> short_of;
   walk.ran_short = [&short_of](std::string_view message) { short_of.emplace_back(message); };
   walk_trees(walk, std::span<const std::string>(&name, 1));
+  report.excluded = walk.excluded;
   for (const std::string& message : short_of)
     report.unread.push_back(" " + message + ": the walk ran short, and did not read all of the tree");
   return tree.failure ? failure_message(name, *tree.failure) : std::string();
 }
 
-// Reads one side, a report or a directory: an empty text, or the message that names the file (and
-// the line) when it cannot.
-std::string read_side(const std::string& name, const TreeOptions& options, Report& report, Progress& progress,
-                      const ReadHooks& hooks, const std::function<void()>& reads_wait = {}) {
-  const bool from_stdin = name == "-";
-  const std::string label = from_stdin ? "(standard input)" : name;
-  host::Directory directory;
-  const host::Error opened = from_stdin ? host::Error::not_found : host::open_tree_root(name, directory);
-  if (opened == host::Error::none) return read_directory_side(name, options, report, progress, reads_wait, hooks);
-  // A directory there that could not be opened is not read as a report file.
-  if (opened == host::Error::too_many_open_files || opened == host::Error::no_memory)
-    return label + ": " + std::string(failure_words(opened));
-  std::FILE* stream = stdin;
-  if (!from_stdin && !(stream = std::fopen(name.c_str(), "rb"))) return label + ": " + std::strerror(errno);
-  report.name = label;
-  const std::optional<ReadFailure> failure = read_report_stream(stream, report, hooks);
-  if (!from_stdin) std::fclose(stream);
-  return failure ? failure_message(label, *failure) : std::string();
+bool zip_named(std::string_view name) {
+  return name.size() >= 4 && name[name.size() - 4] == '.' && fold(name[name.size() - 3]) == 'z' &&
+         fold(name[name.size() - 2]) == 'i' && fold(name[name.size() - 1]) == 'p';
 }
 
-// Whether the name is a directory that the comparison walks.
-bool walked(const std::string& name) {
+// A side as given: a directory to walk, or a file (or standard input) whose first bytes are taken
+// to tell a report, an SFV file and a zip archive apart.
+struct CloseFile {
+  void operator()(std::FILE* file) const {
+    if (file != stdin) std::fclose(file);
+  }
+};
+struct GivenSide {
+  std::string label;
+  bool walked = false;
+  std::unique_ptr<std::FILE, CloseFile> stream;
+  SideHead head;
+  std::string problem;  // why it cannot be read
+};
+
+GivenSide open_side(const std::string& name) {
+  GivenSide side;
+  const bool from_stdin = name == "-";
+  side.label = from_stdin ? "(standard input)" : name;
   host::Directory directory;
-  return name != "-" && host::open_tree_root(name, directory) == host::Error::none;
+  const host::Error opened = from_stdin ? host::Error::not_found : host::open_tree_root(name, directory);
+  side.walked = opened == host::Error::none;
+  if (side.walked) return side;
+  // A directory there that could not be opened is not read as a report file.
+  if (opened == host::Error::too_many_open_files || opened == host::Error::no_memory) {
+    side.problem = side.label + ": " + std::string(failure_words(opened));
+    return side;
+  }
+  std::FILE* const stream = from_stdin ? stdin : std::fopen(name.c_str(), "rb");
+  if (stream == nullptr) {
+    side.problem = side.label + ": " + std::strerror(errno);
+    return side;
+  }
+  side.stream.reset(stream);
+  side.head = sniff_side(stream, !from_stdin && zip_named(name));
+  return side;
+}
+
+// Reads one side, a report, an SFV file, a zip archive or a directory: an empty text, or the
+// message that names the file (and the line) when it cannot.
+std::string read_side(const std::string& name, GivenSide& side, const Arguments& args, Report& report,
+                      Progress& progress, const ReadHooks& hooks, const std::function<void()>& reads_wait = {}) {
+  if (!side.problem.empty()) return side.problem;
+  if (side.walked) return read_directory_side(name, args.tree, report, progress, reads_wait, hooks, args.excludes);
+  report.name = side.label;
+  const std::optional<ReadFailure> failure = read_side_stream(side.stream.get(), side.head, report, hooks);
+  side.stream.reset();
+  return failure ? failure_message(side.label, *failure) : std::string();
+}
+
+// Colour where asked, or on a terminal that shows it unless NO_COLOR is set.
+bool colour_wanted(Colour colour) {
+  if (colour != Colour::automatic) return colour == Colour::always;
+  const char* no_colour = std::getenv("NO_COLOR");
+  return (no_colour == nullptr || *no_colour == '\0') && host::terminal_takes_colours();
 }
 
 bool roots_of(Report& report, const std::optional<std::string>& given) {
@@ -282,17 +364,21 @@ int run_comparison(const Arguments& args) {
   build_crc_tables();
   Progress progress;
   progress.on = !args.quiet && args.format != Format::silent && host::is_terminal(host::StandardStream::error);
+  GivenSide given_a = open_side(args.reports[0]), given_b = open_side(args.reports[1]);
   // Each side is held in memory as long as it is small beside the bound; past that its entries go
-  // to a spill as they are read, and both sides are compared by the bounded path.
+  // to a spill as they are read, and both sides are compared by the bounded path. An SFV file or a
+  // zip archive is read whole, and the other side beside it stays in memory too.
   const MemoryBound bound{static_cast<std::size_t>(std::min<std::uint64_t>(*args.memory, SIZE_MAX))};
   const std::string directory = host::temporary_directory();
   SpilledSide side_a, side_b;
   side_a.root = args.root_a;
   side_b.root = args.root_b;
+  side_a.excludes = side_b.excludes = &args.excludes;
   // A walked tree's names are shown as a report shows them where the other side is a report.
-  const bool walked_a = walked(args.reports[0]), walked_b = walked(args.reports[1]);
+  const bool walked_a = given_a.walked, walked_b = given_b.walked;
   side_a.show_names = walked_a && !walked_b;
   side_b.show_names = walked_b && !walked_a;
+  const bool whole = given_a.head.form != SideForm::report || given_b.head.form != SideForm::report;
   auto hooks = [&](SpilledSide& side) {
     ReadHooks hooks;
     hooks.line_limit = std::min(LINE_LIMIT, bound.bytes);
@@ -308,11 +394,11 @@ int run_comparison(const Arguments& args) {
   // than take descriptors for temporary files that a walk would need.
   constexpr std::size_t FEW_DESCRIPTORS = 64;
   const bool few_descriptors = host::spare_descriptors() < FEW_DESCRIPTORS;
-  const ReadHooks hooks_a = few_descriptors && walked_a ? ReadHooks{} : hooks(side_a);
-  const ReadHooks hooks_b = few_descriptors && walked_b ? ReadHooks{} : hooks(side_b);
+  const ReadHooks hooks_a = whole || (few_descriptors && walked_a) ? ReadHooks{} : hooks(side_a);
+  const ReadHooks hooks_b = whole || (few_descriptors && walked_b) ? ReadHooks{} : hooks(side_b);
   std::string problem_a, problem_b;
-  const auto read_a = [&] { problem_a = read_side(args.reports[0], args.tree, a, progress, hooks_a); };
-  const auto read_b = [&] { problem_b = read_side(args.reports[1], args.tree, b, progress, hooks_b); };
+  const auto read_a = [&] { problem_a = read_side(args.reports[0], given_a, args, a, progress, hooks_a); };
+  const auto read_b = [&] { problem_b = read_side(args.reports[1], given_b, args, b, progress, hooks_b); };
   // Where descriptors are few, one walks after the other.
   if (few_descriptors) {
     read_a();
@@ -320,7 +406,9 @@ int run_comparison(const Arguments& args) {
   } else if (host::processors() == 1) {
     Beside beside{read_b};
     first_and_beside(
-        [&] { problem_a = read_side(args.reports[0], args.tree, a, progress, hooks_a, [&] { start_beside(beside); }); },
+        [&] {
+          problem_a = read_side(args.reports[0], given_a, args, a, progress, hooks_a, [&] { start_beside(beside); });
+        },
         beside);
   } else {
     two_at_once(read_a, read_b);
@@ -347,39 +435,56 @@ int run_comparison(const Arguments& args) {
   };
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  CompareOptions options = args.options;
+  const bool colour = args.format == Format::text && colour_wanted(args.colour);
+  // The answer first, once the counts are known, then the differences.
+  const auto answer = [&](const Comparison& counted) {
+    tell_unread();
+    if (args.format == Format::text) std::printf("%s\n", verdict_line(counted, options, colour, !unread).c_str());
+  };
   const auto print = [&](const Difference& d, const Report& x, const Report& y) {
     if (args.format == Format::silent) return;
-    const std::string line = args.format == Format::tsv ? tsv_line(d, x, y) : difference_line(d, x, y, args.options);
+    const std::string line = args.format == Format::tsv ? tsv_line(d, x, y) : difference_line(d, x, y, options, colour);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
   };
   Comparison comparison;
-  bool told = false;
   if (side_a.spilling || side_b.spilling) {
+    // The bounded path lists the files of a directory found on one side only one line each.
     side_a.report = &a;
     side_b.report = &b;
-    const BoundedResult result = compare_spilled(side_a, side_b, args.options, bound, directory,
-                                                 [&](const Difference& d, const Report& x, const Report& y) {
-                                                   if (!told) tell_unread();
-                                                   told = true;
-                                                   print(d, x, y);
-                                                 });
+    const BoundedResult result = compare_spilled(
+        side_a, side_b, options, bound, directory,
+        [&](const Counts& counts) {
+          comparison.counts = counts;
+          answer(comparison);
+        },
+        print);
     if (result.problem) {
       complain((result.problem_side == 'A' ? a : b).name + ":" + *result.problem);
       return TROUBLE;
     }
     comparison.counts = result.counts;
+    comparison.stamp_hours = result.stamp_hours;
   } else {
     if (!roots_of(a, args.root_a) || !roots_of(b, args.root_b)) return TROUBLE;
-    comparison = compare_reports(a, b, args.options);
-    tell_unread();
-    told = true;
+    // Both sides alike: a tree's walk left out what it matched, in its host's case; what the reports
+    // hold is matched in the case the two sides' paths pair in.
+    const bool fold = keys_folded(a, b);
+    exclude_entries(a, args.excludes, fold);
+    exclude_entries(b, args.excludes, fold);
+    options.directories = args.format == Format::text && !args.file_lines;
+    comparison = compare_reports(a, b, options);
+    answer(comparison);
     for (const Difference& d : comparison.differences) print(d, a, b);
   }
-  if (!told) tell_unread();
-  const int status = unread ? TROUBLE : comparison_status(comparison, args.options);
+  const int status = unread ? TROUBLE : comparison_status(comparison, options);
   if (args.format == Format::silent) return status;
-  if (args.format == Format::text) std::printf("%s\n", summary_line(comparison.counts).c_str());
+  if (args.format == Format::text) {
+    const std::string summary = summary_line(comparison.counts);
+    if (!summary.empty()) std::printf("%s\n", summary.c_str());
+    std::fputs(summary_notes(comparison, a, b, options).c_str(), stdout);
+  }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "%s: can't write standard output: %s\n", PROGRAM.data(), std::strerror(errno));
     return TROUBLE;
@@ -411,6 +516,7 @@ int main(int argc, char** argv) {
       return usage_error(PROGRAM_TEXT, *problem);
     if (done) return std::fflush(stdout) == 0 ? 0 : TROUBLE;
     if (!args.memory) args.memory = default_memory();
+    args.file_lines = std::getenv("FENSUM_COMPARE_FILE_LINES") != nullptr;
     return run_comparison(args);
   } catch (const std::bad_alloc&) {
     complain("out of memory");

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "compare/aliases.h"
+#include "compare/grouping.h"
 #include "compare/key_table.h"
 #include "compare/seeded_hash.h"
 #include "compare/two_at_once.h"
@@ -43,6 +44,17 @@ std::optional<std::int64_t> stamp_seconds(const Stamp& s) {
   if (s.month < 1 || s.month > 12 || s.day < 1 || s.day > 31 || s.hour > 23 || s.minute > 59 || s.second > 59)
     return std::nullopt;
   return days_from_civil(1900 + s.year, s.month, s.day) * 86400 + s.hour * 3600 + s.minute * 60 + s.second;
+}
+
+// The whole hours by which every stamp-only difference's stamps lie apart beyond the offset in
+// force, where they all lie apart by the same (never 0).
+std::optional<int> stamp_hours(const std::vector<std::pair<std::string_view, Difference>>& found, const Report& a,
+                               const Report& b, const CompareOptions& options) {
+  StampHours seen;
+  for (const auto& [key, d] : found)
+    if (d.verdict == Verdict::stamp)
+      take_stamp_hours(seen, a.entries[d.a].stamp, b.entries[d.b].stamp, a.rounded_stamps || b.rounded_stamps, options);
+  return stamp_hours_of(seen, options);
 }
 
 // The path of an entry below its root.
@@ -447,6 +459,7 @@ void pair_aliases(Side& alias_side, Side& long_side) {
   }
 }
 
+// An entry's contents as far as the fields both reports hold tell them.
 struct Contents {
   std::uint64_t size;
   std::uint32_t crc32;
@@ -467,26 +480,31 @@ struct Candidates {
   std::uint32_t count_a = 0, count_b = 0;
 };
 
-Contents contents_of(const Entry& e) { return Contents{e.size, e.crc32, e.crc16}; }
+Contents contents_of(const Entry& e, std::uint8_t fields) {
+  return Contents{fields & field_size ? e.size : 0, e.crc32,
+                  static_cast<std::uint16_t>(fields & field_crc16 ? e.crc16 : 0)};
+}
 
-// A file left unpaired on both sides with the same size and CRCs as exactly one file left on the
-// other side is renamed. Empty files all look alike, so they are never taken for renames.
-std::vector<std::pair<std::uint32_t, std::uint32_t>> find_renames(const Side& a, const Side& b) {
+// A file left unpaired on both sides with the same size and CRCs (those that both reports hold)
+// as exactly one file left on the other side is renamed. Empty files all look alike, so they are
+// never taken for renames: where sizes are not known, no file with the empty file's CRC-32 is.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> find_renames(const Side& a, const Side& b, std::uint8_t fields) {
   std::unordered_map<Contents, Candidates, ContentsHash> by_contents;
-  auto unpaired = [](const Side& side, std::uint32_t i) {
+  auto unpaired = [fields](const Side& side, std::uint32_t i) {
+    const Entry& entry = side.report->entries[i];
     return side.live[i] && side.partner[i] == NONE && readable(side, i) && !ambiguous(side, i) &&
-           side.report->entries[i].size > 0;
+           (fields & field_size ? entry.size > 0 : entry.crc32 != 0);
   };
   for (std::uint32_t i = 0; i < a.keys.size(); ++i)
     if (unpaired(a, i)) {
-      Candidates& c = by_contents[contents_of(a.report->entries[i])];
+      Candidates& c = by_contents[contents_of(a.report->entries[i], fields)];
       c.a = i;
       ++c.count_a;
     }
   if (by_contents.empty()) return {};
   for (std::uint32_t i = 0; i < b.keys.size(); ++i)
     if (unpaired(b, i)) {
-      const auto it = by_contents.find(contents_of(b.report->entries[i]));
+      const auto it = by_contents.find(contents_of(b.report->entries[i], fields));
       if (it == by_contents.end()) continue;
       it->second.b = i;
       ++it->second.count_b;
@@ -504,8 +522,13 @@ bool same_left_out(const Report& a, const Entry& x, const Report& b, const Entry
   return line_a.substr(0, line_a.find("... ")) == line_b.substr(0, line_b.find("... "));
 }
 
-bool same_contents(const Entry& a, const Entry& b) {
-  return a.size == b.size && a.crc16 == b.crc16 && a.crc32 == b.crc32;
+bool same_contents(const Entry& a, const Entry& b, std::uint8_t fields) {
+  return contents_of(a, fields) == contents_of(b, fields);
+}
+
+// A member of an archive whose path would leave its root pairs with nothing.
+bool pairable(const Side& side, std::uint32_t i) {
+  return side.live[i] && side.report->entries[i].outcome != Outcome::outside;
 }
 
 }  // namespace
@@ -555,6 +578,7 @@ std::optional<std::string> find_roots(Report& report, std::optional<std::string_
     const std::string root = as_directory(normalised_path(*given, drive_syntax));
     for (Entry& entry : report.entries) {
       const std::string_view path = entry_path(report, entry);
+      if (entry.outcome == Outcome::outside) continue;
       if (!below(path, root, true) && !equal_prefix(as_directory(std::string(path)), root, true))
         return std::to_string(entry.line) + ": " + std::string(path) + " is not below " + std::string(*given);
       entry.root = root_within(report, entry, root.size());
@@ -637,8 +661,8 @@ std::optional<Stamp> shifted_stamp(const Stamp& a, int hours) {
                static_cast<std::uint8_t>(second_of_day % 60)};
 }
 
-bool same_stamp(const Stamp& a, const Stamp& b, const CompareOptions& options) {
-  if (options.stamp_offset_hours == 0 && !options.summer_time) return a == b;
+bool same_stamp(const Stamp& a, const Stamp& b, const CompareOptions& options, bool coarse) {
+  if (options.stamp_offset_hours == 0 && !options.summer_time && !coarse) return a == b;
   // The checkers show a time before 1980 or after 2107 as the first or the last stamp DOS can hold:
   // such a stamp names no time that another clock could show, so it is not compared.
   constexpr Stamp EARLIEST{80, 1, 1, 0, 0, 0}, LATEST{207, 12, 31, 23, 59, 58};
@@ -647,7 +671,25 @@ bool same_stamp(const Stamp& a, const Stamp& b, const CompareOptions& options) {
   // A cleared stamp names no time: it is the same as itself, under any offset, and nothing else.
   if (!x || !y) return a == b;
   const std::int64_t apart = *y - *x - std::int64_t{options.stamp_offset_hours} * 3600;
-  return apart == 0 || (options.summer_time && (apart == 3600 || apart == -3600));
+  // A DOS stamp that its archiver rounded to the next 2 seconds, where a file's is rounded down.
+  const std::int64_t slack = coarse ? 2 : 0;
+  const auto near = [&](std::int64_t target) { return apart >= target - slack && apart <= target + slack; };
+  return near(0) || (options.summer_time && (near(3600) || near(-3600)));
+}
+
+void exclude_entries(Report& report, const Excludes& excludes, bool fold) {
+  if (excludes.patterns.empty()) return;
+  fold = fold || report.case_insensitive;
+  std::size_t kept = 0;
+  for (const Entry& entry : report.entries) {
+    // A directory that fensum-tree did not enter is one, for a pattern of directories.
+    if (excluded_path(excludes, below_root(report, entry), entry.outcome == Outcome::left_out, fold)) {
+      ++report.excluded;
+      continue;
+    }
+    report.entries[kept++] = entry;
+  }
+  report.entries.resize(kept);
 }
 
 Comparison compare_reports(const Report& a, const Report& b, const CompareOptions& options) {
@@ -665,13 +707,13 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
     reserve_keys(by_spelling, b.entries.size());
     auto spelling_b = [&](std::uint32_t j) { return below_root(b, b.entries[j]); };
     for (std::uint32_t j = 0; j < b.entries.size(); ++j) {
-      if (!side_b.live[j]) continue;
+      if (!pairable(side_b, j)) continue;
       const std::string_view spelling = spelling_b(j);
       const std::uint32_t hash = key_hash(spelling);
       key_slot(by_spelling, spelling, hash, spelling_b) = slot_value(hash, j);
     }
     for (std::uint32_t i = 0; i < a.entries.size(); ++i) {
-      if (!side_a.live[i]) continue;
+      if (!pairable(side_a, i)) continue;
       const std::string_view spelling = below_root(a, a.entries[i]);
       const std::uint64_t slot = key_slot(by_spelling, spelling, key_hash(spelling), spelling_b);
       if (slot == 0 || side_b.partner[slot_entry(slot)] != NONE) continue;
@@ -685,14 +727,14 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
     reserve_keys(by_key, b.entries.size());
     auto key_b = [&](std::uint32_t j) { return side_b.keys[j]; };
     for (std::uint32_t j = static_cast<std::uint32_t>(b.entries.size()); j-- > 0;) {
-      if (!side_b.live[j]) continue;
+      if (!pairable(side_b, j)) continue;
       const std::uint32_t hash = key_hash(side_b.keys[j]);
       std::uint64_t& slot = key_slot(by_key, side_b.keys[j], hash, key_b);
       if (slot != 0) next_b[j] = slot_entry(slot);
       slot = slot_value(hash, j);
     }
     for (std::uint32_t i = 0; i < a.entries.size(); ++i) {
-      if (!side_a.live[i] || side_a.partner[i] != NONE) continue;
+      if (!pairable(side_a, i) || side_a.partner[i] != NONE) continue;
       const std::uint32_t hash = key_hash(side_a.keys[i]);
       std::uint64_t& slot = key_slot(by_key, side_a.keys[i], hash, key_b);
       if (slot == 0) continue;
@@ -711,11 +753,18 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
 
   Comparison result;
   Counts& counts = result.counts;
+  counts.excluded = a.excluded + b.excluded;
   std::vector<std::pair<std::string_view, Difference>> found;
-  for (const auto& [i, j] : find_renames(side_a, side_b)) {
+  // The fields both reports hold are compared: a list of CRC-32s alone leaves sizes and stamps out.
+  const std::uint8_t fields = a.fields & b.fields;
+  result.fields = fields;
+  const auto stamps_differ = [&](const Entry& x, const Entry& y) {
+    return (fields & field_stamp) != 0 && !same_stamp(x.stamp, y.stamp, options, a.rounded_stamps || b.rounded_stamps);
+  };
+  for (const auto& [i, j] : find_renames(side_a, side_b, fields)) {
     side_a.partner[i] = j;
     side_b.partner[j] = i;
-    const bool stamp_differs = !same_stamp(a.entries[i].stamp, b.entries[j].stamp, options);
+    const bool stamp_differs = stamps_differ(a.entries[i], b.entries[j]);
     found.push_back({side_a.keys[i], Difference{Verdict::renamed, i, j, stamp_differs && !options.ignore_stamps}});
     ++counts.renamed;
   }
@@ -750,10 +799,10 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
     if (x.outcome != Outcome::read || y.outcome != Outcome::read) {
       found.push_back({side_a.keys[i], Difference{Verdict::unreadable, i, j}});
       ++counts.unreadable;
-    } else if (!same_contents(x, y)) {
+    } else if (!same_contents(x, y, fields)) {
       found.push_back({side_a.keys[i], Difference{Verdict::contents, i, j}});
       ++counts.contents;
-    } else if (!options.ignore_stamps && !same_stamp(x.stamp, y.stamp, options)) {
+    } else if (!options.ignore_stamps && stamps_differ(x, y)) {
       found.push_back({side_a.keys[i], Difference{Verdict::stamp, i, j, true}});
       ++counts.stamp;
     } else {
@@ -787,9 +836,37 @@ Comparison compare_reports(const Report& a, const Report& b, const CompareOption
   std::sort(found.begin(), found.end(), [&](const auto& x, const auto& y) {
     return difference_before(x.first, spelling(x.second), x.second, y.first, spelling(y.second), y.second);
   });
-  result.differences.reserve(found.size());
-  for (const auto& [key, d] : found) result.differences.push_back(d);
+  if (options.directories) {
+    result.differences =
+        grouped_differences(found, KeyedSide{&a, side_a.keys, &side_a.live}, KeyedSide{&b, side_b.keys, &side_b.live});
+  } else {
+    result.differences.reserve(found.size());
+    for (const auto& [key, d] : found) result.differences.push_back(d);
+  }
+  result.stamp_hours = stamp_hours(found, a, b, options);
   return result;
+}
+
+void take_stamp_hours(StampHours& seen, const Stamp& x, const Stamp& y, bool rounded, const CompareOptions& options) {
+  if (seen.mixed) return;
+  const auto from = stamp_seconds(x), to = stamp_seconds(y);
+  const std::int64_t apart = from && to ? *to - *from - std::int64_t{options.stamp_offset_hours} * 3600 : 0;
+  // A DOS stamp of an archive may lie 2 seconds off.
+  const std::int64_t slack = rounded ? 2 : 0;
+  const std::int64_t whole = (apart + (apart < 0 ? -1800 : 1800)) / 3600;
+  if (!from || !to || whole == 0 || apart - whole * 3600 > slack || whole * 3600 - apart > slack ||
+      (seen.hours && *seen.hours != whole)) {
+    seen.mixed = true;
+    return;
+  }
+  seen.hours = whole;
+}
+
+std::optional<int> stamp_hours_of(const StampHours& seen, const CompareOptions& options) {
+  if (seen.mixed || !seen.hours || options.stamp_offset_hours + *seen.hours > 26 ||
+      options.stamp_offset_hours + *seen.hours < -26)
+    return std::nullopt;
+  return static_cast<int>(*seen.hours);
 }
 
 bool keys_folded(const Report& a, const Report& b) {
@@ -826,6 +903,10 @@ void count_verdict(Counts& counts, std::optional<Verdict> verdict) {
     case Verdict::unreadable: ++counts.unreadable; break;
     case Verdict::ambiguous: ++counts.ambiguous; break;
     case Verdict::left_out: ++counts.left_out; break;
+    // Whole directories are made of differences already counted, file by file.
+    case Verdict::directory_only_a:
+    case Verdict::directory_only_b:
+    case Verdict::directory_renamed: break;
   }
 }
 
@@ -839,7 +920,7 @@ bool difference_before(std::string_view key_x, std::string_view spelling_x, cons
 
 int comparison_status(const Comparison& comparison, const CompareOptions& options) {
   const Counts& c = comparison.counts;
-  const bool differ = c.contents || c.only_a || c.only_b || c.renamed || c.unreadable || c.ambiguous || c.left_out ||
-                      (options.stamps_count && c.stamp);
+  const bool differ = c.contents || (c.only_a && !options.ignore_only_a) || (c.only_b && !options.ignore_only_b) ||
+                      c.renamed || c.unreadable || c.ambiguous || c.left_out || (options.stamps_count && c.stamp);
   return differ ? 1 : 0;
 }

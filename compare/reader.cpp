@@ -873,6 +873,7 @@ std::optional<ReadFailure> read_report_stream(std::FILE* stream, Report& report,
   ReportReader reader;
   reader.report.name = std::move(report.name);
   reader.line_limit = hooks.line_limit;
+  feed_report(reader, hooks.first);
   std::array<char, 1 << 16> buffer;
   std::size_t count = 0;
   while (reader.state != ReaderState::done && (count = std::fread(buffer.data(), 1, buffer.size(), stream)) > 0) {

@@ -91,12 +91,14 @@ void feed_report(ReportReader& reader, std::string_view bytes);
 // Ends the report: true when everything fed was a complete report; reader.failure says why not.
 bool finish_report(ReportReader& reader);
 
-// The whole report in text, or read from a stream until its end.
+// The whole report in text.
 std::optional<ReadFailure> read_report_text(std::string_view text, Report& report);
 // A reading's limit on lines, and what is called after each piece of the stream is taken (to move
 // the entries read so far elsewhere).
 struct ReadHooks {
   std::size_t line_limit = LINE_LIMIT;
   std::function<void(Report&)> after_piece;
+  std::string_view first{};  // bytes already taken from the stream, read before it
 };
+// The report read from a stream until its end, after the bytes first taken from it.
 std::optional<ReadFailure> read_report_stream(std::FILE* stream, Report& report, const ReadHooks& hooks = {});

@@ -22,6 +22,17 @@ enum class Outcome : std::uint8_t {
   cant_read,   // "Can't read the file... PATH", likewise
   short_read,  // a block whose bytes processed differ from its size: the file changed while read
   left_out,    // fensum-tree's line for a directory it did not enter: a link, a loop, another file system
+  outside,     // an archive's member whose path would leave its root: shown, and paired with nothing
+};
+
+// What a report's entries hold. A checker's report holds every field; an SFV file a CRC-32 alone;
+// a zip archive no 16-bit CRC. Two reports are compared by the fields that both hold.
+enum Field : std::uint8_t {
+  field_size = 1,
+  field_crc16 = 2,
+  field_crc32 = 4,
+  field_stamp = 8,
+  all_fields = field_size | field_crc16 | field_crc32 | field_stamp,
 };
 
 struct Entry {
@@ -74,6 +85,12 @@ struct Report {
   bool without_end = false;  // a fensum-tree run from before runs ended with a line of their own
   // A directory walked here: its files' paths are the names as they are, not as a report shows them.
   bool real_names = false;
+  std::uint8_t fields = all_fields;  // the Fields its entries hold
+  const char* kind = "a report";     // what it is, for the summary: "a report", "an SFV file", ...
+  std::uint64_t excluded = 0;        // files and directories that excludes left out of it
+  // Some stamps are an archive's DOS stamps, which its archiver may have rounded up to the next 2
+  // seconds where the programs round a file's down.
+  bool rounded_stamps = false;
 };
 
 inline std::string_view entry_path(const Report& report, const Entry& entry) {

@@ -42,6 +42,21 @@ constexpr Option one_file_system_option(int id) {
   return {id, 0, "one-file-system", "", "stay on the file system of each directory walked"};
 }
 
+// The options that leave paths out, in every program that walks trees (see text/exclude.h).
+constexpr Option exclude_option(int id) {
+  return {id, 0, "exclude", "PATTERN",
+          "leave out the files and directories PATTERN matches: a name at any depth, with '/' a path below "
+          "the root, ending in '/' only directories; wildcards * ? [...]; may be given again"};
+}
+constexpr Option exclude_from_option(int id) {
+  return {id, 0, "exclude-from", "FILE", "the patterns of FILE, one a line ('#' begins a comment line)"};
+}
+constexpr Option exclude_junk_option(int id) {
+  return {id, 0, "exclude-junk", "",
+          "leave out the files the systems leave in trees (Thumbs.db, desktop.ini, .DS_Store, ._*, "
+          "System Volume Information/, $RECYCLE.BIN/, ...: see the manual)"};
+}
+
 struct GivenOption {
   int id;
   std::string_view value;  // empty when it takes none, or an optional value was left out

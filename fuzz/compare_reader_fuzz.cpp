@@ -1,5 +1,6 @@
 // The report reader of fensum-compare on any bytes: the same verdict whether the bytes come whole
-// or in two pieces, and a report that reads compares with itself without a difference.
+// or in two pieces, a report that reads compares with itself without a difference, and against an
+// empty report its whole directories each take one line that counts their files.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -36,5 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!difference_line(d, whole, whole, CompareOptions{}).empty());
     FUZZ_CHECK(tsv_line(d, whole, whole).find('\n') == std::string::npos);
   }
+  // Against an empty report every file is only on one side; whole directories then take one line
+  // each, and the counts stay those of the files.
+  Report empty;
+  const Comparison gone = compare_reports(whole, empty, CompareOptions{.directories = true});
+  FUZZ_CHECK(gone.differences.size() <= gone.counts.only_a + gone.counts.ambiguous);
+  std::uint64_t files = 0;
+  for (const Difference& d : gone.differences) {
+    FUZZ_CHECK(!difference_line(d, whole, empty, CompareOptions{}).empty());
+    files += d.verdict == Verdict::directory_only_a ? d.files : 1;
+  }
+  FUZZ_CHECK(files == gone.counts.only_a + gone.counts.ambiguous);
   return 0;
 }

@@ -6,13 +6,14 @@
 #
 #   fuzz/run.sh [seconds] [target...]
 #   targets: qualify_directory wildcard short_names report_block crc_kernels compare_reader compare_bounded
+#            sfv_reader zip_reader exclude
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${1:-30}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(qualify_directory wildcard short_names report_block crc_kernels compare_reader compare_bounded)
+[ ${#targets[@]} -gt 0 ] || targets=(qualify_directory wildcard short_names report_block crc_kernels compare_reader compare_bounded sfv_reader zip_reader exclude)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz

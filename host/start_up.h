@@ -21,4 +21,8 @@ void prepare_output();
 enum class StandardStream { output, error };
 bool is_terminal(StandardStream stream);
 
+// Whether standard output is a terminal that shows the terminal's colour sequences (SGR): on
+// Windows a console, asked to take them for as long as the program runs (Windows 10 on).
+bool terminal_takes_colours();
+
 }  // namespace host

@@ -273,6 +273,19 @@ void ran_short(Walker& w, std::string_view path, host::Error error) {
     w.walk.ran_short(shown(path) + ": " + std::string(failure_words(error)));
 }
 
+// Whether the entry name of the directory being walked is left out; counted when it is.
+bool left_out(Walker& w, std::string_view name, bool directory) {
+  const Excludes* excludes = w.walk.excludes;
+  if (excludes == nullptr || excludes->patterns.empty()) return false;
+  std::string parent = w.path.substr(w.frames.front().length);
+  if constexpr (HOST_SYNTAX.separator != '/')
+    for (char& c : parent)
+      if (c == HOST_SYNTAX.separator) c = '/';
+  if (!excluded_entry(*excludes, parent, name, directory, HOST_SYNTAX.drives)) return false;
+  ++w.walk.excluded;
+  return true;
+}
+
 // Lists a directory, hands out the passes of its files, and makes it the frame whose
 // subdirectories are walked next. Its path is the walker's.
 void enter(Walker& w, host::Directory directory, const host::Identity& identity, std::string name) {
@@ -300,7 +313,7 @@ void enter(Walker& w, host::Directory directory, const host::Identity& identity,
   TreeWalk& walk = w.walk;
   const ListedDirectory* const files = listed.get();
   for (std::size_t i = 0; i < tree.listing.entries.size() && !walk.stopped; ++i) {
-    if (tree.kinds[i] != host::EntryKind::regular) continue;
+    if (tree.kinds[i] != host::EntryKind::regular || left_out(w, tree.listing.entries[i].name, false)) continue;
     w.frames.back().files = true;
     // The listing is held for the pass, which is handed out as no more than a pointer and a
     // number, kept in the pass itself, not in memory of its own.
@@ -325,6 +338,7 @@ void walk_subdirectory(Walker& w, std::size_t depth, std::size_t i) {
   const TreeOptions& options = w.walk.options;
   const std::string& name = w.frames[depth].listing->listing.entries[i].name;
   w.path.resize(w.frames[depth].length);
+  if (left_out(w, name, true)) return;
   const std::string path = w.path + name;
   if (w.frames[depth].listing->kinds[i] == host::EntryKind::link_to_directory && !options.follow)
     return hand_out_record(w, RecordKind::link_not_followed, path, 0);

@@ -15,6 +15,7 @@
 #include "engine/pass.h"
 #include "engine/read_ahead.h"
 #include "host/error.h"
+#include "text/exclude.h"
 
 struct TreeOptions {
   bool follow = false;           // links to directories are walked, loops left out
@@ -73,6 +74,10 @@ struct TreeWalk {
   std::span<std::uint8_t, READ_CHUNK> buffer;  // the read buffer of the thread that walks
   ReadAhead* ahead = nullptr;                  // the workers, or none: one file at a time
   WalkVisitor visitor{};
+  // Paths left out, with the directories matched not entered; on hosts with drives without regard
+  // to case, as their file systems name files.
+  const Excludes* excludes = nullptr;
+  std::uint64_t excluded = 0;  // files and directories left out
   // Told why a DIR could not be read ("DIR: why"), as it is printed in the report.
   std::function<void(std::string_view message)> dir_failed = {};
   // Told of a directory below a DIR that could not be read for want of descriptors or memory

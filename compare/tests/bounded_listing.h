@@ -32,7 +32,8 @@ inline BoundedListing bounded_listing(const std::string& text_a, const std::stri
   start_spilling(side_a, memory, directory);
   start_spilling(side_b, memory, directory);
   const BoundedResult bounded = compare_spilled(
-      side_a, side_b, options, memory, directory, [&](const Difference& d, const Report& x, const Report& y) {
+      side_a, side_b, options, memory, directory, [](const Counts&) {},
+      [&](const Difference& d, const Report& x, const Report& y) {
         result.out += (tsv ? tsv_line(d, x, y) : difference_line(d, x, y, options)) + "\n";
       });
   if (bounded.problem) return {std::string("root ") + bounded.problem_side + ": " + *bounded.problem, 2};

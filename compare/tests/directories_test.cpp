@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "compare/tests/bounded_run.h"
 #include "compare/tests/random_trees.h"
 #include "tests/support/record_lock.h"
 #include "tests/support/run_program.h"
@@ -44,14 +45,7 @@ class Directories : public ::testing::Test {
     const ProgramRun run = run_program(FENSUM_COMPARE_BINARY, words, options);
     // Under a bound of a few entries, through temporary files, the answer is the same.
     if (options.stdout_path.empty()) {
-      words.insert(words.begin() + 1, "--memory=2K");
-      const ProgramRun bounded = run_program(FENSUM_COMPARE_BINARY, words, options);
-      // Trouble is trouble either way; what is listed with it may differ.
-      EXPECT_EQ(bounded.status, run.status) << "under --memory=2K";
-      if (run.status != 2) {
-        EXPECT_EQ(bounded.out, run.out) << "under --memory=2K";
-        EXPECT_EQ(bounded.err, run.err) << "under --memory=2K";
-      }
+      expect_bounded_alike(words, options, run);
     }
     return run;
   }
@@ -69,9 +63,10 @@ TEST_F(Directories, ASavedReportAgainstTheTreeTodayAndTwoTrees) {
   file("now/2025/img9.jpg", "nine");
   const std::string saved = report(FENSUM_TREE_BINARY, "", {"fensum-tree", "then"}, "saved.txt");
   const std::string expected =
+      "copy differs: 2 of 3 files\n"
       "2024/img2.jpg: contents differ: 16-bit CRC C627 -> 143E, 32-bit CRC 11CA8A66 -> 876DC8EC\n"
-      "2025/img9.jpg: only in B\n"
-      "1 same, 1 contents differ, 0 stamp only, 0 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n";
+      "2025/: only in B (1 file)\n"
+      "1 same, 1 contents differ, 1 only in B\n";
   for (const std::vector<std::string>& words :
        {std::vector<std::string>{saved, tree / "now"}, std::vector<std::string>{"then", "now"}}) {
     const ProgramRun run = compare(words);
@@ -87,9 +82,7 @@ TEST_F(Directories, ASavedReportAgainstTheTreeTodayAndTwoTrees) {
     EXPECT_EQ(compare({"now", tree / "now/"}).out.find("unreadable in"), std::string::npos);
   }
   const ProgramRun same = compare({"now", "now"});
-  EXPECT_EQ(
-      same.out,
-      "3 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n");
+  EXPECT_EQ(same.out, "copy intact: 3 files\n3 same\n");
   EXPECT_EQ(same.status, 0);
 }
 
@@ -102,8 +95,7 @@ TEST_F(Directories, OnOneProcessor) {
   }
   file("b/f7", "changed");
   const std::string saved = report(FENSUM_TREE_BINARY, "", {"fensum-tree", "a"}, "a.txt");
-  const std::string summary =
-      "99 same, 1 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n";
+  const std::string summary = "99 same, 1 contents differ\n";
   for (const char* jobs : {"", "FENSUM_JOBS=2"}) {
     for (const std::vector<std::string>& pair :
          {std::vector<std::string>{"a", "b"}, std::vector<std::string>{saved, "b"},
@@ -116,10 +108,12 @@ TEST_F(Directories, OnOneProcessor) {
       for (const std::string& word : program_words(FENSUM_COMPARE_BINARY)) words.push_back(word);
       words.insert(words.end(), {pair[0], pair[1]});
       const ProgramRun run = run_program("/usr/bin/taskset", words, options);
-      EXPECT_EQ(run.out, (pair[0] == "b" ? "f7: contents differ: size 7 -> 1, 16-bit CRC AA61 -> D641, 32-bit CRC "
-                                           "A3F33DFA -> 6ABF4A82\n"
-                                         : "f7: contents differ: size 1 -> 7, 16-bit CRC D641 -> AA61, 32-bit CRC "
-                                           "6ABF4A82 -> A3F33DFA\n") +
+      EXPECT_EQ(run.out, "copy differs: 1 of 100 files\n" +
+                             std::string(pair[0] == "b"
+                                             ? "f7: contents differ: size 7 -> 1, 16-bit CRC AA61 -> D641, 32-bit CRC "
+                                               "A3F33DFA -> 6ABF4A82\n"
+                                             : "f7: contents differ: size 1 -> 7, 16-bit CRC D641 -> AA61, 32-bit CRC "
+                                               "6ABF4A82 -> A3F33DFA\n") +
                              summary)
           << jobs << " " << pair[0];
       EXPECT_EQ(run.status, 1) << jobs << " " << pair[0];
@@ -139,10 +133,7 @@ TEST_F(Directories, FensumAndFensumTreeReportsOfOneTreePair) {
        {std::vector<std::string>{checker, walked}, std::vector<std::string>{walked, checker},
         std::vector<std::string>{checker, tree / "d"}}) {
     const ProgramRun run = compare(words);
-    EXPECT_EQ(
-        run.out,
-        "2 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n")
-        << words[0] << " " << words[1];
+    EXPECT_EQ(run.out, "copy intact: 2 files\n2 same\n") << words[0] << " " << words[1];
     EXPECT_EQ(run.status, 0);
   }
 }
@@ -246,11 +237,8 @@ TEST_F(Directories, RealNamesOfAWalkedTree) {
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
   EXPECT_EQ(run.status, 1);
   run = compare({"d", "e"});
-  EXPECT_TRUE(run.out.starts_with("a?b: contents differ: size 3 -> 7, ")) << run.out;
-  EXPECT_TRUE(
-      run.out.ends_with("\n3 same, 1 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 "
-                        "unreadable, 0 ambiguous\n"))
-      << run.out;
+  EXPECT_TRUE(run.out.starts_with("copy differs: 1 of 4 files\na?b: contents differ: size 3 -> 7, ")) << run.out;
+  EXPECT_TRUE(run.out.ends_with("\n3 same, 1 contents differ\n")) << run.out;
   EXPECT_EQ(run.status, 1);
   tree.make_directory("f");
   file("f/x\ty", "tab");
@@ -259,9 +247,7 @@ TEST_F(Directories, RealNamesOfAWalkedTree) {
   for (const std::vector<std::string>& words :
        {std::vector<std::string>{saved, "f"}, std::vector<std::string>{"f", saved}}) {
     run = compare(words);
-    EXPECT_EQ(
-        run.out,
-        "2 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n");
+    EXPECT_EQ(run.out, "copy intact: 2 files\n2 same\n");
     EXPECT_EQ(run.status, 0);
   }
 }
@@ -274,8 +260,7 @@ TEST_F(Directories, LinksFollowedAsTheReportFollowedThem) {
   ASSERT_EQ(::symlink("../elsewhere", (tree / "o/link").c_str()), 0);
   const std::string followed = report(FENSUM_TREE_BINARY, "", {"fensum-tree", "--follow", "o"}, "followed.txt");
   const std::string plain = report(FENSUM_TREE_BINARY, "", {"fensum-tree", "--one-file-system", "o"}, "plain.txt");
-  const std::string same =
-      "2 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n";
+  const std::string same = "copy intact: 2 files\n2 same\n";
   ProgramRun run = compare({"--follow", followed, "o"});
   EXPECT_EQ(run.out, same);
   EXPECT_EQ(run.status, 0) << run.err;
@@ -306,11 +291,10 @@ TEST_F(Directories, UnreadableDirectoriesAndFiles) {
   const ProgramRun run = compare({"a", "b"}, options);
   ::chmod((tree / "b/closed").c_str(), 0755);
   // The directory B could not read stands for itself; what A has in it pairs with nothing.
-  EXPECT_EQ(
-      run.out,
-      "closed: only in B, unreadable: Can't read the directory... " + tree / "b/closed/" +
-          "\nclosed/g: only in A\n"
-          "1 same, 0 contents differ, 0 stamp only, 1 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n");
+  EXPECT_EQ(run.out, "copy differs: 2 of 3 files\nclosed: only in B, unreadable: Can't read the directory... " +
+                         tree / "b/closed/" +
+                         "\nclosed/g: only in A\n"
+                         "1 same, 1 only in A, 1 only in B\n");
   EXPECT_EQ(run.status, 1);
 }
 
@@ -368,8 +352,7 @@ TEST_F(Directories, PartsOfATreeConcatenatedAgainstTheWhole) {
   };
   const std::string srv_parts = parts("srv", "tree", "srv-parts.txt");
   const std::string copy_parts = parts("", "copy", "copy-parts.txt");
-  const std::string same =
-      "4 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n";
+  const std::string same = "copy intact: 4 files\n4 same\n";
   // fensum-tree names files by their absolute paths: the roots are given so.
   const std::string root_srv = "--root-a=" + (tree / "srv/tree"), root_copy = "--root-b=" + (tree / "copy");
   ProgramRun run = compare({root_srv, "--root-b=" + (tree / "srv/tree"), srv_parts, whole});
@@ -382,16 +365,61 @@ TEST_F(Directories, PartsOfATreeConcatenatedAgainstTheWhole) {
   // One file of one part of the copy corrupted, its size kept.
   file("copy/p2/c", "charlid");
   run = compare({root_srv, root_copy, whole, parts("", "copy", "copy-parts.txt")});
-  EXPECT_EQ(
-      run.out,
-      "p2/c: contents differ: 16-bit CRC 38D3 -> F812, 32-bit CRC 6EDB45A6 -> 19DC7530\n"
-      "3 same, 1 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n");
+  EXPECT_EQ(run.out,
+            "copy differs: 1 of 4 files\n"
+            "p2/c: contents differ: 16-bit CRC 38D3 -> F812, 32-bit CRC 6EDB45A6 -> 19DC7530\n"
+            "3 same, 1 contents differ\n");
   EXPECT_EQ(run.status, 1) << run.err;
 }
 
 }  // namespace
 
 namespace {
+
+TEST_F(Directories, TheAnswerAtAGlance) {
+  // A copy made in a zone five hours behind, that lost sound/, has photos/ spelt Photos/, and one
+  // file changed.
+  for (const char* directory : {"a", "a/sound", "a/sound/deep", "a/photos", "b", "b/Photos"})
+    tree.make_directory(directory);
+  for (int i = 0; i < 21; ++i) file("a/sound/s" + std::to_string(i) + ".wav", "sound " + std::to_string(i));
+  file("a/sound/deep/d.wav", "deep");
+  for (const char* side : {"a/photos/", "b/Photos/"})
+    for (const char* name : {"1.jpg", "2.jpg", "3.jpg"}) file(std::string(side) + name, name);
+  for (const char* side : {"a/", "b/"}) {
+    tree.write(std::string(side) + "notes.txt", "notes");
+    tree.set_mtime(std::string(side) + "notes.txt",
+                   side[0] == 'a' ? utc_time(2026, 12, 6, 12, 36, 20) : utc_time(2026, 12, 6, 7, 36, 20));
+  }
+  file("a/changed", "one");
+  file("b/changed", "two");
+  const ProgramRun run = compare({"a", "b"});
+  EXPECT_EQ(run.out,
+            "copy differs: 26 of 27 files\n"
+            "changed: contents differ: 16-bit CRC 56DC -> C627, 32-bit CRC 7A6C86F1 -> 11CA8A66\n"
+            "notes.txt: stamp only: 2026-12-06 12:36:20 -> 2026-12-06 07:36:20\n"
+            "photos/: renamed in B to Photos/ (3 files)\n"
+            "sound/: only in A (22 files)\n"
+            "1 contents differ, 1 stamp only, 22 only in A, 3 renamed\n"
+            "every stamp-only difference is -5 hours: --zone-offset=-5 would account for them\n");
+  EXPECT_EQ(run.status, 1);
+  // The offset it names clears them; scripts still get a line per file.
+  EXPECT_EQ(compare({"--zone-offset=-5", "a", "b"}).out.find("notes.txt"), std::string::npos);
+  const ProgramRun tsv = compare({"--format=tsv", "a", "b"});
+  EXPECT_EQ(std::count(tsv.out.begin(), tsv.out.end(), '\n'), 27);
+  EXPECT_NE(tsv.out.find("only_a\tsound/deep/d.wav\t"), std::string::npos);
+  // Colour where asked (or on a terminal), never where NO_COLOR is set and it is not asked.
+  const ProgramRun colour = compare({"--color=always", "b", "b"});
+  EXPECT_EQ(colour.out, "\x1b[1m\x1b[32mcopy intact: 5 files\x1b[0m\n5 same\n");
+  const ProgramRun coloured_line = compare({"--color=always", "--ignore-stamps", "a/photos", "b/Photos"});
+  EXPECT_EQ(coloured_line.out, "\x1b[1m\x1b[32mcopy intact: 3 files\x1b[0m\n3 same\n");
+  RunOptions no_colour;
+  no_colour.env.push_back("NO_COLOR=1");
+  EXPECT_EQ(compare({"--color=auto", "b", "b"}, no_colour).out, "copy intact: 5 files\n5 same\n");
+  const ProgramRun red = compare({"--color=always", "a/photos", "a/sound"});
+  EXPECT_NE(red.out.find("\x1b[1m\x1b[31mcopy differs: 25 of 25 files\x1b[0m\n"), std::string::npos) << red.out;
+  EXPECT_NE(red.out.find("1.jpg\x1b[33m: only in A\x1b[0m\n"), std::string::npos) << red.out;
+  EXPECT_EQ(compare({"--color=sometimes", "a", "b"}).status, 2);
+}
 
 // Ways a corrupted, lost or unread file once compared as "same": each must end in a difference (1)
 // or trouble (2), and an intact copy in 0.
@@ -422,8 +450,9 @@ TEST_F(NoFalseSame, AppendedRunsFromDifferentDirectories) {
   const std::string a = appended(fensum, {{"o", {"fensum", "*"}}, {"o/sub", {"fensum", "*"}}}, "a.txt");
   const std::string b = appended(fensum, {{"c", {"fensum", "*"}}, {"c/sub", {"fensum", "*"}}}, "b.txt");
   const std::string expected =
+      "copy differs: 1 of 2 files\n"
       "x: contents differ: size 4 -> 10, 16-bit CRC 9ED7 -> 230B, 32-bit CRC F817A89F -> 16CBF668\n"
-      "1 same, 1 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n";
+      "1 same, 1 contents differ\n";
   for (const std::string& other : {b, tree / "c"}) {
     const ProgramRun run = compare({a, other});
     EXPECT_EQ(run.out, expected) << other << run.err;
@@ -442,10 +471,8 @@ TEST_F(NoFalseSame, CutLostUnreadAndLeftOut) {
   const std::string a = report(FENSUM_TREE_BINARY, "", {"fensum-tree", "o/2024", "o/2025"}, "a.txt");
   const std::string b = report(FENSUM_TREE_BINARY, "", {"fensum-tree", "p/2024", "p/2025"}, "b.txt");
   const ProgramRun copy = compare({a, b});
-  EXPECT_EQ(copy.out,
-            "2024/link: left out in A: Link to a directory not followed... " + tree / "o/2024/link" +
-                "\n2 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 "
-                "ambiguous, 1 left out\n");
+  EXPECT_EQ(copy.out, "copy differs: 1 of 3 files\n2024/link: left out in A: Link to a directory not followed... " +
+                          tree / "o/2024/link" + "\n2 same, 1 left out\n");
   EXPECT_EQ(copy.status, 1);
   EXPECT_EQ(compare({a, a}).status, 0);
   // The report cut after its first block: its end line is missing.
@@ -471,6 +498,7 @@ TEST_F(NoFalseSame, CutLostUnreadAndLeftOut) {
   for (const std::vector<std::string>& words : {std::vector<std::string>{"none.txt", "e"}, {"none.txt", "none.txt"}}) {
     const ProgramRun none = compare(words);
     EXPECT_EQ(none.status, 2) << words[1];
+    EXPECT_TRUE(none.out.starts_with("copy not checked: a side was not read whole (")) << none.out;
     EXPECT_NE(none.err.find("did not find its DIR nonexistent"), std::string::npos) << none.err;
   }
   // An empty word names nothing: never the current directory.
@@ -503,10 +531,7 @@ TEST_F(NoFalseSame, DescriptorsThatRunOutAreTroubleNeverADifference) {
     options.max_open_files = limit;
     const ProgramRun run = compare({"d", "e"}, options);
     if (run.status == 0) {
-      EXPECT_EQ(run.out,
-                "100 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 "
-                "ambiguous\n")
-          << limit;
+      EXPECT_EQ(run.out, "copy intact: 100 files\n100 same\n") << limit;
     } else {
       EXPECT_EQ(run.status, 2) << limit << "\n" << run.out;
       EXPECT_NE(run.err.find("too many open files"), std::string::npos) << limit << "\n" << run.err;
@@ -529,21 +554,20 @@ TEST_F(NoFalseSame, TwinsAndANameEndingInNotFound) {
   ::close(held);
   const ProgramRun run = compare({"o", b});
   EXPECT_EQ(run.out,
+            "copy differs: 2 of 2 files\n"
             "a?: ambiguous: 2 files shown as this path in A\n"
             "x Not found: unreadable in B: Can't open the file... " +
-                tree / "c/x Not found" +
-                "\n0 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 1 unreadable, 1 "
-                "ambiguous\n");
+                tree / "c/x Not found" + "\n1 unreadable, 1 ambiguous\n");
   EXPECT_EQ(run.status, 1);
   // Two walked trees: the names as they are, a control character never a literal '?'.
   for (const char* directory : {"p", "q"}) tree.make_directory(directory);
   file("p/f\nx.txt", "same");
   file("q/f?x.txt", "same");
   const ProgramRun real = compare({"p", "q"});
-  EXPECT_EQ(
-      real.out,
-      "f?x.txt: renamed in B to f?x.txt\n"
-      "0 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 1 renamed, 0 unreadable, 0 ambiguous\n");
+  EXPECT_EQ(real.out,
+            "copy differs: 1 of 1 file\n"
+            "f?x.txt: renamed in B to f?x.txt\n"
+            "1 renamed\n");
   EXPECT_EQ(real.status, 1);
 }
 

@@ -41,15 +41,23 @@ Compared compared(const std::string& text_a, const std::string& text_b, const Co
     EXPECT_EQ(bounded_listing(text_a, text_b, options, given_a, given_b, 200).out, "root B: " + *problem);
     return {"root B: " + *problem, 2};
   }
-  const Comparison comparison = compare_reports(a, b, options);
-  Compared result;
-  for (const Difference& d : comparison.differences) result.out += difference_line(d, a, b, options) + "\n";
-  result.out += summary_line(comparison.counts) + "\n";
-  result.status = comparison_status(comparison, options);
-  // The bounded comparison gives the same answer, spilling at every few entries or not at all.
+  const auto listing = [&](const CompareOptions& asked) {
+    const Comparison comparison = compare_reports(a, b, asked);
+    Compared result;
+    for (const Difference& d : comparison.differences) result.out += difference_line(d, a, b, asked) + "\n";
+    result.out += summary_line(comparison.counts) + "\n";
+    result.status = comparison_status(comparison, asked);
+    return result;
+  };
+  const Compared result = listing(options);
+  // The bounded comparison gives the same answer, spilling at every few entries or not at all; it
+  // lists a whole directory's files one line each.
+  CompareOptions file_by_file = options;
+  file_by_file.directories = false;
+  const Compared listed = options.directories ? listing(file_by_file) : result;
   for (const std::size_t bound : {std::size_t{200}, std::size_t{1} << 24}) {
     const BoundedListing bounded = bounded_listing(text_a, text_b, options, given_a, given_b, bound);
-    EXPECT_EQ(bounded.out, result.out) << "bound " << bound;
+    EXPECT_EQ(bounded.out, listed.out) << "bound " << bound;
     EXPECT_EQ(bounded.status, result.status) << "bound " << bound;
   }
   return result;
@@ -78,8 +86,7 @@ std::string TREE_END(int items) { return "\nEnd of the report... " + std::to_str
 std::string file(std::string_view path, std::uint32_t crc = 0x11111111, std::string_view stamp = " 7-25-92  2:05:36p") {
   return block(path, 10 + crc % 7, static_cast<std::uint16_t>(crc), crc, stamp);
 }
-const std::string SAME_TAIL =
-    " same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n";
+const std::string SAME_TAIL = " same\n";
 
 TEST(Pairing, VerdictsAndStatus) {
   const std::string tree = HEAD + file("/data/a", 1) + file("/data/SUB/b", 2) + file("/data/Summer Holiday.jpeg", 3);
@@ -103,30 +110,29 @@ TEST(Pairing, VerdictsAndStatus) {
            file("/x/Summer Holiday.jpeg", 3),
        {},
        "a: contents differ: size 11 -> 16, 16-bit CRC 0001 -> 0006, 32-bit CRC 00000001 -> 00000006\n"
-       "gone: only in A\nnew: only in B\nSUB/b: renamed in B to SUB/c\ntouched: stamp only: 7-25-92 2:05:36p -> "
-       "12-22-126 6:31:50a\n"
-       "1 same, 1 contents differ, 1 stamp only, 1 only in A, 1 only in B, 1 renamed, 0 unreadable, 0 ambiguous\n",
+       "gone: only in A\nnew: only in B\nSUB/b: renamed in B to SUB/c\ntouched: stamp only: 1992-07-25 14:05:36 -> "
+       "2026-12-22 06:31:50\n1 same, 1 contents differ, 1 stamp only, 1 only in A, 1 only in B, 1 renamed\n",
        1},
       {"differences in the checkers' name order: letters as upper case, so '_' after them",
        HEAD + file("/d/keep", 1),
        HEAD + file("/d/keep", 1) + file("/d/A_B", 2) + file("/d/Ab", 3) + file("/d/AAB", 4),
        {},
        "AAB: only in B\nAb: only in B\nA_B: only in B\n"
-       "1 same, 0 contents differ, 0 stamp only, 0 only in A, 3 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       "1 same, 3 only in B\n",
        1},
       {"a stamp alone does not change the status",
        HEAD + file("/d/a", 1),
        HEAD + file("/d/a", 1, " 7-25-92  3:05:36p"),
        {},
-       "a: stamp only: 7-25-92 2:05:36p -> 7-25-92 3:05:36p\n"
-       "0 same, 0 contents differ, 1 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       "a: stamp only: 1992-07-25 14:05:36 -> 1992-07-25 15:05:36\n"
+       "1 stamp only\n",
        0},
       {"--stamps makes it a difference",
        HEAD + file("/d/a", 1),
        HEAD + file("/d/a", 1, " 7-25-92  3:05:36p"),
        {.stamps_count = true},
-       "a: stamp only: 7-25-92 2:05:36p -> 7-25-92 3:05:36p\n"
-       "0 same, 0 contents differ, 1 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       "a: stamp only: 1992-07-25 14:05:36 -> 1992-07-25 15:05:36\n"
+       "1 stamp only\n",
        1},
       {"--ignore-stamps leaves it out",
        HEAD + file("/d/a", 1),
@@ -150,36 +156,33 @@ TEST(Pairing, VerdictsAndStatus) {
        HEAD + file("/d/a", 1, " 0-00-80 12:00:00a"),
        HEAD + file("/d/a", 1, " 0-00-80  1:00:00a"),
        {.stamp_offset_hours = 1},
-       "a: stamp only: 0-00-80 12:00:00a -> 0-00-80 1:00:00a\n"
-       "0 same, 0 contents differ, 1 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       "a: stamp only: 1980-00-00 00:00:00 -> 1980-00-00 01:00:00\n"
+       "1 stamp only\n",
        0},
       {"case counts between two fensum reports on POSIX",
        HEAD + file("/d/x/a", 1) + file("/d/x/B", 2),
        HEAD + file("/e/x/A", 1) + file("/e/x/B", 2),
        {},
-       "a: renamed in B to A\n1 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 1 renamed, 0 "
-       "unreadable, 0 ambiguous\n",
+       "a: renamed in B to A\n1 same, 1 renamed\n",
        1},
       {"folded keys prefer the file spelt alike",
        HEAD + file("/d/a", 1) + file("/d/A", 2),
        HEAD_D + file("/d/A", 2),
        {},
-       "a: only in A\n1 same, 0 contents differ, 0 stamp only, 1 only in A, 0 only in B, 0 "
-       "renamed, 0 unreadable, 0 ambiguous\n",
+       "a: only in A\n1 same, 1 only in A\n",
        1},
       {"case twins against a case-blind side: paths spelt alike pair first",
        HEAD + file("/d/k/X.h", 1) + file("/d/k/x.h", 2) + file("/d/k/Y.h", 3) + file("/d/k/y.h", 4),
        HEAD + file("C:\\d\\k\\X.h", 1) + file("C:\\d\\k\\x.h", 2) + file("C:\\d\\k\\y.h", 4),
        {},
-       "Y.h: only in A\n3 same, 0 contents differ, 0 stamp only, 1 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 "
-       "ambiguous\n",
+       "Y.h: only in A\n3 same, 1 only in A\n",
        1},
       {"no rename where the contents are not unique, nor for empty files",
        HEAD + file("/d/k/a", 1) + file("/d/k/b", 1) + block("/d/k/e", 0, 0, 0),
        HEAD + file("/d/k/c", 1) + file("/d/k/d", 1) + block("/d/k/f", 0, 0, 0),
        {},
        "a: only in A\nb: only in A\nc: only in B\nd: only in B\ne: only in A\nf: only in B\n"
-       "0 same, 0 contents differ, 0 stamp only, 3 only in A, 3 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       "3 only in A, 3 only in B\n",
        1},
       {"two aliases of alike files in one directory both pair",
        HEAD + file("/d/long name one.txt", 1) + file("/d/long name two.txt", 1),
@@ -191,8 +194,7 @@ TEST(Pairing, VerdictsAndStatus) {
        HEAD + file("/d/x/long name.txt", 1) + file("/d/x/g", 4) + file("/d/y/f", 2),
        HEAD_D + file("/d/X/G", 4) + file("/d/Y/LONGNA~1.TXT", 1) + file("/d/Y/F", 2),
        {},
-       "x/long name.txt: renamed in B to Y/LONGNA~1.TXT\n2 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only "
-       "in B, 1 renamed, 0 unreadable, 0 ambiguous\n",
+       "x/long name.txt: renamed in B to Y/LONGNA~1.TXT\n2 same, 1 renamed\n",
        1},
       {"unreadable on either side, with the line its report gave",
        HEAD + file("/d/a", 1) + "\nCan't open the file... /d/b\n\n" + file("/d/c", 3) +
@@ -202,9 +204,8 @@ TEST(Pairing, VerdictsAndStatus) {
        {},
        "a: unreadable in B: 5 Can't open the file... /d/A\n"
        "b: unreadable in A: Can't open the file... /d/b; in B: 32 Can't open the file... /d/B\n"
-       "grew: unreadable in A: 12 Bytes Processed of a size of 9; in B: 30 Can't read the file... /d/GREW\n"
-       "NEW: only in B, unreadable: 5 Can't open the file... /d/NEW\n"
-       "1 same, 0 contents differ, 0 stamp only, 0 only in A, 1 only in B, 0 renamed, 3 unreadable, 0 ambiguous\n",
+       "grew: unreadable in A: 12 Bytes Processed of a size of 9; in B: 30 Can't read the file... /d/GREW\nNEW: only "
+       "in B, unreadable: 5 Can't open the file... /d/NEW\n1 same, 1 only in B, 3 unreadable\n",
        1},
       {"a later run supersedes what an earlier one said of a file",
        HEAD + file("/d/a", 1) + file("/d/b", 2) + HEAD + file("/d/a", 3),
@@ -222,15 +223,14 @@ TEST(Pairing, VerdictsAndStatus) {
        run_head(FENSUM_BANNER, "X") + "X Not found\n\n",
        HEAD + file("/d/a", 1),
        {},
-       "a: only in B\n0 same, 0 contents differ, 0 stamp only, 0 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 "
-       "ambiguous\n",
+       "a: only in B\n1 only in B\n",
        1},
       {"control characters in a crafted path are not printed",
        HEAD + file("/d/a\x1b[2J", 1),
        HEAD + file("/d/b", 2),
        {},
        "a?[2J: only in A\nb: only in B\n"
-       "0 same, 0 contents differ, 0 stamp only, 1 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       "1 only in A, 1 only in B\n",
        1},
   };
   expect_cases(cases);
@@ -253,16 +253,14 @@ TEST(Pairing, AliasesPairWithTheLongNamesThatCouldHaveThem) {
        {},
        "deep one.bin: contents differ: size 12 -> 14, 16-bit CRC 0002 -> 0004, 32-bit CRC 00000002 -> 00000004\n"
        "extensions/shape.h: contents differ: size 11 -> 13, 16-bit CRC 0001 -> 0003, 32-bit CRC 00000001 -> "
-       "00000003\n"
-       "1 same, 2 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       "00000003\n1 same, 2 contents differ\n",
        1},
       {"the DOS report as A",
        HEAD_D + top + file("/t/EXTENS~1/SHAPE.H", 3) + file("/t/DEEPON~1.BIN", 2),
        HEAD + top + file("/t/extensions/shape.h", 1) + file("/t/deep one.bin", 2),
        {},
        "EXTENS~1/SHAPE.H: contents differ: size 13 -> 11, 16-bit CRC 0003 -> 0001, 32-bit CRC 00000003 -> "
-       "00000001\n"
-       "2 same, 1 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       "00000001\n2 same, 1 contents differ\n",
        1},
       {"dot-files and extensions with characters that an alias leaves out or underscores",
        HEAD + top + file("/t/.bashrc", 1) + file("/t/notes.c++", 2) + file("/t/data.t+t", 3) +
@@ -279,8 +277,7 @@ TEST(Pairing, AliasesPairWithTheLongNamesThatCouldHaveThem) {
        "Summer Holiday.jpeg: contents differ: size 11 -> 12, 16-bit CRC 0001 -> 0002, 32-bit CRC 00000001 -> "
        "00000002\n"
        "Winter Holiday.jpeg: contents differ: size 12 -> 11, 16-bit CRC 0002 -> 0001, 32-bit CRC 00000002 -> "
-       "00000001\n"
-       "1 same, 2 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       "00000001\n1 same, 2 contents differ\n",
        1},
       {"aliases that Wine and Windows make from a hash",
        HEAD + top + file("/t/Summer Holiday.jpeg", 1) + file("/t/Winter Holiday.jpeg", 2),
@@ -289,15 +286,13 @@ TEST(Pairing, AliasesPairWithTheLongNamesThatCouldHaveThem) {
        "Summer Holiday.jpeg: contents differ: size 11 -> 12, 16-bit CRC 0001 -> 0002, 32-bit CRC 00000001 -> "
        "00000002\n"
        "Winter Holiday.jpeg: contents differ: size 12 -> 11, 16-bit CRC 0002 -> 0001, 32-bit CRC 00000002 -> "
-       "00000001\n"
-       "1 same, 2 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       "00000001\n1 same, 2 contents differ\n",
        1},
       {"aliases that two tools made apart (invalid characters left out, or '_'), by contents",
        HEAD_D + top + file("/t/NOTES~1.C", 1) + file("/t/DATA~1.TT", 2) + file("/t/PLUS~1.C", 3),
        HEAD_D + top + file("/t/NOTES~1.C__", 1) + file("/t/DATA~1.T_T", 2) + file("/t/PLUS~1.C__", 4),
        {},
-       "PLUS~1.C: only in A\nPLUS~1.C__: only in B\n"
-       "3 same, 0 contents differ, 0 stamp only, 1 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       "PLUS~1.C: only in A\nPLUS~1.C__: only in B\n3 same, 1 only in A, 1 only in B\n",
        1},
       {"where several long names could have an alias, its contents choose",
        HEAD + top + file("/t/long name one.txt", 1) + file("/t/long name two.txt", 2),
@@ -311,15 +306,13 @@ TEST(Pairing, AliasesPairWithTheLongNamesThatCouldHaveThem) {
        HEAD_D + top + file("/t/LONGDI~1/A.TXT", 2) + file("/t/LONGDI~2/A.TXT", 1) + file("/t/LONGDI~2/DEEPFI~1.TXT", 5),
        {},
        "Long Directory One/Deep File.txt: contents differ: size 13 -> 15, 16-bit CRC 0003 -> 0005, 32-bit CRC "
-       "00000003 -> 00000005\n"
-       "3 same, 1 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n",
+       "00000003 -> 00000005\n3 same, 1 contents differ\n",
        1},
       {"an alias that the long name could not have is a rename",
        HEAD + top + file("/t/alpha beta.txt", 1) + file("/t/longer dir/x", 2),
        HEAD_D + top + file("/t/GAMMA~1.TXT", 1) + file("/t/OTHERD~1/X", 2),
        {},
-       "alpha beta.txt: renamed in B to GAMMA~1.TXT\nlonger dir/x: renamed in B to OTHERD~1/X\n"
-       "1 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 2 renamed, 0 unreadable, 0 ambiguous\n",
+       "alpha beta.txt: renamed in B to GAMMA~1.TXT\nlonger dir/x: renamed in B to OTHERD~1/X\n1 same, 2 renamed\n",
        1},
   };
   expect_cases(cases);
@@ -336,9 +329,7 @@ TEST(Pairing, TiesInTheOrderOfTheirSpelling) {
     expected += "Q" + n + ": renamed in B to R" + n + "\nq" + n + ": renamed in B to r" + n + "\n";
   }
   const Compared result = compared(a, b);
-  EXPECT_EQ(result.out, expected +
-                            "0 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 16 renamed, 0 "
-                            "unreadable, 0 ambiguous\n");
+  EXPECT_EQ(result.out, expected + "16 renamed\n");
 }
 
 TEST(Pairing, LongNamesThatCouldHaveAnAlias) {
@@ -406,8 +397,7 @@ TEST(Pairing, NamesAreShownAsTheCheckersShowThem) {
     const Compared result = compared(a, b);
     EXPECT_EQ(result.out, "a" + c.shown + ".txt: only in A\nmoved: renamed in B to b" + c.shown + ".txt\nu" + c.shown +
                               ".txt: unreadable in A: Can't open the file... /d/u" + c.shown +
-                              ".txt\n0 same, 0 contents differ, 0 stamp only, 1 only in A, 0 only in B, 1 renamed, "
-                              "1 unreadable, 0 ambiguous\n")
+                              ".txt\n1 only in A, 1 renamed, 1 unreadable\n")
         << c.what;
     EXPECT_EQ(result.status, 1) << c.what;
   }
@@ -430,10 +420,9 @@ TEST(Pairing, Roots) {
   EXPECT_EQ(compared(HEAD + file("E:\\WORK\\A", 1), HEAD_D + file("D:\\A", 1), {}, "e:/work", "d:\\").out,
             "1" + SAME_TAIL);
   // A file where the other side has a directory of that name.
-  EXPECT_EQ(
-      compared(HEAD + file("/d/a", 1) + file("/d/b", 2), HEAD + file("/e/a/b", 3) + file("/e/b", 2)).out,
-      "a: only in A\na/b: only in B\n"
-      "1 same, 0 contents differ, 0 stamp only, 1 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n");
+  EXPECT_EQ(compared(HEAD + file("/d/a", 1) + file("/d/b", 2), HEAD + file("/e/a/b", 3) + file("/e/b", 2)).out,
+            "a: only in A\na/b: only in B\n"
+            "1 same, 1 only in A, 1 only in B\n");
 }
 
 }  // namespace
@@ -441,9 +430,14 @@ TEST(Pairing, Roots) {
 namespace {
 
 std::string summary(int same, int contents, int only_a, int only_b, int renamed, int ambiguous) {
-  return std::to_string(same) + " same, " + std::to_string(contents) + " contents differ, 0 stamp only, " +
-         std::to_string(only_a) + " only in A, " + std::to_string(only_b) + " only in B, " + std::to_string(renamed) +
-         " renamed, 0 unreadable, " + std::to_string(ambiguous) + " ambiguous\n";
+  Counts counts;
+  counts.same = same;
+  counts.contents = contents;
+  counts.only_a = only_a;
+  counts.only_b = only_b;
+  counts.renamed = renamed;
+  counts.ambiguous = ambiguous;
+  return summary_line(counts) + "\n";
 }
 
 // Two files of one run shown as one path (case twins of a directory typed twice, names that differ
@@ -622,24 +616,21 @@ TEST(Pairing, StampsOfTwoZones) {
   const std::string a = HEAD + file("/d/a", 1, " 7-25-92  2:05:36p");
   auto b = [](std::string_view stamp) { return HEAD + file("/d/a", 1, stamp); };
   const CompareOptions zone2{.stamps_count = true, .stamp_offset_hours = 2, .summer_time = true};
-  const std::string same =
-      "1 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 "
-      "unreadable, 0 ambiguous\n";
-  const std::string stamp_tail =
-      "0 same, 0 contents differ, 1 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n";
+  const std::string same = "1 same\n";
+  const std::string stamp_tail = "1 stamp only\n";
   const std::vector<Case> cases = {
       {"zone offset, the hours apart", a, b(" 7-25-92  4:05:36p"), zone2, same, 0},
       {"zone offset, an hour less", a, b(" 7-25-92  3:05:36p"), zone2, same, 0},
       {"zone offset, an hour more", a, b(" 7-25-92  5:05:36p"), zone2, same, 0},
       {"zone offset, two hours more", a, b(" 7-25-92  6:05:36p"), zone2,
-       "a: stamp only: 7-25-92 4:05:36p -> 7-25-92 6:05:36p\n" + stamp_tail, 1},
-      {"zone offset, the same clock", a, a, zone2, "a: stamp only: 7-25-92 4:05:36p -> 7-25-92 2:05:36p\n" + stamp_tail,
-       1},
+       "a: stamp only: 1992-07-25 16:05:36 -> 1992-07-25 18:05:36\n" + stamp_tail, 1},
+      {"zone offset, the same clock", a, a, zone2,
+       "a: stamp only: 1992-07-25 16:05:36 -> 1992-07-25 14:05:36\n" + stamp_tail, 1},
       {"stamp offset, the same clock",
        a,
        a,
        {.stamp_offset_hours = 1},
-       "a: stamp only: 7-25-92 3:05:36p -> 7-25-92 2:05:36p\n" + stamp_tail,
+       "a: stamp only: 1992-07-25 15:05:36 -> 1992-07-25 14:05:36\n" + stamp_tail,
        0},
       {"a cleared stamp is itself under any offset", HEAD + file("/d/a", 1, " 0-00-80 12:00:00a"),
        HEAD + file("/d/a", 1, " 0-00-80 12:00:00a"), zone2, same, 0},
@@ -655,17 +646,70 @@ TEST(Pairing, StampsOfTwoZones) {
        HEAD + file("/d/a", 1, " 1-01-80 12:00:02a"),
        HEAD + file("/d/a", 1, " 1-01-80 12:00:02a"),
        {.stamps_count = true, .stamp_offset_hours = -1},
-       "a: stamp only: 12-31-79 11:00:02p -> 1-01-80 12:00:02a\n" + stamp_tail,
+       "a: stamp only: 1979-12-31 23:00:02 -> 1980-01-01 00:00:02\n" + stamp_tail,
        1},
       {"a rename's stamps on B's clock",
        a,
        HEAD + file("/d/b", 1, " 7-25-92  2:05:36p"),
        {.stamp_offset_hours = -1},
-       "a: renamed in B to b, stamp 7-25-92 1:05:36p -> 7-25-92 2:05:36p\n0 same, 0 contents differ, 0 stamp only, 0 "
-       "only in A, 0 only in B, 1 renamed, 0 unreadable, 0 ambiguous\n",
+       "a: renamed in B to b, stamp 1992-07-25 13:05:36 -> 1992-07-25 14:05:36\n1 renamed\n",
        1},
   };
   expect_cases(cases);
+}
+
+// A directory one side alone has, or that was renamed with all its files, is one line where the
+// options ask for it; anything the other side has below it keeps the lines file by file.
+TEST(Pairing, WholeDirectories) {
+  const CompareOptions whole{.directories = true};
+  const std::vector<Case> cases = {
+      {"a directory B lacks, the outermost one",
+       HEAD + file("/d/keep", 1) + file("/d/gone/a", 2) + file("/d/gone/deeper/b", 3), HEAD + file("/e/keep", 1), whole,
+       "gone/: only in A (2 files)\n1 same, 2 only in A\n", 1},
+      {"B has a file of its own below it", HEAD + file("/d/keep", 1) + file("/d/x/a", 2),
+       HEAD + file("/e/keep", 1) + file("/e/x/b", 3), whole,
+       "x/a: only in A\nx/b: only in B\n1 same, 1 only in A, 1 only in B\n", 1},
+      {"one of its files pairs", HEAD + file("/d/x/a", 2) + file("/d/x/same", 1) + file("/d/y", 1),
+       HEAD + file("/e/x/same", 1) + file("/e/y", 1), whole, "x/a: only in A\n2 same, 1 only in A\n", 1},
+      {"a directory renamed with its files, and one re-cased",
+       HEAD + file("/d/old/a", 2) + file("/d/old/sub/b", 3) + file("/d/Case/c", 4) + file("/d/y", 1),
+       HEAD + file("/e/new/a", 2) + file("/e/new/sub/b", 3) + file("/e/case/c", 4) + file("/e/y", 1), whole,
+       "Case/: renamed in B to case/ (1 file)\nold/: renamed in B to new/ (2 files)\n1 same, 3 renamed\n", 1},
+      {"not all of its files renamed to the same directory",
+       HEAD + file("/d/old/a", 2) + file("/d/old/b", 3) + file("/d/y", 1),
+       HEAD + file("/e/new/a", 2) + file("/e/other/b", 3) + file("/e/y", 1), whole,
+       "old/a: renamed in B to new/a\nold/b: renamed in B to other/b\n1 same, 2 renamed\n", 1},
+      {"file by file where not asked",
+       HEAD + file("/d/keep", 1) + file("/d/gone/a", 2),
+       HEAD + file("/e/keep", 1),
+       {},
+       "gone/a: only in A\n1 same, 1 only in A\n",
+       1},
+  };
+  expect_cases(cases);
+}
+
+// Excludes match a report's paths in the case its paths pair in: without regard to case beside a
+// report of fensumd, as spelt between two POSIX reports of fensum.
+TEST(Pairing, ExcludesMatchInTheCaseOfThePairing) {
+  Excludes excludes;
+  ASSERT_FALSE(add_exclude(excludes, "thumbs.db"));
+  ASSERT_FALSE(add_exclude(excludes, "cache/"));
+  const auto left = [&](const std::string& text_a, const std::string& text_b) {
+    Report a = read(text_a), b = read(text_b);
+    EXPECT_FALSE(find_roots(a, std::nullopt));
+    EXPECT_FALSE(find_roots(b, std::nullopt));
+    const bool fold = keys_folded(a, b);
+    exclude_entries(a, excludes, fold);
+    exclude_entries(b, excludes, fold);
+    return std::to_string(a.excluded) + " " + std::to_string(b.excluded) + " " +
+           summary_line(compare_reports(a, b, {}).counts);
+  };
+  EXPECT_EQ(left(HEAD_D + file("/d/A", 1) + file("/d/THUMBS.DB", 2) + file("/d/CACHE/X", 3), HEAD + file("/e/A", 1)),
+            "2 0 1 same, 2 excluded");
+  EXPECT_EQ(left(HEAD + file("/d/a", 1) + file("/d/Thumbs.db", 2) + file("/d/Cache/x", 3) + file("/d/cache/y", 4),
+                 HEAD + file("/e/a", 1)),
+            "1 0 1 same, 2 only in A, 1 excluded");
 }
 
 TEST(Pairing, TabSeparatedLines) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "compare/tests/bounded_run.h"
 #include "compare/tests/fragments.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_tree.h"
@@ -65,15 +66,7 @@ class Compare : public ::testing::Test {
     const ProgramRun run = run_program(FENSUM_COMPARE_BINARY, words, options);
     // Under a bound of a few entries, through temporary files, the answer is the same.
     if (max_address_space == 0 && std::find(words.begin(), words.end(), "-") == words.end()) {
-      words.insert(words.begin() + 1, "--memory=2K");
-      const ProgramRun bounded = run_program(FENSUM_COMPARE_BINARY, words, options);
-      // Trouble is trouble either way; what is listed with it may differ (temporary files take
-      // descriptors that a walk would have had).
-      EXPECT_EQ(bounded.status, run.status) << "under --memory=2K";
-      if (run.status != 2) {
-        EXPECT_EQ(bounded.out, run.out) << "under --memory=2K";
-        EXPECT_EQ(bounded.err, run.err) << "under --memory=2K";
-      }
+      expect_bounded_alike(words, options, run);
     }
     return run;
   }
@@ -97,8 +90,8 @@ class Compare : public ::testing::Test {
   TempTree tree;
 };
 
-const std::string ALL_SAME =
-    " same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n";
+// The answer of two reports that agree on n files: "copy intact: n files", then "n same".
+std::string all_same(int n) { return "copy intact: " + std::to_string(n) + " files\n" + std::to_string(n) + " same\n"; }
 
 TEST_F(Compare, CopyWithEveryKindOfChange) {
   make_tree(tree, "data");
@@ -117,20 +110,20 @@ TEST_F(Compare, CopyWithEveryKindOfChange) {
   const std::string there = report(fensum_path(), "copy/of/data", "there.txt");
 
   const ProgramRun run = compare({"here.txt", "there.txt"});
-  EXPECT_EQ(
-      run.out,
-      "added: only in B\n"
-      "CHECK.TXT: renamed in B to SUB/check.txt\n"
-      "notes.md: stamp only: 7-25-92 2:05:36p -> 7-25-92 3:05:36p\n"
-      "SUB/a.dat: contents differ: 16-bit CRC AD4F -> AC0F, 32-bit CRC F3DDB8F7 -> 6AD4E94D\n"
-      "SUB/b.dat: only in A\n"
-      "2 same, 1 contents differ, 1 stamp only, 1 only in A, 1 only in B, 1 renamed, 0 unreadable, 0 ambiguous\n");
+  EXPECT_EQ(run.out,
+            "copy differs: 4 of 7 files\n"
+            "added: only in B\n"
+            "CHECK.TXT: renamed in B to SUB/check.txt\n"
+            "notes.md: stamp only: 1992-07-25 14:05:36 -> 1992-07-25 15:05:36\n"
+            "SUB/a.dat: contents differ: 16-bit CRC AD4F -> AC0F, 32-bit CRC F3DDB8F7 -> 6AD4E94D\n"
+            "SUB/b.dat: only in A\n2 same, 1 contents differ, 1 stamp only, 1 only in A, 1 only in B, 1 renamed\n"
+            "every stamp-only difference is 1 hour: --zone-offset=1 would account for them\n");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 1);
 
   const ProgramRun stamps_ignored = compare({"--ignore-stamps", "here.txt", "there.txt"});
   EXPECT_EQ(stamps_ignored.out.find("notes.md"), std::string::npos);
-  EXPECT_NE(stamps_ignored.out.find("\n3 same, 1 contents differ, 0 stamp only,"), std::string::npos);
+  EXPECT_NE(stamps_ignored.out.find("\n3 same, 1 contents differ, 1 only in A,"), std::string::npos);
 }
 
 TEST_F(Compare, SameTreeIsStatusZeroWhateverReportedIt) {
@@ -149,7 +142,7 @@ TEST_F(Compare, SameTreeIsStatusZeroWhateverReportedIt) {
   for (const auto& [x, y] : table) {
     for (const auto& pair : {std::pair{x, y}, std::pair{y, x}, std::pair{crlf_report, y}, std::pair{x, appended}}) {
       const ProgramRun run = compare({"--stamps", pair.first, pair.second});
-      EXPECT_EQ(run.out, "6" + ALL_SAME) << pair.first << " against " << pair.second;
+      EXPECT_EQ(run.out, all_same(6)) << pair.first << " against " << pair.second;
       EXPECT_EQ(run.status, 0) << run.err;
     }
   }
@@ -161,7 +154,7 @@ TEST_F(Compare, StampsOfClocksHoursApart) {
   const std::string east = report(fensum_path(), "data", "east.txt", {"TZ=UTC-3"});
   EXPECT_EQ(compare({"--stamps", utc, east}).status, 1);
   const ProgramRun offset = compare({"--stamps", "--stamp-offset=3", utc, east});
-  EXPECT_EQ(offset.out, "6" + ALL_SAME);
+  EXPECT_EQ(offset.out, all_same(6));
   EXPECT_EQ(offset.status, 0);
   EXPECT_EQ(compare({"--stamps", "--stamp-offset", "-3", east, utc}).status, 0);
 }
@@ -177,7 +170,7 @@ TEST_F(Compare, ReportOnStandardInput) {
   const std::string command = "cd '" + (tree / "data") + "' && " + quoted(fensum_path()) + "'*' 'sub/*' | " +
                               quoted(FENSUM_COMPARE_BINARY) + "'" + saved + "' -";
   const ProgramRun run = run_program("/bin/sh", {"sh", "-c", command});
-  EXPECT_EQ(run.out, "6" + ALL_SAME);
+  EXPECT_EQ(run.out, all_same(6));
   EXPECT_EQ(run.status, 0);
 }
 
@@ -277,10 +270,9 @@ TEST_F(Compare, CorruptedTwinIsNotHidden) {
   }
   const ProgramRun run =
       compare({report_of("data", {"Foo/*", "foo/*"}, "a.txt"), report_of("copy", {"Foo/*", "foo/*"}, "b.txt")});
-  EXPECT_EQ(
-      run.out,
-      "FOO/x.txt: ambiguous: 2 files shown as this path in A, 2 files shown as this path in B\n"
-      "0 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 1 ambiguous\n");
+  EXPECT_EQ(run.out,
+            "copy differs: 1 of 1 file\n"
+            "FOO/x.txt: ambiguous: 2 files shown as this path in A, 2 files shown as this path in B\n1 ambiguous\n");
   EXPECT_EQ(run.status, 1);
 }
 
@@ -297,20 +289,19 @@ TEST_F(Compare, TheRootIsWhereEachRunRan) {
   tree.set_mtime("kept/sub/a", STAMP);
   const ProgramRun moved =
       compare({report_of("then", {"2024/*"}, "then.txt"), report_of("now", {"2024/*", "2025/*"}, "now.txt")});
-  EXPECT_EQ(
-      moved.out,
-      "2025/img9.jpg: only in B\n"
-      "2 same, 0 contents differ, 0 stamp only, 0 only in A, 1 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n");
+  EXPECT_EQ(moved.out,
+            "copy differs: 1 of 3 files\n"
+            "2025/: only in B (1 file)\n"
+            "2 same, 1 only in B\n");
   const std::string CHANGED =
       "contents differ: size 6 -> 7, 16-bit CRC 5E64 -> AA61, 32-bit CRC C651AA1C -> A3F33DFA\n";
-  const std::string SUMMARY =
-      "0 same, 1 contents differ, 0 stamp only, 1 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n";
+  const std::string SUMMARY = "1 contents differ, 1 only in A\n";
   const ProgramRun lost = compare(
       {report_of("lost", {"sub/*", "sub/deep/*"}, "lost.txt"), report_of("kept", {"sub/*", "sub/deep/*"}, "kept.txt")});
-  EXPECT_EQ(lost.out, "SUB/a: " + CHANGED + "SUB/DEEP/b: only in A\n" + SUMMARY);
+  EXPECT_EQ(lost.out, "copy differs: 2 of 2 files\nSUB/a: " + CHANGED + "SUB/DEEP/: only in A (1 file)\n" + SUMMARY);
   // The root given as the directory is spelt on disk, where the reports show it upper-cased.
   EXPECT_EQ(compare({"--root-a=" + (tree / "lost/sub"), "--root-b=" + (tree / "kept/sub"), "lost.txt", "kept.txt"}).out,
-            "a: " + CHANGED + "DEEP/b: only in A\n" + SUMMARY);
+            "copy differs: 2 of 2 files\na: " + CHANGED + "DEEP/: only in A (1 file)\n" + SUMMARY);
 }
 
 TEST_F(Compare, ForScripts) {
@@ -348,8 +339,9 @@ TEST_F(Compare, NoAbortWhenMemoryOrThreadsRunOut) {
   spit(tree / "a.txt", text_a);
   spit(tree / "b.txt", text_b);
   const std::string expected =
+      "copy differs: 1 of 20,000 files\n"
       "file777: contents differ: 32-bit CRC 00000309 -> 00000001\n"
-      "19999 same, 1 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n";
+      "19,999 same, 1 contents differ\n";
   ASSERT_EQ(compare({"a.txt", "b.txt"}).out, expected);
 
   // A line that never ends fails once it is too long, long before memory runs out.

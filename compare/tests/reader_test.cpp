@@ -19,6 +19,7 @@ const char* outcome_name(Outcome outcome) {
     case Outcome::cant_read: return "cant_read";
     case Outcome::short_read: return "short_read";
     case Outcome::left_out: return "left_out";
+    case Outcome::outside: return "outside";
   }
   return "?";
 }

@@ -2,8 +2,11 @@
 // CR LF line ends, of a tree on test drive E: and its copy on D:.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "tests/support/report.h"
+#include "tests/support/zip.h"
 #include "tests/windows/drive.h"
 
 namespace {
@@ -35,10 +38,16 @@ class WindowsCompare : public ::testing::Test {
   Ran compare(const std::wstring& words) {
     const Ran ran = run_program(compare_program(), L"fensum-compare " + words, d_);
     // Under a bound of a few entries, through temporary files, the answer is the same.
+    // Once it spills, the bounded path lists a directory's files one line each: the two are held
+    // alike with the in-memory path's whole-directory lines turned off.
+    _wputenv_s(L"FENSUM_COMPARE_FILE_LINES", L"1");
     const Ran bounded = run_program(compare_program(), L"fensum-compare --memory=2K " + words, d_);
+    const Ran listed =
+        bounded.output == ran.output ? ran : run_program(compare_program(), L"fensum-compare " + words, d_);
+    _wputenv_s(L"FENSUM_COMPARE_FILE_LINES", L"");
     EXPECT_EQ(bounded.status, ran.status);
     if (ran.status != 2) {
-      EXPECT_EQ(bounded.output, ran.output);
+      EXPECT_EQ(bounded.output, listed.output);
     }
     return ran;
   }
@@ -50,22 +59,61 @@ TEST_F(WindowsCompare, ReportsOfBothProgramsOnDrives) {
   report(fensum_program(), L"fensum * sub\\*", e_ + L"DATA", L"here.txt");
   report(fensumd_program(), L"fensumd *.* sub\\*.*", d_ + L"COPY\\DATA", L"there.txt");
   const Ran differs = compare(L"here.txt there.txt");
-  EXPECT_EQ(
-      differs.output,
-      crlf(
-          "SUB\\a.dat: contents differ: 16-bit CRC 6B4F -> B34E, 32-bit CRC D0E0396A -> EB8E19A2\n"
-          "2 same, 1 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n"));
+  EXPECT_EQ(differs.output,
+            crlf("copy differs: 1 of 3 files\n"
+                 "SUB\\a.dat: contents differ: 16-bit CRC 6B4F -> B34E, 32-bit CRC D0E0396A -> EB8E19A2\n"
+                 "2 same, 1 contents differ\n"));
   EXPECT_EQ(differs.status, 1u);
 
   report(fensumd_program(), L"fensumd *.* sub\\*.*", e_ + L"DATA", L"dos_here.txt");
   const Ran same = compare(L"--stamps D:\\here.txt dos_here.txt");
-  EXPECT_EQ(
-      same.output,
-      crlf(
-          "3 same, 0 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous\n"));
+  EXPECT_EQ(same.output, crlf("copy intact: 3 files\n3 same\n"));
   EXPECT_EQ(same.status, 0u);
 
   EXPECT_EQ(compare(L"here.txt missing.txt").status, 2u);
+}
+
+TEST_F(WindowsCompare, ZipSfvAndJunkOnDrives) {
+  write_file(e_ + wide("DATA\\SUB\\\xC3\xA9t\xC3\xA9.txt"), "code page 437");
+  // As a DOS archiver writes one: members stored, names in code page 437, stamps in DOS time, a
+  // directory's entry among them.
+  write_file(d_ + L"release.zip", zip_archive({{"check.txt", "123456789"},
+                                               {"Summer Holiday.jpeg", "not really a picture"},
+                                               {.name = "SUB/", .attributes = 0x10},
+                                               {"SUB/a.dat", "alpha"},
+                                               {"SUB/\x82t\x82.txt", "code page 437"}}));
+  const Ran intact = compare(L"release.zip E:\\DATA");
+  EXPECT_EQ(intact.output,
+            crlf("copy intact: 4 files\n4 same\nA held no 16-bit CRCs (a zip archive): the 32-bit CRCs compared\n"));
+  EXPECT_EQ(intact.status, 0u);
+  const Ran damaged = compare(L"release.zip COPY\\DATA");
+  EXPECT_EQ(damaged.output, crlf("copy differs: 2 of 4 files\n"
+                                 "SUB/a.dat: contents differ: 32-bit CRC D0E0396A -> EB8E19A2\n"
+                                 "SUB/\xC3\xA9t\xC3\xA9.txt: only in A\n"
+                                 "2 same, 1 contents differ, 1 only in A\n"
+                                 "A held no 16-bit CRCs (a zip archive): the 32-bit CRCs compared\n"));
+  EXPECT_EQ(damaged.status, 1u);
+
+  // fensum-tree's SFV file of E:\DATA against the copy, with the systems' files in it left out.
+  const Ran sfv = run_program(fensum_tree_program(), L"fensum-tree --format=sfv E:\\DATA", d_, L"", d_ + L"data.sfv");
+  ASSERT_EQ(sfv.status, 0u) << sfv.output;
+  EXPECT_NE(sfv.output.find("E:\\DATA\\SUB\\a.dat D0E0396A\r\n"), std::string::npos) << sfv.output;
+  write_file(d_ + L"COPY\\DATA\\DESKTOP.INI", "[.ShellClassInfo]");
+  write_file(d_ + L"COPY\\DATA\\SUB\\thumbs.db", "thumbnails");
+  const Ran junk = compare(L"--exclude-junk data.sfv COPY\\DATA");
+  EXPECT_EQ(junk.output, crlf("copy differs: 2 of 4 files\n"
+                              "SUB\\a.dat: contents differ: 32-bit CRC D0E0396A -> EB8E19A2\n"
+                              "SUB\\\xC3\xA9t\xC3\xA9.txt: only in A\n"
+                              "2 same, 1 contents differ, 1 only in A, 2 excluded\n"
+                              "A held CRC-32s only (an SFV file): sizes and stamps not compared\n"));
+  EXPECT_EQ(junk.status, 1u);
+
+  // The walk matches names as Windows does, without regard to case: sub/ leaves out SUB.
+  const Ran left_out = run_program(fensum_tree_program(), L"fensum-tree --format=sfv --exclude=sub/ E:\\DATA", d_);
+  EXPECT_EQ(left_out.output, crlf("; fensum-tree " FENSUM_VERSION ": the CRC-32 of every regular file\n"
+                                  "E:\\DATA\\check.txt CBF43926\n"
+                                  "E:\\DATA\\Summer Holiday.jpeg 8F0E1430\n"));
+  EXPECT_EQ(left_out.status, 0u);
 }
 
 }  // namespace

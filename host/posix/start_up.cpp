@@ -16,4 +16,6 @@ bool is_terminal(StandardStream stream) {
   return isatty(stream == StandardStream::output ? STDOUT_FILENO : STDERR_FILENO) == 1;
 }
 
+bool terminal_takes_colours() { return is_terminal(StandardStream::output); }
+
 }  // namespace host

@@ -42,4 +42,20 @@ bool is_terminal(StandardStream stream) {
          0;
 }
 
+bool terminal_takes_colours() {
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+  constexpr DWORD ENABLE_VIRTUAL_TERMINAL_PROCESSING = 0x0004;
+#endif
+  static DWORD console_mode = 0;  // the console's mode before the run
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!GetConsoleMode(output, &console_mode)) return false;
+  if (console_mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return true;
+  if (!SetConsoleMode(output, console_mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) return false;
+  std::atexit([] {
+    std::fflush(stdout);
+    SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), console_mode);
+  });
+  return true;
+}
+
 }  // namespace host

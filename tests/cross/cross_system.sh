@@ -173,12 +173,15 @@ for a in "${side_a[@]}"; do
       result=$(compared "$x" "$y")
       count=$((count + 1))
       status=${result%%$'\n'*} out=${result#*$'\n'}
+      # The answer, the one line of the changed file, the counts.
       lines=$(printf '%s\n' "$out" | wc -l)
-      first=$(printf '%s\n' "$out" | head -n 1)
-      summary=$(printf '%s\n' "$out" | tail -n 1)
-      if [ "$status" != 1 ] || [ "$lines" != 2 ] || ! [[ "${first,,}" == *"changed file.txt: contents differ: "* ||
+      answer=$(printf '%s\n' "$out" | head -n 1)
+      first=$(printf '%s\n' "$out" | sed -n 2p)
+      summary=$(printf '%s\n' "$out" | sed -n 3p)
+      if [ "$status" != 1 ] || [ "$lines" != 3 ] || [[ "$answer" != "copy differs: 1 of "* ]] ||
+        ! [[ "${first,,}" == *"changed file.txt: contents differ: "* ||
         "${first,,}" == *'change~1.txt: contents differ: '* ]] ||
-        [[ "$summary" != *" same, 1 contents differ, 0 stamp only, 0 only in A, 0 only in B, 0 renamed, 0 unreadable, 0 ambiguous" ]]; then
+        [[ "$summary" != *" same, 1 contents differ" ]]; then
         fail "$x against $y (status $status): $out $(cat "$work/compare.err")"
       fi
     done

@@ -99,7 +99,7 @@ TEST_F(SpillFaults, NoFileOutlivesASignalOrAClosedPipe) {
   // Every line of the listing differs; the reader takes one and goes.
   tree.write("c.txt", run_head() + block("/d/other", 1, 1, 1));
   const ProgramRun run = shell("eval \"$C\" --memory=4K a.txt c.txt | head -c 1; echo", tmp);
-  EXPECT_EQ(run.out, "f\n");
+  EXPECT_EQ(run.out, "c\n");
   EXPECT_TRUE(left_empty(tmp));
 }
 

@@ -38,7 +38,7 @@ fi
 dpkg -x "$deb" "$work/root"
 doc=usr/share/doc/fensum
 for f in usr/bin/fensum usr/bin/fensumd usr/bin/fensum-compare usr/bin/fensum-tree usr/share/man/man1/fensum.1.gz \
-         usr/share/man/man1/fensumd.1.gz usr/share/man/man1/fensum-compare.1.gz usr/share/man/man1/fensum-tree.1.gz $doc/README.md $doc/usage.md $doc/reliability.md $doc/copyright $doc/changelog.gz; do
+         usr/share/man/man1/fensumd.1.gz usr/share/man/man1/fensum-compare.1.gz usr/share/man/man1/fensum-tree.1.gz $doc/README.md $doc/usage.md $doc/dos-and-os2.md $doc/reliability.md $doc/copyright $doc/changelog.gz; do
   [ -e "$work/root/$f" ] || fail "missing $f"
 done
 file "$work/root/usr/bin/fensum" | grep -q ', stripped' || fail "fensum is not stripped"
@@ -60,7 +60,7 @@ TZ=UTC "$work/root/usr/bin/fensumd" README.md > "$work/b.txt" || true
 outt=$(TZ=UTC "$work/root/usr/bin/fensum-tree" .) || fail "fensum-tree: $outt"
 echo "$outt" | grep -q "^$PWD/./README.md\$" || fail "fensum-tree output: $outt"
 outc=$("$work/root/usr/bin/fensum-compare" "$work/a.txt" "$work/b.txt") || fail "fensum-compare: $outc"
-echo "$outc" | grep -q "^1 same, 0 contents differ" || fail "fensum-compare output: $outc"
+echo "$outc" | grep -q "^copy intact: 1 file$" || fail "fensum-compare output: $outc"
 if [ "$have_lintian" = no ]; then
   # Everything else passed; without lintian the package is not judged as Debian judges it.
   echo "package $(basename "$deb"): Depends: $depends; installed programs ran; lintian not installed: skipped"
