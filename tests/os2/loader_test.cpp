@@ -52,7 +52,7 @@ class Loader : public ::testing::Test {
   void SetUp() override {
     const char* loader = std::getenv("FENSUM_OS2_LOADER");
     if (loader == nullptr || *loader == '\0')
-      GTEST_SKIP() << "FENSUM_OS2_LOADER names no OS/2 loader (2ine's lx_loader; see the README)";
+      GTEST_SKIP() << "FENSUM_OS2_LOADER names no OS/2 loader (2ine's lx_loader; see docs/building.md)";
     loader_ = loader;
     for (const char* directory : {"e", "e/UTIL", "e/WORK", "e/WORK/SUB", "d", "config", "config/2ine"})
       tree.make_directory(directory);
