@@ -587,7 +587,7 @@ std::optional<std::string> find_roots(Report& report, std::optional<std::string_
     return std::nullopt;
   }
   // Every run reported places of the tree: a checker's run the directory it ran in (or as far up as
-  // its paths reach, for a specification such as ../x/*) or its specifications' directories, a
+  // its paths reach, for a pattern such as ../x/*) or its patterns' directories, a
   // fensum-tree run its DIRs. All files of the report pair below the longest directory that its
   // places share, so that the files of two places are two files, however alike their paths below
   // their own places are.

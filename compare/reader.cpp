@@ -185,7 +185,7 @@ bool drive_syntax_of(std::string_view path) {
   return drive || (!path.starts_with('/') && path.find('\\') != std::string_view::npos);
 }
 
-// The length of the directory part of a specification or path: up to its last separator, or its
+// The length of the directory part of a pattern or path: up to its last separator, or its
 // drive "X:".
 std::size_t directory_part(std::string_view path, bool drive_syntax) {
   const std::size_t slash = path.find_last_of(drive_syntax ? "/\\" : "/");
@@ -193,19 +193,19 @@ std::size_t directory_part(std::string_view path, bool drive_syntax) {
   return drive_syntax && path.size() >= 2 && path[1] == ':' ? 2 : 0;
 }
 
-bool relative_specification(std::string_view word, bool drive_syntax) {
+bool relative_pattern(std::string_view word, bool drive_syntax) {
   if (word.starts_with('/') || (drive_syntax && word.starts_with('\\'))) return false;
   return !(drive_syntax && word.size() >= 2 && word[1] == ':');
 }
 
 // How far the answers are matched to the echo: the readings kept at once, and the steps that
-// fitting one answer's path to the specifications it may answer may take, by the bytes of its line.
+// fitting one answer's path to the patterns it may answer may take, by the bytes of its line.
 constexpr std::size_t READINGS_LIMIT = 16;
 constexpr std::size_t FIT_WORK_BASE = 4096, FIT_WORK_PER_BYTE = 64;
 
 enum class Fit : std::uint8_t { no, yes, unknown };  // unknown: the steps allowed ran out
 
-// fensum's matching of a name against the last component of a specification: '*' any run of
+// fensum's matching of a name against the last component of a pattern: '*' any run of
 // characters, '?' one character (a UTF-8 sequence, or a byte), letters without regard to ASCII
 // case. Each step takes one from work.
 Fit plain_name_match(std::string_view pattern, std::string_view name, std::size_t& work) {
@@ -251,10 +251,10 @@ struct FoundPath {
   std::size_t directory = 0;  // its length
 };
 
-// Whether the specification, as echoed, is one that could have found the file at the path: its
+// Whether the pattern, as echoed, is one that could have found the file at the path: its
 // directory part ends the path's, and its last component matches the name (fensumd's 8.3 names
 // never hold two blanks in a row, which is all this asks of them).
-Fit specification_fits(const ReportReader& reader, std::string_view word, const FoundPath& found, std::size_t& work) {
+Fit pattern_fits(const ReportReader& reader, std::string_view word, const FoundPath& found, std::size_t& work) {
   if (work < word.size()) return Fit::unknown;
   work -= word.size();
   const std::size_t word_dir = directory_part(word, found.drive_syntax);
@@ -264,9 +264,9 @@ Fit specification_fits(const ReportReader& reader, std::string_view word, const 
   return name_matches(pattern, found.path.substr(found.directory), work);
 }
 
-// Calls take(end) for each place where a specification that begins at `at` may end for an answer
+// Calls take(end) for each place where a pattern that begins at `at` may end for an answer
 // whose first path is found's: after each two blanks from there, the first always, then as long as
-// a specification that long could fit the path at all (its directory part no longer than the
+// a pattern that long could fit the path at all (its directory part no longer than the
 // path's; for fensum, no more characters but '*' than the path has, and the two of ".*"). Each
 // byte looked at takes one from work. False when work ran out or take said to stop.
 template <class Take>
@@ -290,12 +290,12 @@ bool each_end(const ReportReader& reader, std::size_t at, const FoundPath& found
   return true;
 }
 
-// The reading after an answer that found files was given the specification that ends at end.
+// The reading after an answer that found files was given the pattern that ends at end.
 EchoReading answered(EchoReading reading, const ReportReader& reader, const FoundPath& found, std::size_t end) {
   const std::string_view word = std::string_view(reader.echo).substr(reading.at, end - 2 - reading.at);
   reading.at = end;
   const std::size_t typed = directory_part(word, found.drive_syntax);
-  if (!relative_specification(word, found.drive_syntax) ||
+  if (!relative_pattern(word, found.drive_syntax) ||
       !found.path.substr(0, found.directory).ends_with(word.substr(0, typed)))
     reading.absolute = true;
   else if (reading.typed == SIZE_MAX)
@@ -315,14 +315,14 @@ bool add_reading(ReportReader& reader, std::size_t at, Make make) {
 }
 
 // An answer that found files once the run's answers are no longer matched to its echo: its root
-// is known only where an earlier specification gave it.
+// is known only where an earlier pattern gave it.
 void found_unattributed(ReportReader& reader) {
   EchoReading& kept = reader.readings.front();
   if (kept.typed == SIZE_MAX) kept.absolute = true;
 }
 
-// The first item of an answer that found files answers the next specification, which may hold two
-// blanks in a row: every reading goes on past each specification that fits the path. Where none
+// The first item of an answer that found files answers the next pattern, which may hold two
+// blanks in a row: every reading goes on past each pattern that fits the path. Where none
 // fits as this reader matches names (a host may match short names too), it may have been any of
 // them. Where a bound is met, the first reading is kept, and the run's answers are matched no
 // further: such a run is never called cut off.
@@ -334,12 +334,12 @@ void answer_found(ReportReader& reader, std::string_view path) {
   if (reader.unattributed) return found_unattributed(reader);
   std::size_t work = FIT_WORK_BASE + FIT_WORK_PER_BYTE * path.size();
   reader.next_readings.clear();
-  bool ended = false, bounded = false;  // ended: some specification is left to answer
+  bool ended = false, bounded = false;  // ended: some pattern is left to answer
   for (const EchoReading& reading : reader.readings) {
     bounded = !each_end(reader, reading.at, found, work, [&](std::size_t end) {
       ended = true;
       const std::string_view word = std::string_view(reader.echo).substr(reading.at, end - 2 - reading.at);
-      switch (specification_fits(reader, word, found, work)) {
+      switch (pattern_fits(reader, word, found, work)) {
         case Fit::no: return true;
         case Fit::unknown: return false;
         case Fit::yes: break;
@@ -359,11 +359,11 @@ void answer_found(ReportReader& reader, std::string_view path) {
     reader.readings.resize(1);
     return found_unattributed(reader);
   }
-  if (!ended) return fail(reader, reader.item_line, "more specifications answered than the command line names");
+  if (!ended) return fail(reader, reader.item_line, "more patterns reported than the command line names");
   reader.readings.swap(reader.next_readings);
 }
 
-// A specification that found nothing, where it names its directory from the root of a drive or the
+// A pattern that found nothing, where it names its directory from the root of a drive or the
 // tree: a place of the run all the same.
 void absent_directory(EchoReading& reading, std::string_view word) {
   const bool drive_syntax = drive_syntax_of(word);
@@ -376,7 +376,7 @@ void absent_directory(EchoReading& reading, std::string_view word) {
   reading.absent.push_back(std::move(directory));
 }
 
-// "NAME Not found" answers a specification that is NAME exactly.
+// "NAME Not found" answers a pattern that is NAME exactly.
 void answer_not_found(ReportReader& reader, std::string_view name) {
   ++reader.answers;
   if (reader.unattributed) return;
@@ -393,11 +393,11 @@ void answer_not_found(ReportReader& reader, std::string_view name) {
       });
   }
   if (reader.next_readings.empty())
-    return fail(reader, reader.item_line, "a \"Not found\" line for no specification of its command line");
+    return fail(reader, reader.item_line, "a \"Not found\" line for no pattern of its command line");
   reader.readings.swap(reader.next_readings);
 }
 
-// The run's root, from the reading that its answers were matched to: where every specification
+// The run's root, from the reading that its answers were matched to: where every pattern
 // that found files was relative, the first one's path less its directory part is the directory
 // the run ran in.
 void take_root(ReportReader& reader, const EchoReading& reading) {
@@ -412,14 +412,14 @@ void take_root(ReportReader& reader, const EchoReading& reading) {
   bool ignored = false;
   std::string own = normalised_path(directory.substr(0, directory.size() - reading.typed), ignored);
   if (own.empty()) {
-    run.absolute = true;  // no directory was printed before the specification's
+    run.absolute = true;  // no directory was printed before the pattern's
     return;
   }
   run.directory = std::move(own);
 }
 
 // At the end of a run: false, after failing at line, when no reading of its echo has every
-// specification answered (the report was cut off there).
+// pattern answered (the report was cut off there).
 bool run_answered(ReportReader& reader, std::uint64_t line) {
   // fensum-tree prints nothing for a DIR without files: its items are found by take_tree_root. Its
   // run ends with its end line.

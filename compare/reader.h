@@ -1,6 +1,6 @@
 // Reads the reports that fensum, fensumd and fensum-tree print, on any host: line by line, LF or
 // CR LF, any number of runs appended one after another. Anything else, a report cut off in the
-// middle of a block, or a run that did not answer every specification it echoed, is a failure at a
+// middle of a block, or a run that did not answer every pattern it echoed, is a failure at a
 // line, never a guess.
 #pragma once
 
@@ -34,16 +34,16 @@ enum class ReaderState : std::uint8_t {
   done,      // after a failure
 };
 
-// One reading of the echo as far as the answers so far go: where the next specification begins,
-// and what the specifications given to the answers that found files say of the run's root.
+// One reading of the echo as far as the answers so far go: where the next pattern begins,
+// and what the patterns given to the answers that found files say of the run's root.
 struct EchoReading {
   std::size_t at = 0;
-  // The directories of the absolute specifications that found nothing, normalised.
+  // The directories of the absolute patterns that found nothing, normalised.
   std::vector<std::string> absent;
-  // The length of the directory part of the specification given to the run's first answer that
+  // The length of the directory part of the pattern given to the run's first answer that
   // found files; SIZE_MAX before that answer.
   std::size_t typed = SIZE_MAX;
-  bool absolute = false;  // a found answer's specification was absolute
+  bool absolute = false;  // a found answer's pattern was absolute
 };
 
 // The longest line a report may hold; a longer one fails as soon as it is that long.
@@ -61,8 +61,8 @@ struct ReportReader {
   std::size_t run_start = 0;    // entries of the runs before the current one
   std::string pending;          // the pending item's first line
   std::string carry;            // a line not yet ended by the chunks fed so far
-  // The current run's echoed command line, each specification followed by two blanks. As a
-  // specification may hold two blanks itself, the answers so far may leave several readings of it.
+  // The current run's echoed command line, each pattern followed by two blanks. As a
+  // pattern may hold two blanks itself, the answers so far may leave several readings of it.
   std::string echo;
   std::vector<EchoReading> readings, next_readings;
   std::uint64_t answers = 0;  // answers of the current run so far

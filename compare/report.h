@@ -54,16 +54,16 @@ struct Entry {
   bool drive_syntax = false;  // the path was printed with a drive or backslashes
 };
 
-// One run in a report, and the place in the tree it reported. A checker's run whose specifications
+// One run in a report, and the place in the tree it reported. A checker's run whose patterns
 // that found files were all relative reported the current directory it ran in: that directory is
-// the path less its specification's directory part. Another checker's run reported the directories
-// of its specifications; a fensum-tree run, each of its DIRs.
+// the path less its pattern's directory part. Another checker's run reported the directories
+// of its patterns; a fensum-tree run, each of its DIRs.
 struct Run {
   std::optional<std::string> directory;  // normalised, as its paths spell it
-  bool absolute = false;                 // a specification was absolute, or gave no directory
+  bool absolute = false;                 // a pattern was absolute, or gave no directory
   bool tree = false;                     // fensum-tree's
   // Normalised, each ending in '/' (or a drive's colon): a fensum-tree run's DIRs; an absolute run's
-  // specifications' directories that found nothing (those that found files are their paths').
+  // patterns' directories that found nothing (those that found files are their paths').
   std::vector<std::string> places;
 };
 

@@ -1,4 +1,4 @@
-// The directory prefix of both programs for any specification and current drive and directory:
+// The directory prefix of both programs for any pattern and current drive and directory:
 // fensum's qualify_directory_with and fensumd's qualify_directory_from, in either path syntax,
 // give the directory part behind the qualification each rule names, and ask the host only when
 // the directory part needs it. insert_text is checked on its own as well.

@@ -16,5 +16,5 @@ std::string tree_report_end(std::uint64_t items);
 
 // Appends the lines of record to text: a file's report block, or its line with an empty line before
 // and after it (a DIR not found has none before); its path shown. The first record of a DIR after the first has
-// one more empty line before it, as the checkers' file specifications have.
+// one more empty line before it, as the checkers' file patterns have.
 void print_record(const WalkRecord& record, std::string& text);

@@ -526,7 +526,7 @@ TEST(Pairing, TwoFilesShownAsOnePath) {
   expect_cases(cases);
 }
 
-// The root of a run of relative specifications is the directory it ran in, whatever its files.
+// The root of a run of relative patterns is the directory it ran in, whatever its files.
 TEST(Pairing, RootsOfRunsInTheirDirectories) {
   const std::vector<Case> cases = {
       {"a saved report of 2024 against today's tree, which has 2025 as well",
@@ -578,7 +578,7 @@ TEST(Pairing, RootsOfRunsInTheirDirectories) {
        "2025/x: contents differ: size 12 -> 15, 16-bit CRC 0002 -> 0005, 32-bit CRC 00000002 -> 00000005\n" +
            summary(1, 1, 0, 0, 0, 0),
        1},
-      {"a specification that climbs above it takes the root up",
+      {"a pattern that climbs above it takes the root up",
        run_head(FENSUM_BANNER, "*  ../X/*") + file("/d/w/a", 1) + "\n" + file("/d/w/../X/b", 2),
        run_head(FENSUM_BANNER, "W/*  X/*") + file("/d/W/a", 1) + "\n" + file("/d/X/b", 2),
        {},
@@ -590,13 +590,13 @@ TEST(Pairing, RootsOfRunsInTheirDirectories) {
        {},
        summary(1, 0, 0, 0, 0, 0),
        0},
-      {"absolute specifications pair below the directory their paths share",
+      {"absolute patterns pair below the directory their paths share",
        run_head(FENSUM_BANNER, "/data/x/*  /data/x/y/*") + file("/data/x/a", 1) + "\n" + file("/data/x/y/b", 2),
        HEAD + file("/copy/a", 1) + file("/copy/y/b", 2),
        {},
        summary(2, 0, 0, 0, 0, 0),
        0},
-      {"absolute specifications pair below their directories, whatever they found",
+      {"absolute patterns pair below their directories, whatever they found",
        run_head(FENSUM_BANNER, "/X/*  /X/SUB/DEEP/*") + "/X/* Not found\n\n" + "\n" + file("/X/SUB/DEEP/c", 1),
        run_head(FENSUM_BANNER, "/Y/*  /Y/SUB/DEEP/*") + file("/Y/new", 2) + "\n" + file("/Y/SUB/DEEP/c", 1),
        {},

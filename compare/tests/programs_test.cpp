@@ -70,7 +70,7 @@ class Compare : public ::testing::Test {
     }
     return run;
   }
-  // A report of fensum run in directory on the specifications.
+  // A report of fensum run in directory on the patterns.
   std::string report_of(const std::string& directory, std::vector<std::string> words, const std::string& name) const {
     RunOptions options;
     options.directory = tree / directory;

@@ -56,7 +56,7 @@ TEST(Reader, ReadsEveryShapeOfReport) {
   const std::vector<Case> cases = {
       {"fensum block", run_head() + CHECK, "\n/data/check.txt " + CHECK_READ + " @6\n"},
       {"CR LF", crlf(run_head() + CHECK), "\n/data/check.txt " + CHECK_READ + " @6\n"},
-      {"several blocks, Not found and the extra empty line of a second specification",
+      {"several blocks, Not found and the extra empty line of a second pattern",
        run_head(FENSUM_BANNER, "*  NONE  SUB/*") + CHECK + "NONE Not found\n\n\n" +
            block("/data/SUB/a", 1, 0x2200, 0x8CDC1683, "12-31-99 11:59:58p"),
        "\n/data/check.txt " + CHECK_READ + " @6\n/data/SUB/a read 1/1 2200 8CDC1683 99-12-31 23:59:58 @13\n"},
@@ -188,13 +188,13 @@ TEST(Reader, MemoryAllocationErrorSaysHowFarTheRunGot) {
 }
 
 // A report cut after any of its lines is a failure at a line of it or just past its end, unless
-// the cut leaves every item whole and every specification of the echo answered (then it cannot be
+// the cut leaves every item whole and every pattern of the echo answered (then it cannot be
 // seen), and then it holds the entries read so far.
 TEST(Reader, ReportCutAfterEveryLine) {
   const std::string full = run_head(FENSUMD_BANNER, "*  NONE  SUB/*") + CHECK +
                            "\n5 Can't open the file... /data/X\n\nNONE Not found\n\n\n" +
                            block("/data/SUB/B", 2, 0x72E2, 0x96FD19D8) + block("/data/SUB/C", 2, 0x72E2, 0x96FD19D8);
-  // The lines after which the last specification has been answered and its items are whole.
+  // The lines after which the last pattern has been answered and its items are whole.
   const std::vector<std::size_t> whole = {19, 23};
   Report all;
   ASSERT_FALSE(read_report_text(full, all));
@@ -258,10 +258,10 @@ TEST(Reader, NormalisesPaths) {
 
 namespace {
 
-// A run answers every specification it echoes, in order: a "Not found" line or the files it found.
-// A report cut before the answer of a specification is cut off, though every item it holds is
-// whole; a specification with two blanks in a row is one where that is the only reading that fits.
-TEST(Reader, RunsAnswerEverySpecificationTheyEcho) {
+// A run answers every pattern it echoes, in order: a "Not found" line or the files it found.
+// A report cut before the answer of a pattern is cut off, though every item it holds is
+// whole; a pattern with two blanks in a row is one where that is the only reading that fits.
+TEST(Reader, RunsAnswerEveryPatternTheyEcho) {
   const std::string two_answers = run_head(FENSUM_BANNER, "*  NOTHING") + CHECK + "NOTHING Not found\n\n";
   const std::string cut = "error 10: run cut off: NOTHING of its command line was never answered";
   const std::vector<Case> cases = {
@@ -269,24 +269,24 @@ TEST(Reader, RunsAnswerEverySpecificationTheyEcho) {
       {"cut before the last Not found", two_answers.substr(0, two_answers.find("NOTHING Not")), cut},
       {"the same, with a run after it", two_answers.substr(0, two_answers.find("NOTHING Not")) + run_head() + CHECK,
        "error 11: run cut off: NOTHING of its command line was never answered"},
-      {"cut before a specification that found files", run_head(FENSUM_BANNER, "*  SUB/*") + CHECK,
+      {"cut before a pattern that found files", run_head(FENSUM_BANNER, "*  SUB/*") + CHECK,
        "error 10: run cut off: SUB/* of its command line was never answered"},
-      {"an empty specification, not found", run_head(FENSUM_BANNER, "") + " Not found\n\n", "\n"},
-      {"two blanks in a found specification, at the end",
+      {"an empty pattern, not found", run_head(FENSUM_BANNER, "") + " Not found\n\n", "\n"},
+      {"two blanks in a found pattern, at the end",
        run_head(FENSUM_BANNER, "*.TXT  MY  *") + CHECK + "\n" + block("/data/my  notes", 1, 0x2200, 0x8CDC1683),
        "\n/data/check.txt " + CHECK_READ + " @6\n/data/my  notes read 1/1 2200 8CDC1683 92-7-25 14:05:36 @11\n"},
-      {"two blanks in a found specification, before a Not found",
+      {"two blanks in a found pattern, before a Not found",
        run_head(FENSUM_BANNER, "A  B*  NONE") + block("/data/a  bc", 1, 0x2200, 0x8CDC1683) + "NONE Not found\n\n",
        "\n/data/a  bc read 1/1 2200 8CDC1683 92-7-25 14:05:36 @6\n"},
-      {"two blanks in a Not found specification", run_head(FENSUM_BANNER, "A  B  *") + "A  B Not found\n\n\n" + CHECK,
+      {"two blanks in a Not found pattern", run_head(FENSUM_BANNER, "A  B  *") + "A  B Not found\n\n\n" + CHECK,
        "\n/data/check.txt " + CHECK_READ + " @9\n"},
-      {"a Not found line of no echoed specification", run_head(FENSUM_BANNER, "*  X") + CHECK + "Y Not found\n\n",
-       "error 10: a \"Not found\" line for no specification of its command line"},
-      {"a Not found line past a specification never answered",
+      {"a Not found line of no echoed pattern", run_head(FENSUM_BANNER, "*  X") + CHECK + "Y Not found\n\n",
+       "error 10: a \"Not found\" line for no pattern of its command line"},
+      {"a Not found line past a pattern never answered",
        run_head(FENSUM_BANNER, "CHECK*  B  C") + CHECK + "C Not found\n\n",
-       "error 10: a \"Not found\" line for no specification of its command line"},
-      {"more answers than specifications", run_head() + CHECK + "\n" + block("/data/b", 1, 0x2200, 0x8CDC1683),
-       "error 11: more specifications answered than the command line names"},
+       "error 10: a \"Not found\" line for no pattern of its command line"},
+      {"more answers than patterns", run_head() + CHECK + "\n" + block("/data/b", 1, 0x2200, 0x8CDC1683),
+       "error 11: more patterns reported than the command line names"},
       {"fensumd's 8.3 names hold no two blanks", run_head(FENSUMD_BANNER, "*.*  NONE") + block("/D/A.TXT", 0, 0, 0),
        "error 10: run cut off: NONE of its command line was never answered"},
   };
@@ -305,10 +305,10 @@ std::string roots(std::string_view text) {
 
 std::string file(std::string_view path) { return block(path, 1, 0x2200, 0x8CDC1683); }
 
-// The echo ends every specification with two blanks, and a specification may hold two blanks (or
+// The echo ends every pattern with two blanks, and a pattern may hold two blanks (or
 // end or begin with one) itself: a run is whole where some reading gives each answer the
-// specification it fits, and the root comes from the one its first files were given.
-TEST(Reader, SpecificationsWithTwoBlanksInThem) {
+// pattern it fits, and the root comes from the one its first files were given.
+TEST(Reader, PatternsWithTwoBlanksInThem) {
   const std::string found_found = run_head(FENSUM_BANNER, "MY  *.TXT  *.C") + file("/h/MY  notes.txt");
   const std::string in_fensumd = run_head(FENSUMD_BANNER, "MY  DIR/*.*  *.TXT") + file("/H/MY  DIR/A.TXT");
   const std::string trailing = run_head(FENSUM_BANNER, "A.TXT   *") + "A.TXT  Not found\n\n";
@@ -321,7 +321,7 @@ TEST(Reader, SpecificationsWithTwoBlanksInThem) {
       {"Not found with three blanks, then found",
        run_head(FENSUM_BANNER, "A   B  *") + "A   B Not found\n\n\n" + file("/h/c"), "/h;"},
       {"a trailing blank makes three", trailing + "\n" + file("/h/c"), "/h;"},
-      {"a trailing blank on a found specification",
+      {"a trailing blank on a found pattern",
        run_head(FENSUM_BANNER, "*.TXT   NONE") + file("/h/a.txt ") + "NONE Not found\n\n", "/h;"},
       {"a leading blank makes three", run_head(FENSUM_BANNER, "A   *") + "A Not found\n\n\n" + file("/h/ x"), "/h;"},
       {"fensumd, found in a directory with two blanks, then found", in_fensumd + "\n" + file("/H/B.TXT"), "/H;"},
@@ -330,9 +330,9 @@ TEST(Reader, SpecificationsWithTwoBlanksInThem) {
       {"drive paths and CR LF",
        crlf(run_head(FENSUM_BANNER, "MY  *.TXT  *.C") + file("E:\\WORK\\MY  NOTES.TXT") + "\n" + file("E:\\WORK\\A.C")),
        "E:/WORK;"},
-      {"a name no specification fits here (a short name) may answer any of them",
+      {"a name no pattern fits here (a short name) may answer any of them",
        run_head(FENSUM_BANNER, "*.TXT  B") + file("/h/LONG NAME.TEXT") + "B Not found\n\n", "/h;"},
-      {"the root from the reading that answers all: the longer specification",
+      {"the root from the reading that answers all: the longer pattern",
        run_head(FENSUM_BANNER, "*  D/*  NONE") + file("/h/*  D/f") + "NONE Not found\n\n", "/h;"},
       {"the root from the reading that answers all: the shorter one",
        run_head(FENSUM_BANNER, "*  D/*") + file("/h/*  D/f") + "\n" + file("/h/*  D/g"), "/h/*  D;"},
@@ -346,20 +346,20 @@ TEST(Reader, SpecificationsWithTwoBlanksInThem) {
       {"a trailing blank, cut after it", trailing, "error 8: run cut off: * of its command line was never answered"},
       {"fensumd, cut before the second", in_fensumd,
        "error 10: run cut off: *.TXT of its command line was never answered"},
-      {"more answers than any reading has specifications", found_found + "\n" + file("/h/a.c") + "\n" + file("/h/b"),
-       "error 16: more specifications answered than the command line names"},
+      {"more answers than any reading has patterns", found_found + "\n" + file("/h/a.c") + "\n" + file("/h/b"),
+       "error 16: more patterns reported than the command line names"},
       {"a Not found line that no reading names", found_found + "C Not found\n\n",
-       "error 10: a \"Not found\" line for no specification of its command line"},
+       "error 10: a \"Not found\" line for no pattern of its command line"},
   };
   for (const Case& c : cases) EXPECT_EQ(roots(c.text), c.expected) << c.name;
 }
 
-// Echoes made so that every answer could take many specifications, or so that fitting one takes
+// Echoes made so that every answer could take many patterns, or so that fitting one takes
 // long, read in time linear in the report: the readings and each answer's work are bounded, and a
 // run that meets a bound is matched no further and not called cut off.
 TEST(Reader, CraftedEchoStaysLinear) {
-  // Every specification is "*" and every name holds two blanks eight times: each answer fits the
-  // next one to nine specifications, so that the readings multiply.
+  // Every pattern is "*" and every name holds two blanks eight times: each answer fits the
+  // next one to nine patterns, so that the readings multiply.
   constexpr int MANY = 20000;
   std::string stars = "*", multiplying;
   for (int i = 1; i < MANY; ++i) stars += "  *";

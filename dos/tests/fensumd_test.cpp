@@ -49,7 +49,7 @@ class Fensumd : public ::testing::Test {
   TempTree tree;
 };
 
-TEST_F(Fensumd, UsageWithoutFileSpecifications) {
+TEST_F(Fensumd, UsageWithoutFilePatterns) {
   const std::string usage =
       "Displays 16-bit and 32-bit CRC's for the file(s) specified.\n"
       "Syntax:  FENSUMD filename [filename...]\n"
@@ -131,7 +131,7 @@ TEST_F(Fensumd, LongAndLowerCaseNamesAreShownAsShortNames) {
   EXPECT_EQ(alias.status, 0);
 }
 
-// As DOS reads a specification: a name with a second dot names nothing (it never stands for the
+// As DOS reads a pattern: a name with a second dot names nothing (it never stands for the
 // name before the dot), and a directory component that names no directory is cut to 8.3, without a
 // dot at its end; one that does name a directory is that directory, however long.
 TEST_F(Fensumd, SecondDotsAndDirectoryPartsAsDosReadsThem) {

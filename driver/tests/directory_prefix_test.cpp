@@ -9,11 +9,11 @@
 namespace {
 
 struct Row {
-  const char* specification;  // as typed
+  const char* pattern;  // as typed
   const char* prefix;
 };
 
-// Qualifies an upper-cased specification against a stand-in current drive and directory.
+// Qualifies an upper-cased pattern against a stand-in current drive and directory.
 template <PathSyntax S>
 std::string prefix_of(const char* typed, std::optional<std::string> current_dir, int* asked = nullptr) {
   std::string text = typed;
@@ -36,7 +36,7 @@ TEST(QualifyDirectory, PosixSyntax) {
       {"a:b/c\\d", "/srv/work/sub/A:B/"},
   };
   for (const Row& row : rows)
-    EXPECT_EQ(prefix_of<POSIX_SYNTAX>(row.specification, "srv/work/sub"), row.prefix) << row.specification;
+    EXPECT_EQ(prefix_of<POSIX_SYNTAX>(row.pattern, "srv/work/sub"), row.prefix) << row.pattern;
   EXPECT_EQ(prefix_of<POSIX_SYNTAX>("rep.txt", ""), "/");
   EXPECT_EQ(prefix_of<POSIX_SYNTAX>("data/r*.txt", ""), "/DATA/");
 }

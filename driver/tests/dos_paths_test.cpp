@@ -9,11 +9,11 @@
 namespace {
 
 struct Row {
-  const char* specification;  // as typed
+  const char* pattern;  // as typed
   const char* prefix;
 };
 
-// Qualifies an upper-cased specification against a stand-in current directory text.
+// Qualifies an upper-cased pattern against a stand-in current directory text.
 template <PathSyntax S>
 std::string prefix_of(const char* typed, std::optional<std::string> current) {
   std::string text = typed;
@@ -35,9 +35,9 @@ std::string fensum_prefix_of(const char* typed, const std::string& current_dir) 
 // directory, fensumd for one current directory text.
 TEST(DosQualifyDirectory, DriveSyntaxForBothPrograms) {
   const struct {
-    const char* specification;  // as typed
-    const char* current_dir;    // fensum's, without drive and leading separator
-    const char* current_text;   // fensumd's
+    const char* pattern;       // as typed
+    const char* current_dir;   // fensum's, without drive and leading separator
+    const char* current_text;  // fensumd's
     const char* fensum;
     const char* fensumd;
   } rows[] = {
@@ -60,8 +60,8 @@ TEST(DosQualifyDirectory, DriveSyntaxForBothPrograms) {
       {"\\data\\r*.txt", "", "E:\\", "E:\\DATA\\", "E:\\DATA\\"},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(fensum_prefix_of(row.specification, row.current_dir), row.fensum) << row.specification;
-    EXPECT_EQ(prefix_of<DRIVE_SYNTAX>(row.specification, row.current_text), row.fensumd) << row.specification;
+    EXPECT_EQ(fensum_prefix_of(row.pattern, row.current_dir), row.fensum) << row.pattern;
+    EXPECT_EQ(prefix_of<DRIVE_SYNTAX>(row.pattern, row.current_text), row.fensumd) << row.pattern;
   }
 }
 
@@ -76,7 +76,7 @@ TEST(DosQualifyDirectory, HostSyntax) {
       {"a\\b/c", "/srv/work/sub/A\\B/"},
   };
   for (const Row& row : rows)
-    EXPECT_EQ(prefix_of<POSIX_SYNTAX>(row.specification, "/srv/work/sub"), row.prefix) << row.specification;
+    EXPECT_EQ(prefix_of<POSIX_SYNTAX>(row.pattern, "/srv/work/sub"), row.prefix) << row.pattern;
   EXPECT_EQ(prefix_of<POSIX_SYNTAX>("rep.txt", "/"), "/");
   EXPECT_EQ(prefix_of<POSIX_SYNTAX>("data/r*.txt", "/"), "/DATA/");
 }
@@ -98,14 +98,14 @@ TEST(DosProgramName, FromWordZero) {
       {"A.B.C", "A"},
       {"", ""},
   };
-  for (const Row& row : drive_rows) EXPECT_EQ(program_name_in<DRIVE_SYNTAX>(row.specification), row.prefix);
+  for (const Row& row : drive_rows) EXPECT_EQ(program_name_in<DRIVE_SYNTAX>(row.pattern), row.prefix);
   const Row host_rows[] = {
       {"./FENSUMD", "FENSUMD"},
       {"/USR/LOCAL/BIN/FENSUMD", "FENSUMD"},
       {"../V1.5/CRC.EXE", "CRC"},
       {"E:\\UTIL\\FENSUMD.EXE", "E:\\UTIL\\FENSUMD"},  // the backslash is an ordinary character here
   };
-  for (const Row& row : host_rows) EXPECT_EQ(program_name_in<POSIX_SYNTAX>(row.specification), row.prefix);
+  for (const Row& row : host_rows) EXPECT_EQ(program_name_in<POSIX_SYNTAX>(row.pattern), row.prefix);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 # DIR is a build tree: the host's holds fensum, fensumd, fensum-tree and fensum-compare; the Windows
 # one fensum.exe and fensum-tree.exe, run under Wine by cmake/wine-run.sh in that tree's prefix.
 # FENSUMD.COM runs under DOSBox on a FAT floppy image that mtools wrote with the long names, so that
-# DOS sees 8.3 aliases; its specifications name the directories by those aliases. FENSUM.EXE runs
+# DOS sees 8.3 aliases; its patterns name the directories by those aliases. FENSUM.EXE runs
 # under 2ine's loader, the tree mapped to drive E:. A system not given is left out, and said so.
 # The tree: long file and directory names, blanks, mixed case, four levels, an empty file and one of
 # 40,000 bytes (more than one read of 32,767), a dot-file and a name with characters that an alias
@@ -78,8 +78,8 @@ report() {
   (cd "$directory" && "$@") >"$work/reports/$side/$name.txt" 2>"$work/reports/$side/$name.err" || status=$?
   [ "$status" = 0 ] || fail "$name of the $side ended with status $status: $(head -c 400 "$work/reports/$side/$name.err")"
 }
-# The specifications of a checker: every directory's files, its separator and pattern as given.
-specifications() {
+# The patterns of a checker: every directory's files, its separator and pattern as given.
+patterns() {
   local separator=$1 pattern=$2
   for d in "${directories[@]}"; do
     if [ -z "$d" ]; then printf '%s\n' "$pattern"; else printf '%s\n' "${d//\//$separator}$separator$pattern"; fi
@@ -87,14 +87,14 @@ specifications() {
 }
 
 for side in tree copy; do
-  mapfile -t posix_specs < <(specifications / '*')
-  mapfile -t dosish_specs < <(specifications / '*.*')
+  mapfile -t posix_specs < <(patterns / '*')
+  mapfile -t dosish_specs < <(patterns / '*.*')
   report fensum "$work/$side" $side "$host/fensum" "${posix_specs[@]}"
   report fensumd "$work/$side" $side "$host/fensumd" "${dosish_specs[@]}"
   report fensum-tree "$work" $side "$host/fensum-tree" "$side"
 
   if [ -n "$windows" ]; then
-    mapfile -t windows_specs < <(specifications '\' '*')
+    mapfile -t windows_specs < <(patterns '\' '*')
     report fensum.exe "$work/$side" $side "$here/cmake/wine-run.sh" "$windows/fensum.exe" "${windows_specs[@]}"
     report fensum-tree.exe "$work" $side "$here/cmake/wine-run.sh" "$windows/fensum-tree.exe" "$side"
   fi
@@ -134,7 +134,7 @@ for side in tree copy; do
     # Drive E: is the tree, and current: 2ine takes the current directory from the host's.
     mkdir -p "$work/os2/$side/2ine"
     printf 'mountpoint.E = %s\n' "$work/$side" >"$work/os2/$side/2ine/2ine.cfg"
-    mapfile -t os2_specs < <(specifications / '*')
+    mapfile -t os2_specs < <(patterns / '*')
     XDG_CONFIG_HOME="$work/os2/$side" report FENSUM.EXE "$work/$side" $side "$loader" "$os2" "${os2_specs[@]}"
   fi
 done

@@ -186,7 +186,7 @@ TEST_F(Dosbox, ProgramNameFromThePathBehindTheEnvironment) {
   }
 }
 
-TEST_F(Dosbox, DirectoryPrefixOfEveryKindOfSpecification) {
+TEST_F(Dosbox, DirectoryPrefixOfEveryKindOfPattern) {
   file("e/REP.TXT", "E root");
   file("e/WORK/REP.TXT", "E work");
   file("e/WORK/SUB/REP.TXT", "E work sub");
@@ -279,7 +279,7 @@ TEST_F(Dosbox, ReadPassOverEdgeSizesAndRawBytes) {
   EXPECT_EQ(runs[1].status, 0);
 }
 
-// DOS's search gives a device that a specification names (NUL, CON) as a match, which is passed
+// DOS's search gives a device that a pattern names (NUL, CON) as a match, which is passed
 // over: its reads would wait for the keyboard or never end.
 TEST_F(Dosbox, DirectoriesAndDevicesNeverMatch) {
   tree.make_directory("e/WORK/SUB/LOGS");

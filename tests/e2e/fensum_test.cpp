@@ -43,7 +43,7 @@ class Fensum : public ::testing::Test {
   TempTree tree;
 };
 
-TEST_F(Fensum, UsageWithoutFileSpecifications) {
+TEST_F(Fensum, UsageWithoutFilePatterns) {
   const ProgramRun run = fensum({});
   EXPECT_EQ(run.out, BANNER +
                          "Displays 16-bit and 32-bit CRC's for the file(s) specified.\n"
@@ -93,7 +93,7 @@ TEST_F(Fensum, FilesAroundTheReadChunk) {
   EXPECT_EQ(run.status, 0);
 }
 
-TEST_F(Fensum, LowerCaseSpecificationsAndDirectoryParts) {
+TEST_F(Fensum, LowerCasePatternsAndDirectoryParts) {
   tree.make_directory("work/data");
   file("work/data/Rep.txt", "report");
   file("work/top.txt", "top");

@@ -95,7 +95,7 @@ TEST_F(Tree, SeveralDirsAndOnesNotFound) {
   file("two/b", "b");
   file("plain", "p");
   const ProgramRun run = fensum_tree({"one", "missing", "plain", "none", "two"});
-  // As the checkers' file specifications: one more empty line before the first item of a DIR after
+  // As the checkers' file patterns: one more empty line before the first item of a DIR after
   // the first.
   EXPECT_EQ(run.out, head({tree / "one/", tree / "missing/", tree / "plain/", tree / "none/", tree / "two/"}) +
                          report_block(tree / "one/a", "a") + "missing Not found\n\n" + "plain Not found\n\n" + "\n" +

@@ -217,8 +217,8 @@ TEST_P(Faults, ABufferThatCannotBeAllocated) {
 }
 
 TEST_P(Faults, MemoryThatRunsOutWhileADirectoryIsListed) {
-  // The second specification's search runs out of memory: its message follows everything printed
-  // before, and the run ends there. Each specification opens its directory (each component of its
+  // The second pattern's search runs out of memory: its message follows everything printed
+  // before, and the run ends there. Each pattern opens its directory (each component of its
   // path in turn), then opens that again for the listing.
   file("A.DAT", "alpha");
   file("B.DAT", "bravo");
@@ -226,7 +226,7 @@ TEST_P(Faults, MemoryThatRunsOutWhileADirectoryIsListed) {
   file("SUB/B.DAT", "bravo");
   struct Case {
     const char* fault;
-    const char* second;  // the second specification, as echoed
+    const char* second;  // the second pattern, as echoed
   };
   for (const Case& c : {
            Case{"fdopendir=ENOMEM@1", "B.DAT"},
@@ -450,7 +450,7 @@ TEST_P(Faults, ALargeFileGoneBeforeItsOpenGetsTheCantOpenLineInItsPlace) {
   }
 }
 
-TEST_P(Faults, ADirectoryReplacedBetweenTwoSpecificationsIsReadAnew) {
+TEST_P(Faults, ADirectoryReplacedBetweenTwoPatternsIsReadAnew) {
   tree.make_directory("SUB");
   file("SUB/A.DAT", "old");
   const ProgramRun result = run("pause=find@2", {"sub/a.dat", "sub/a.dat"},
@@ -500,7 +500,7 @@ TEST_P(Faults, AMatchThatChangesBeforeItsTurnGetsTheCantOpenLine) {
 
 TEST_P(Faults, TheDirectorySpeltAsTypedWins) {
   // Another user's DATA/ does not take the place of the data/ that was typed; the path shown is
-  // still the upper-cased specification's.
+  // still the upper-cased pattern's.
   tree.make_directory("data");
   tree.make_directory("DATA");
   file("data/A.DAT", "lower");

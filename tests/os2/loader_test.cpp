@@ -177,8 +177,8 @@ TEST_F(Loader, ReportBlocksOfEverySizeAndStamp) {
 }
 
 // What matches nothing: a pattern, a directory, a name ending in a separator; several
-// specifications in order, with the empty line before the matches of each after the first.
-TEST_F(Loader, SpecificationsThatMatchNothingAndSeveral) {
+// patterns in order, with the empty line before the matches of each after the first.
+TEST_F(Loader, PatternsThatMatchNothingAndSeveral) {
   file("e/WORK/SUB/A.TXT", "alpha");
   file("e/WORK/SUB/B.TXT", "beta");
   tree.make_directory("e/WORK/SUB/SUB");

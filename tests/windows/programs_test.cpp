@@ -28,9 +28,9 @@ const Program FENSUMD{"fensumd", fensumd_program, L"E:\\UTIL\\FENSUMD.EXE",
 
 void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
 
-std::string header(const Program& program, const std::vector<std::string>& shown_specifications) {
+std::string header(const Program& program, const std::vector<std::string>& shown_patterns) {
   std::string text = program.banner + "Command line entered:\n";
-  for (const std::string& specification : shown_specifications) text += specification + "  ";
+  for (const std::string& pattern : shown_patterns) text += pattern + "  ";
   return text + "\n\n";
 }
 
@@ -76,7 +76,7 @@ class Programs : public ::testing::TestWithParam<Program> {
   std::wstring e_, d_;
 };
 
-TEST_P(Programs, UsageWithoutSpecifications) {
+TEST_P(Programs, UsageWithoutPatterns) {
   const Ran ran = run(L"");
   const std::string name = GetParam().dos ? "FENSUMD" : "FENSUM";
   EXPECT_EQ(ran.output,
@@ -128,8 +128,8 @@ TEST_P(Programs, DirectoryPrefixOfEveryRow) {
   }
 }
 
-// The run of the example: two matches, then a specification that matches nothing; and the other way
-// round, where the "\n" in front of the second specification's first match follows the message.
+// The run of the example: two matches, then a pattern that matches nothing; and the other way
+// round, where the "\n" in front of the second pattern's first match follows the message.
 TEST_P(Programs, ExampleRunInBothOrders) {
   write_file(L"E:\\WORK\\SUB\\A.TXT", "alpha");
   write_file(L"E:\\WORK\\SUB\\B.TXT", "beta");
@@ -219,7 +219,7 @@ TEST_P(Programs, AReportWrittenIntoTheTreeItChecks) {
 }
 
 // Names outside the ANSI code page are found, opened and printed as UTF-8; a quoted word keeps its
-// blank, and a specification typed with such a name is upper-cased in its ASCII letters only.
+// blank, and a pattern typed with such a name is upper-cased in its ASCII letters only.
 TEST_P(Programs, NamesBeyondTheCodePage) {
   const std::wstring names[] = {L"caf\u00e9.txt", L"my file.txt", L"\u65e5\u672c\u8a9e.txt", L"\U0001F600.txt"};
   std::string blocks;
