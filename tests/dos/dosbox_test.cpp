@@ -571,8 +571,10 @@ TEST_F(Dosbox, TreeReportComparesWithTheTreeOnTheHost) {
   tree.set_mtime("e/data/lev1/lev2/lev3/F105.TXT", STAMP);
   const ProgramRun changed = compare(tree / "o/DATA.TXT", tree / "e/data");
   EXPECT_EQ(changed.status, 1);
-  EXPECT_TRUE(changed.out.starts_with("LEV1\\LEV2\\LEV3\\F105.TXT: contents differ")) << changed.out;
-  EXPECT_EQ(std::count(changed.out.begin(), changed.out.end(), '\n'), 2) << changed.out;
+  // The verdict, that file's line alone, then the counts.
+  EXPECT_TRUE(changed.out.starts_with("copy differs: 1 of ")) << changed.out;
+  EXPECT_NE(changed.out.find("\nLEV1\\LEV2\\LEV3\\F105.TXT: contents differ"), std::string::npos) << changed.out;
+  EXPECT_EQ(std::count(changed.out.begin(), changed.out.end(), '\n'), 3) << changed.out;
 }
 
 TEST_F(Dosbox, TreeReportOfAFatImageWithLongNames) {

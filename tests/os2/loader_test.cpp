@@ -326,8 +326,11 @@ TEST_F(Loader, TreeReportComparesWithTheTreeOnTheHost) {
   file(changed_file, std::string(306, 'h') + "i");
   const ProgramRun changed = compare(tree / "report.txt", tree / "e/DataTree");
   EXPECT_EQ(changed.status, 1);
-  EXPECT_TRUE(changed.out.starts_with("Level 1\\Level 2\\Level 3\\File number 7.text: contents differ")) << changed.out;
-  EXPECT_EQ(std::count(changed.out.begin(), changed.out.end(), '\n'), 2) << changed.out;
+  // The verdict, that file's line alone, then the counts.
+  EXPECT_TRUE(changed.out.starts_with("copy differs: 1 of ")) << changed.out;
+  EXPECT_NE(changed.out.find("\nLevel 1\\Level 2\\Level 3\\File number 7.text: contents differ"), std::string::npos)
+      << changed.out;
+  EXPECT_EQ(std::count(changed.out.begin(), changed.out.end(), '\n'), 3) << changed.out;
 }
 
 TEST_F(Loader, TreeReportOfADirThatIsNotThereAndTheUsage) {
