@@ -201,13 +201,9 @@ std::optional<std::string> parse_arguments(const std::vector<std::string>& words
       case ONE_FILE_SYSTEM: args.tree.one_file_system = true; break;
       case EXCLUDE:
       case EXCLUDE_FROM:
-      case EXCLUDE_JUNK: {
-        const auto option = given.id == EXCLUDE        ? ExcludeOption::pattern
-                            : given.id == EXCLUDE_FROM ? ExcludeOption::file
-                                                       : ExcludeOption::junk;
-        if (auto problem = take_exclude_option(args.excludes, option, given.value)) return problem;
+      case EXCLUDE_JUNK:
+        if (auto problem = take_exclude(args.excludes, given, EXCLUDE)) return problem;
         break;
-      }
       case IGNORE_ONLY_A: args.options.ignore_only_a = true; break;
       case IGNORE_ONLY_B: args.options.ignore_only_b = true; break;
       case COLOR:

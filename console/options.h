@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/exclude.h"
+
 // A command-line word that is wrong ends the run with this status, as any other trouble does.
 constexpr int USAGE_ERROR = 2;
 
@@ -62,6 +64,16 @@ struct GivenOption {
   std::string_view value;  // empty when it takes none, or an optional value was left out
   bool has_value = false;
 };
+
+// Takes given, one of the three exclude options, into excludes: the program numbers their rows
+// (exclude_option, exclude_from_option, exclude_junk_option) one after another from first. Gives the
+// message where its value is wrong.
+inline std::optional<std::string> take_exclude(Excludes& excludes, const GivenOption& given, int first) {
+  const ExcludeOption option = given.id == first       ? ExcludeOption::pattern
+                               : given.id == first + 1 ? ExcludeOption::file
+                                                       : ExcludeOption::junk;
+  return take_exclude_option(excludes, option, given.value);
+}
 
 struct CommandLine {
   std::vector<GivenOption> options;  // in the order given

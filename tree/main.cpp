@@ -79,13 +79,9 @@ std::optional<std::string> parse_arguments(const std::vector<std::string>& words
     switch (given.id) {
       case EXCLUDE:
       case EXCLUDE_FROM:
-      case EXCLUDE_JUNK: {
-        const auto option = given.id == EXCLUDE        ? ExcludeOption::pattern
-                            : given.id == EXCLUDE_FROM ? ExcludeOption::file
-                                                       : ExcludeOption::junk;
-        if (auto problem = take_exclude_option(args.excludes, option, given.value)) return problem;
+      case EXCLUDE_JUNK:
+        if (auto problem = take_exclude(args.excludes, given, EXCLUDE)) return problem;
         break;
-      }
       case FOLLOW: args.options.follow = true; break;
       case FORMAT:
         if (given.value != "sfv") return "unknown format '" + std::string(given.value) + "': the only one is sfv";
