@@ -41,12 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // each, and the counts stay those of the files.
   Report empty;
   const Comparison gone = compare_reports(whole, empty, CompareOptions{.directories = true});
-  FUZZ_CHECK(gone.differences.size() <= gone.counts.only_a + gone.counts.ambiguous);
+  // A directory left out (a link not followed) is a difference of its own kind.
+  const std::uint64_t lines = gone.counts.only_a + gone.counts.ambiguous + gone.counts.left_out;
+  FUZZ_CHECK(gone.differences.size() <= lines);
   std::uint64_t files = 0;
   for (const Difference& d : gone.differences) {
     FUZZ_CHECK(!difference_line(d, whole, empty, CompareOptions{}).empty());
     files += d.verdict == Verdict::directory_only_a ? d.files : 1;
   }
-  FUZZ_CHECK(files == gone.counts.only_a + gone.counts.ambiguous);
+  FUZZ_CHECK(files == lines);
   return 0;
 }
