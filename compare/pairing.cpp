@@ -241,8 +241,10 @@ void pair_aliases(Side& alias_side, Side& long_side) {
   const Report& alias_report = *alias_side.report;
   const Report& long_report = *long_side.report;
   if (!alias_report.case_insensitive) return;
+  // A member of an archive whose path would leave its root pairs with nothing, by alias neither.
   auto open = [](const Side& side, std::uint32_t i) {
-    return side.live[i] && side.partner[i] == NONE && !ambiguous(side, i);
+    return side.live[i] && side.partner[i] == NONE && !ambiguous(side, i) &&
+           side.report->entries[i].outcome != Outcome::outside;
   };
   PathTree aliases;
   for (std::uint32_t i = 0; i < alias_side.keys.size(); ++i) {

@@ -26,11 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(!find_roots(report, std::nullopt));
   const Comparison self = compare_reports(report, report, CompareOptions{});
   const Counts& c = self.counts;
-  // Members outside the root differ from themselves: each only on one side, or, where both sides
-  // hold one under the same path, unreadable on both.
-  std::uint64_t outside = 0;
-  for (const Entry& e : report.entries) outside += e.outcome == Outcome::outside;
-  FUZZ_CHECK(c.contents == 0 && c.stamp == 0 && c.only_b == c.only_a && c.renamed == 0 && c.unreadable <= outside);
+  FUZZ_CHECK(c.contents == 0 && c.stamp == 0 && c.only_b == c.only_a && c.renamed == 0 && c.unreadable == 0);
   for (const Difference& d : self.differences) {
     FUZZ_CHECK(!difference_line(d, report, report, CompareOptions{}).empty());
     FUZZ_CHECK(tsv_line(d, report, report).find('\n') == std::string::npos);
