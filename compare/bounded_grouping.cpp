@@ -78,6 +78,10 @@ std::uint32_t add_directory(DirectoryPath<Tally>& path, std::size_t at, std::str
 // empty key leaves them all.
 template <typename Tally, typename Open, typename Close>
 void move_to(DirectoryPath<Tally>& path, std::string_view key, const Open& open, const Close& close) {
+  // The common case first: a file in the directory of the key before.
+  const std::size_t spelt = path.spelt.size();
+  if (key.size() > spelt && key.compare(0, spelt, path.spelt) == 0 && key.find('/', spelt) == std::string_view::npos)
+    return;
   const std::size_t slash = key.rfind('/');
   const std::string_view directories = slash == std::string_view::npos ? std::string_view() : key.substr(0, slash + 1);
   const std::size_t n = std::min(path.spelt.size(), directories.size());
