@@ -73,9 +73,9 @@ std::uint32_t add_directory(DirectoryPath<Tally>& path, std::size_t at, std::str
   return k;
 }
 
-// Moves to the next key (one that no key before it follows): close is told of each directory
-// that it leaves, deepest first, with the directory that holds it; open of each it enters. An
-// empty key leaves them all.
+// Moves to the next key, in the programs' name order: close is told of each directory that it
+// leaves, deepest first, with the directory that holds it; open of each it enters. An empty key
+// leaves them all.
 template <typename Tally, typename Open, typename Close>
 void move_to(DirectoryPath<Tally>& path, std::string_view key, const Open& open, const Close& close) {
   // The common case first: a file in the directory of the key before.
