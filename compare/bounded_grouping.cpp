@@ -390,9 +390,16 @@ std::size_t level_of(std::string_view directory) {
   return static_cast<std::size_t>(std::count(directory.begin(), directory.end(), '/')) - 1;
 }
 
+// Whether a difference counts towards a whole directory: a file on one side only, or renamed. The
+// walks pass over these alone, as the directories they judge hold such differences.
+bool groupable(const ListedDifference& listed) {
+  return listed_alone(listed) || listed.difference.verdict == Verdict::renamed;
+}
+
 }  // namespace
 
 void note_difference(GroupingState& g, const ListedDifference& listed) {
+  if (!groupable(listed)) return;
   move_judged(g, listed.key);
   if (g.judged.depth == 0) return;
   const Difference& d = listed.difference;
@@ -457,6 +464,7 @@ void enter_placed(GroupingState& g, std::size_t at, Directory<PlacedTally>& dire
 }  // namespace
 
 std::optional<Difference> placed_difference(GroupingState& g, const ListedDifference& listed) {
+  if (!groupable(listed)) return listed.difference;
   move_to(
       g.placed, listed.key,
       [&g](std::size_t at, Directory<PlacedTally>& directory, bool first) { enter_placed(g, at, directory, first); },
