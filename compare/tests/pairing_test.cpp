@@ -700,6 +700,14 @@ TEST(Pairing, WholeDirectories) {
        "x/old/: renamed in B to x/new/ (2 files)\ny/c: renamed in B to z/c, stamp 1992-07-25 14:05:36 -> "
        "1992-07-25 15:05:36\n1 same, 3 renamed\n",
        1},
+      {"a directory B lacks, its files reported again by a run appended to A",
+       HEAD + file("/d/keep", 1) + file("/d/gone/a", 2) + file("/d/gone/b", 3) + HEAD + file("/d/gone/a", 4) +
+           file("/d/gone/b", 3),
+       HEAD + file("/e/keep", 1), whole, "gone/: only in A (2 files)\n1 same, 2 only in A\n", 1},
+      {"a directory a case-blind report alone has, and one it re-cased",
+       HEAD_D + file("/d/KEEP", 1) + file("/d/GONE/A", 2) + file("/d/GONE/B", 3) + file("/d/OLD/C", 4),
+       HEAD + file("/e/keep", 1) + file("/e/New/C", 4), whole,
+       "GONE/: only in A (2 files)\nOLD/: renamed in B to New/ (1 file)\n1 same, 2 only in A, 1 renamed\n", 1},
       {"file by file where not asked",
        HEAD + file("/d/keep", 1) + file("/d/gone/a", 2),
        HEAD + file("/e/keep", 1),
