@@ -1,7 +1,5 @@
 #include "compare/bounded.h"
 
-#include "compare/bounded_grouping.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "compare/bounded_grouping.h"
 #include "text/names.h"
 #include "text/shown.h"
 
