@@ -21,6 +21,7 @@
 #endif
 
 #include "compare/bounded.h"
+#include "compare/in_step.h"
 #include "compare/output.h"
 #include "compare/pairing.h"
 #include "compare/reader.h"
@@ -30,6 +31,7 @@
 #include "console/options.h"
 #include "console/progress.h"
 #include "crc/crc_engine.h"
+#include "driver/directory_prefix.h"
 #include "host/capacity.h"
 #include "host/start_up.h"
 #include "host/sys.h"
@@ -247,10 +249,12 @@ std::string failure_message(const std::string& label, const ReadFailure& failure
 
 // A directory as a report: walked and read as fensum-tree reads it, each record of its walk taken
 // into the report's entries as it comes. reads_wait, where given, is called once workers read its
-// files: on one processor, once its reads wait for the disk.
+// files: on one processor, once its reads wait for the disk. The walk ends early once stop, where
+// given, says so; where said is given, what the walk tells of DIRs it could not read goes there.
 std::string read_directory_side(const std::string& name, const TreeOptions& options, Report& report, Progress& progress,
                                 const std::function<void()>& reads_wait, const ReadHooks& hooks,
-                                const Excludes& excludes) {
+                                const Excludes& excludes, const std::function<bool()>& stop = {},
+                                std::vector<std::string>* said = nullptr) {
   report.name = name;
   WalkedTree tree = start_walked_tree(report, shown(tree_prefix(name)));
   const std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
@@ -259,9 +263,11 @@ std::string read_directory_side(const std::string& name, const TreeOptions& opti
   TreeWalk walk{options, std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK)};
   const ReadAheadPtr ahead = start_read_ahead();
   walk.ahead = ahead.get();
-  const auto take = [&tree, &report, &ahead, &reads_wait, &hooks, waited = false](const WalkRecord& record) mutable {
+  const auto take = [&tree, &report, &ahead, &reads_wait, &hooks, &stop,
+                     waited = false](const WalkRecord& record) mutable {
     const WalkVerdict verdict = take_record(tree, record);
     if (hooks.after_piece) hooks.after_piece(report);
+    if (stop && stop()) return WalkVerdict::stop;
     if (reads_wait && !waited && ahead && workers_reading(*ahead)) {
       waited = true;
       reads_wait();
@@ -271,7 +277,12 @@ std::string read_directory_side(const std::string& name, const TreeOptions& opti
   walk.visitor =
       WalkVisitor{.visit = take, .file_done = [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};
   walk.excludes = &excludes;
-  walk.dir_failed = [](std::string_view message) { complain(message); };
+  walk.dir_failed = [said](std::string_view message) {
+    if (said)
+      said->emplace_back(message);
+    else
+      complain(message);
+  };
   std::vector<std::string> short_of;
   walk.ran_short = [&short_of](std::string_view message) { short_of.emplace_back(message); };
   walk_trees(walk, std::span<const std::string>(&name, 1));
@@ -392,30 +403,6 @@ int run_comparison(const Arguments& args) {
   const bool few_descriptors = host::spare_descriptors() < FEW_DESCRIPTORS;
   const ReadHooks hooks_a = whole || (few_descriptors && walked_a) ? ReadHooks{} : hooks(side_a);
   const ReadHooks hooks_b = whole || (few_descriptors && walked_b) ? ReadHooks{} : hooks(side_b);
-  std::string problem_a, problem_b;
-  const auto read_a = [&] { problem_a = read_side(args.reports[0], given_a, args, a, progress, hooks_a); };
-  const auto read_b = [&] { problem_b = read_side(args.reports[1], given_b, args, b, progress, hooks_b); };
-  // Where descriptors are few, one walks after the other.
-  if (few_descriptors) {
-    read_a();
-    read_b();
-  } else if (host::processors() == 1) {
-    Beside beside{read_b};
-    first_and_beside(
-        [&] {
-          problem_a = read_side(args.reports[0], given_a, args, a, progress, hooks_a, [&] { start_beside(beside); });
-        },
-        beside);
-  } else {
-    two_at_once(read_a, read_b);
-  }
-  progress_end(progress);
-  for (const std::string& problem : {problem_a, problem_b})
-    if (!problem.empty()) complain(problem);
-  if (!problem_a.empty() || !problem_b.empty()) return TROUBLE;
-  // Two walked trees pair by their names as they are; a walked tree and a report, as reports show
-  // names (a spilled side's as its entries are taken).
-  if (a.real_names != b.real_names && !side_a.spilling && !side_b.spilling) show_names(a.real_names ? a : b);
   // A report that did not read a tree it names accounts for none of it: the comparison is listed, and
   // is trouble.
   bool unread = false;
@@ -444,8 +431,93 @@ int run_comparison(const Arguments& args) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
   };
+  std::string problem_a, problem_b;
   Comparison comparison;
-  if (side_a.spilling || side_b.spilling) {
+  // Two trees walked here, each on a thread of its own, are paired as their walks go once they pass
+  // the bound; the walks were one run each, with their roots known from their start. Where names
+  // pair without regard to case, a walk's order is not the keys' order; where they are given
+  // roots, entries may fall outside them.
+  const bool in_step = walked_a && walked_b && !few_descriptors && host::processors() > 1 && !HOST_SYNTAX.drives &&
+                       !args.root_a && !args.root_b;
+  bool read = false, paired = false;
+  if (in_step) {
+    std::vector<std::string> said[2];
+    InStepSide sides[2];
+    for (int s = 0; s < 2; ++s) {
+      sides[s].report = s == 0 ? &a : &b;
+      sides[s].excludes = &args.excludes;
+      sides[s].read = [&, s](const ReadHooks& hooks, const std::function<bool()>& stop) {
+        (s == 0 ? problem_a : problem_b) = read_directory_side(args.reports[s], args.tree, *sides[s].report, progress,
+                                                               {}, hooks, args.excludes, stop, &said[s]);
+      };
+    }
+    const auto tell_said = [&] {
+      for (const std::vector<std::string>& messages : said)
+        for (const std::string& message : messages) complain(message);
+    };
+    bool trouble = false;
+    const InStepOutcome outcome = read_in_step(
+        sides, options, bound, directory,
+        [&] {
+          progress_end(progress);
+          tell_said();
+          for (const std::string& problem : {problem_a, problem_b})
+            if (!problem.empty()) complain(problem);
+          trouble = !problem_a.empty() || !problem_b.empty();
+          return !trouble;
+        },
+        [&](const Counts& counts) {
+          comparison.counts = counts;
+          answer(comparison);
+        },
+        print);
+    switch (outcome.end) {
+      case InStepEnd::in_memory:
+        tell_said();
+        read = true;
+        break;
+      case InStepEnd::paired:
+        if (trouble || outcome.result.stopped) return TROUBLE;
+        comparison.counts = outcome.result.counts;
+        comparison.stamp_hours = outcome.result.stamp_hours;
+        read = paired = true;
+        break;
+      case InStepEnd::not_taken:
+        // Read again the other way: what was read is let go, and what was said is said again.
+        a = Report{};
+        b = Report{};
+        problem_a.clear();
+        problem_b.clear();
+        break;
+    }
+  }
+  const auto read_a = [&] { problem_a = read_side(args.reports[0], given_a, args, a, progress, hooks_a); };
+  const auto read_b = [&] { problem_b = read_side(args.reports[1], given_b, args, b, progress, hooks_b); };
+  // Where descriptors are few, one walks after the other.
+  if (read) {
+  } else if (few_descriptors) {
+    read_a();
+    read_b();
+  } else if (host::processors() == 1) {
+    Beside beside{read_b};
+    first_and_beside(
+        [&] {
+          problem_a = read_side(args.reports[0], given_a, args, a, progress, hooks_a, [&] { start_beside(beside); });
+        },
+        beside);
+  } else {
+    two_at_once(read_a, read_b);
+  }
+  if (!paired) progress_end(progress);
+  for (const std::string& problem : {problem_a, problem_b})
+    if (!problem.empty() && !paired) complain(problem);
+  if (!problem_a.empty() || !problem_b.empty()) return TROUBLE;
+  // Two walked trees pair by their names as they are; a walked tree and a report, as reports show
+  // names (a spilled side's as its entries are taken).
+  if (a.real_names != b.real_names && !side_a.spilling && !side_b.spilling) show_names(a.real_names ? a : b);
+  if (paired) {
+    // Paired as the walks went, and told.
+  } else if (side_a.spilling || side_b.spilling) {
     // The bounded path lists the files of a directory found on one side only one line each.
     side_a.report = &a;
     side_b.report = &b;

@@ -1,0 +1,293 @@
+#include "compare/in_step.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <utility>
+
+#include "compare/tree_order.h"
+#include "compare/two_at_once.h"
+#include "text/report_words.h"
+
+namespace {
+
+// One side's records on their way to the pairing: batches of length-prefixed records, what the
+// side says of itself (its report without entries) and its root.
+struct Channel {
+  std::deque<std::string> batches;
+  std::size_t bytes = 0;  // in batches
+  Report shell;
+  std::size_t root = 0;
+  bool begun = false;   // shell and root are set
+  bool ended = false;   // no more batches come
+  bool broken = false;  // the side's records cannot be put in tree order
+  bool done = false;    // its reading returned
+};
+
+struct Step {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::atomic<bool> streaming{false};
+  std::atomic<bool> abandoned{false};
+  bool open = false;  // the readings may begin
+  Channel channels[2];
+  std::size_t limit = 0;   // a side held in memory past this many bytes starts the streaming
+  std::size_t window = 0;  // bytes of batches a side may have waiting
+};
+
+void abandon(Step& step) {
+  const std::lock_guard lock(step.mutex);
+  step.abandoned = true;
+  step.changed.notify_all();
+}
+
+// The reading side of one channel, on the thread that reads the side.
+struct Producer {
+  Step& step;
+  Channel& channel;
+  Report& report;
+  TreeOrdering ordering{};
+  std::string batch{}, record{};
+  std::uint32_t index = 0;  // the next entry's number in the side's order
+  bool begun = false, broken = false;
+
+  void send() {
+    std::unique_lock lock(step.mutex);
+    step.changed.wait(lock, [&] { return step.abandoned || channel.bytes < step.window; });
+    if (!step.abandoned) {
+      channel.bytes += batch.size();
+      channel.batches.push_back(std::move(batch));
+      step.changed.notify_all();
+    }
+    batch = std::string();
+  }
+  void out(std::string_view r) {
+    const auto length = static_cast<std::uint32_t>(r.size());
+    batch.append(reinterpret_cast<const char*>(&length), sizeof length).append(r);
+    if (batch.size() >= std::max<std::size_t>(step.window / 4, 1)) send();
+  }
+  void begin() {
+    begun = true;
+    Report shell;
+    shell.name = report.name;
+    shell.runs = report.runs;
+    shell.fensumd = report.fensumd;
+    shell.case_insensitive = report.case_insensitive;
+    shell.tree = report.tree;
+    shell.checker = report.checker;
+    shell.real_names = report.real_names;
+    shell.fields = report.fields;
+    shell.kind = report.kind;
+    shell.rounded_stamps = report.rounded_stamps;
+    std::size_t root = 0;
+    Report roots = shell;
+    find_roots(roots, std::nullopt, &root);
+    const std::lock_guard lock(step.mutex);
+    channel.shell = std::move(shell);
+    channel.root = root;
+    channel.begun = true;
+    step.changed.notify_all();
+  }
+  // Moves the entries read so far into tree order, and on.
+  void take() {
+    if (!begun) begin();
+    const RecordOut to_out = [this](std::string_view r) { out(r); };
+    for (const Entry& entry : report.entries) {
+      if (broken || step.abandoned) break;
+      const std::string_view path = entry_path(report, entry), message = entry_message(report, entry);
+      // Paths without regard to case pair by folded keys, whose order a walk does not keep.
+      if (entry.drive_syntax || report.case_insensitive) {
+        broken = true;
+        break;
+      }
+      const std::string_view key = path.substr(std::min<std::size_t>(channel.root, path.size()));
+      const bool directory =
+          entry.outcome == Outcome::left_out ||
+          (entry.outcome == Outcome::cant_read && message.starts_with(report_words::CANT_READ_DIRECTORY));
+      entry_record(record, entry, index++, path, message);
+      order_record(ordering, key, directory, record, to_out);
+    }
+    report.taken += report.entries.size();
+    if (report.entries.capacity() > 4096) {
+      std::vector<Entry>().swap(report.entries);
+      std::string().swap(report.text);
+    }
+    report.entries.clear();
+    report.text.clear();
+  }
+  void after_piece() {
+    if (!step.streaming) {
+      if (report.text.size() + report.entries.size() * sizeof(Entry) <= step.limit) return;
+      const std::lock_guard lock(step.mutex);
+      step.streaming = true;
+      step.changed.notify_all();
+    }
+    take();
+  }
+  // The reading returned (or threw: then nothing more is sent).
+  void end(bool failed) {
+    {
+      std::unique_lock lock(step.mutex);
+      channel.done = true;
+      step.changed.notify_all();
+      if (!failed)
+        step.changed.wait(
+            lock, [&] { return step.streaming || step.abandoned || (step.channels[0].done && step.channels[1].done); });
+      if (failed || !step.streaming || step.abandoned) {
+        channel.ended = true;
+        step.changed.notify_all();
+        return;
+      }
+    }
+    take();
+    if (!broken) {
+      end_ordering(ordering, [this](std::string_view r) { out(r); });
+      if (!batch.empty()) send();
+    }
+    const std::lock_guard lock(step.mutex);
+    channel.shell.excluded = report.excluded;
+    channel.broken = broken;
+    channel.ended = true;
+    step.changed.notify_all();
+  }
+};
+
+// The pairing side of one channel: its records one at a time, each valid until the next.
+struct Consumer {
+  Step& step;
+  Channel& channel;
+  std::string batch{};
+  std::size_t at = 0;
+
+  Next next(std::string_view& record) {
+    if (at == batch.size()) {
+      std::unique_lock lock(step.mutex);
+      step.changed.wait(lock, [&] { return !channel.batches.empty() || channel.ended; });
+      if (channel.batches.empty()) return channel.broken ? Next::broken : Next::end;
+      batch = std::move(channel.batches.front());
+      channel.batches.pop_front();
+      channel.bytes -= batch.size();
+      at = 0;
+      step.changed.notify_all();
+    }
+    std::uint32_t length = 0;
+    std::memcpy(&length, batch.data() + at, sizeof length);
+    record = std::string_view(batch).substr(at + sizeof length, length);
+    at += sizeof length + length;
+    return Next::record;
+  }
+};
+
+// Lets the readings go and waits for them, whatever either threw, where the pairing ends early.
+struct Joined {
+  Step& step;
+  Beside* besides[2];
+  bool done = false;
+  void join() {
+    done = true;
+    std::exception_ptr failed;
+    for (Beside* beside : besides) {
+      try {
+        finish_beside(*beside);
+      } catch (...) {
+        if (!failed) failed = std::current_exception();
+      }
+    }
+    if (failed) std::rethrow_exception(failed);
+  }
+  ~Joined() {
+    if (done) return;
+    abandon(step);
+    for (Beside* beside : besides)
+      if (beside->thread) {
+        beside->thread->join();
+        beside->thread.reset();
+      }
+  }
+};
+
+}  // namespace
+
+InStepOutcome read_in_step(InStepSide (&sides)[2], const CompareOptions& options, const MemoryBound& bound,
+                           const std::string& directory, const std::function<bool()>& ready,
+                           const std::function<void(const Counts&)>& counted, const DifferenceSink& sink) {
+  Step step;
+  step.limit = in_memory_limit(bound);
+  constexpr std::size_t MOST_WAITING = std::size_t{1} << 20;
+  step.window = std::clamp<std::size_t>(bound.bytes / 16, 1, MOST_WAITING);
+  Producer producers[2] = {{step, step.channels[0], *sides[0].report}, {step, step.channels[1], *sides[1].report}};
+  const std::function<bool()> stop = [&step] { return step.abandoned.load(); };
+  auto work = [&](int s) {
+    return [&, s] {
+      {
+        std::unique_lock lock(step.mutex);
+        step.changed.wait(lock, [&] { return step.open || step.abandoned; });
+        if (step.abandoned) return;
+      }
+      ReadHooks hooks;
+      hooks.line_limit = std::min(LINE_LIMIT, bound.bytes);
+      hooks.after_piece = [&producer = producers[s]](Report&) { producer.after_piece(); };
+      try {
+        sides[s].read(hooks, stop);
+      } catch (...) {
+        producers[s].end(true);
+        throw;
+      }
+      producers[s].end(false);
+    };
+  };
+  Beside beside_a{work(0)}, beside_b{work(1)};
+  Joined joined{step, {&beside_a, &beside_b}};
+  start_beside(beside_a);
+  start_beside(beside_b);
+  if (!beside_a.thread || !beside_b.thread) {
+    // Read one after the other, the sides would wait for each other's window.
+    abandon(step);
+    joined.join();
+    return {InStepEnd::not_taken, {}};
+  }
+  {
+    std::unique_lock lock(step.mutex);
+    step.open = true;
+    step.changed.notify_all();
+    step.changed.wait(lock, [&] { return step.streaming || (step.channels[0].done && step.channels[1].done); });
+  }
+  if (!step.streaming) {
+    joined.join();
+    return {InStepEnd::in_memory, {}};
+  }
+  {
+    std::unique_lock lock(step.mutex);
+    step.changed.wait(lock, [&] {
+      return (step.channels[0].begun || step.channels[0].ended) && (step.channels[1].begun || step.channels[1].ended);
+    });
+  }
+  SpilledSide spilled[2];
+  Consumer consumers[2] = {{step, step.channels[0]}, {step, step.channels[1]}};
+  InStep in_step;
+  for (int s = 0; s < 2; ++s) {
+    spilled[s].report = &step.channels[s].shell;
+    spilled[s].excludes = sides[s].excludes;
+    in_step.roots[s] = step.channels[s].root;
+    in_step.sources[s] = [&consumer = consumers[s]](std::string_view& record) { return consumer.next(record); };
+  }
+  in_step.ready = [&] {
+    joined.join();
+    return ready();
+  };
+  InStepOutcome outcome{InStepEnd::paired, {}};
+  outcome.result = compare_spilled(spilled[0], spilled[1], options, bound, directory, counted, sink, &in_step);
+  if (outcome.result.out_of_order) {
+    if (!joined.done) {
+      abandon(step);
+      joined.join();
+    }
+    return {InStepEnd::not_taken, {}};
+  }
+  return outcome;
+}

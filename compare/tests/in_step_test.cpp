@@ -1,0 +1,245 @@
+// Records paired as they come, in tree order: the same answer as the bounded comparison of the same
+// reports, on random trees reported in a walk's order (names whose order differs from their paths'
+// order, directories left out or unreadable, renames, files lost and added), and nothing told where
+// the records turn out of order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "compare/bounded.h"
+#include "compare/output.h"
+#include "compare/reader.h"
+#include "compare/tests/bounded_listing.h"
+#include "compare/tests/fragments.h"
+#include "compare/tree_order.h"
+#include "host/temp_file.h"
+#include "text/names.h"
+#include "text/report_words.h"
+
+namespace {
+
+TEST(TreeOrder, NameByNameAndANameBeforeWhatLiesBelowIt) {
+  // In order, each before the next.
+  const char* const keys[] = {"", "a", "B", "b", "b/z", "b-c", "b-c/a", "b.txt", "b0", "c/d/e", "c/d/e/f", "c/D!"};
+  for (std::size_t i = 0; i + 1 < std::size(keys); ++i) {
+    EXPECT_LT(compare_tree_order(keys[i], keys[i + 1]), 0) << keys[i] << " / " << keys[i + 1];
+    EXPECT_GT(compare_tree_order(keys[i + 1], keys[i]), 0) << keys[i + 1] << " / " << keys[i];
+    EXPECT_EQ(compare_tree_order(keys[i], keys[i]), 0);
+  }
+}
+
+struct Random {
+  std::mt19937 engine;
+  unsigned below(unsigned n) { return static_cast<unsigned>(engine() % n); }
+};
+
+// A tree as a walk reports it: a directory's files, then its subdirectories, each in name order.
+struct Node {
+  std::string name;
+  enum Kind { file, directory, link, unreadable } kind = file;
+  unsigned contents = 0;
+  std::vector<Node> children;
+};
+
+// Names whose order differs from the order of paths through them ('-' and '.' before '/').
+const char* const NAMES[] = {"b", "B", "b-c", "b.txt", "b0", "a", "a b", "z"};
+
+void grow(Random& random, Node& directory, int depth) {
+  for (unsigned k = random.below(6); k-- > 0;) {
+    Node child;
+    child.name = NAMES[random.below(std::size(NAMES))];
+    if (std::any_of(directory.children.begin(), directory.children.end(),
+                    [&](const Node& n) { return n.name == child.name; }))
+      continue;
+    const unsigned kind = depth < 3 ? random.below(10) : 0;
+    child.kind = kind < 6 ? Node::file : kind < 8 ? Node::directory : kind < 9 ? Node::link : Node::unreadable;
+    child.contents = 1 + random.below(40);
+    if (child.kind == Node::directory) grow(random, child, depth + 1);
+    directory.children.push_back(std::move(child));
+  }
+}
+
+// Changes a few files, loses one, adds one, renames one, leaves a directory out.
+void damage(Random& random, Node& directory) {
+  for (Node& child : directory.children) {
+    if (child.kind == Node::directory) {
+      if (random.below(12) == 0)
+        child.kind = Node::link;
+      else
+        damage(random, child);
+    } else if (child.kind == Node::file && random.below(8) == 0) {
+      child.contents += 100;
+    } else if (child.kind == Node::file && random.below(10) == 0) {
+      child.name += "~";
+    }
+  }
+  if (!directory.children.empty() && random.below(6) == 0)
+    directory.children.erase(directory.children.begin() +
+                             random.below(static_cast<unsigned>(directory.children.size())));
+  if (random.below(6) == 0) directory.children.push_back(Node{"new", Node::file, 500 + random.below(3), {}});
+}
+
+void report_of(const Node& directory, const std::string& path, std::string& text, int& items) {
+  std::vector<const Node*> children;
+  for (const Node& child : directory.children) children.push_back(&child);
+  std::sort(children.begin(), children.end(),
+            [](const Node* x, const Node* y) { return name_before(x->name, y->name); });
+  for (const Node* child : children)
+    if (child->kind == Node::file) {
+      text +=
+          block(path + child->name, child->contents, static_cast<std::uint16_t>(child->contents), child->contents * 7);
+      ++items;
+    }
+  for (const Node* child : children) {
+    if (child->kind == Node::file) continue;
+    if (child->kind == Node::directory) {
+      report_of(*child, path + child->name + "/", text, items);
+      continue;
+    }
+    const std::string_view words =
+        child->kind == Node::link ? report_words::LINK_NOT_FOLLOWED : report_words::CANT_READ_DIRECTORY;
+    text += "\n" + std::string(words) + path + child->name + (child->kind == Node::link ? "" : "/") + "\n\n";
+    ++items;
+  }
+}
+
+std::string tree_report(const Node& root, const std::string& dir) {
+  std::string text = run_head("\nFENSUM-TREE - Cyclic Redundancy Checker     Version 2.1,tree\n", dir);
+  int items = 0;
+  report_of(root, dir, text, items);
+  return text + "\nEnd of the report... " + std::to_string(items) + " items\n\n";
+}
+
+// The records of a report's entries, put in tree order as the walk's records are.
+std::vector<std::string> ordered_records(Report& report, std::size_t& root) {
+  find_roots(report, std::nullopt, &root);
+  TreeOrdering ordering;
+  std::vector<std::string> records;
+  const RecordOut out = [&](std::string_view record) { records.emplace_back(record); };
+  std::string record;
+  for (std::uint32_t k = 0; k < report.entries.size(); ++k) {
+    const Entry& entry = report.entries[k];
+    const std::string_view path = entry_path(report, entry), message = entry_message(report, entry);
+    entry_record(record, entry, k, path, message);
+    const bool directory =
+        entry.outcome == Outcome::left_out ||
+        (entry.outcome == Outcome::cant_read && message.starts_with(report_words::CANT_READ_DIRECTORY));
+    order_record(ordering, path.substr(std::min<std::size_t>(root, path.size())), directory, record, out);
+  }
+  end_ordering(ordering, out);
+  return records;
+}
+
+struct Streamed {
+  BoundedResult result;
+  std::string out;
+  bool told = false;
+};
+
+Streamed streamed(Report& a, Report& b, std::vector<std::string> (&records)[2], const std::size_t (&roots)[2],
+                  const CompareOptions& options, std::size_t bound) {
+  Streamed streamed;
+  const MemoryBound memory{bound};
+  SpilledSide sides[2];
+  sides[0].report = &a;
+  sides[1].report = &b;
+  InStep in_step;
+  std::size_t next[2] = {0, 0};
+  for (int s = 0; s < 2; ++s) {
+    in_step.roots[s] = roots[s];
+    in_step.sources[s] = [&, s](std::string_view& record) {
+      if (next[s] == records[s].size()) return Next::end;
+      record = records[s][next[s]++];
+      return Next::record;
+    };
+  }
+  in_step.ready = [] { return true; };
+  streamed.result = compare_spilled(
+      sides[0], sides[1], options, memory, host::temporary_directory(), [&](const Counts&) { streamed.told = true; },
+      [&](const Difference& d, const Report& x, const Report& y) {
+        streamed.out += difference_line(d, x, y, options) + "\n";
+      },
+      &in_step);
+  streamed.out += summary_line(streamed.result.counts) + "\n";
+  return streamed;
+}
+
+TEST(InStep, RandomTreesPairAsTheBoundedComparisonPairsThem) {
+  Random random{std::mt19937(35)};
+  std::string seen;
+  for (int round = 0; round < 300; ++round) {
+    Node original;
+    grow(random, original, 0);
+    Node copy = original;
+    damage(random, copy);
+    const std::string text_a = tree_report(original, "/data/tree/"), text_b = tree_report(copy, "/mnt/copy/");
+    CompareOptions options;
+    options.ignore_stamps = round % 4 == 0;
+    for (const std::size_t bound : {std::size_t{64}, std::size_t{1} << 20}) {
+      const BoundedListing expected = bounded_listing(text_a, text_b, options, std::nullopt, std::nullopt, bound);
+      ASSERT_NE(expected.status, 2) << text_a << text_b;
+      Report a, b;
+      ASSERT_FALSE(read_report_text(text_a, a));
+      ASSERT_FALSE(read_report_text(text_b, b));
+      std::size_t roots[2] = {0, 0};
+      std::vector<std::string> records[2] = {ordered_records(a, roots[0]), ordered_records(b, roots[1])};
+      const Streamed got = streamed(a, b, records, roots, options, bound);
+      ASSERT_FALSE(got.result.out_of_order) << "round " << round << "\n" << text_a << text_b;
+      ASSERT_EQ(got.out, expected.out) << "round " << round << ", bound " << bound << "\nA:\n"
+                                       << text_a << "\nB:\n"
+                                       << text_b;
+    }
+    for (const char* kind : {"renamed", "left out", "only in A", "only in B", "contents differ"})
+      if (seen.find(kind) == std::string::npos &&
+          bounded_listing(text_a, text_b, {}, std::nullopt, std::nullopt, 1 << 20).out.find(std::string(": ") + kind) !=
+              std::string::npos)
+        seen += std::string(kind) + ";";
+  }
+  EXPECT_EQ(seen.size(), std::string("renamed;left out;only in A;only in B;contents differ;").size()) << seen;
+}
+
+TEST(InStep, RecordsOutOfOrderAreToldNothing) {
+  const std::string text = run_head("\nFENSUM-TREE - Cyclic Redundancy Checker     Version 2.1,tree\n", "/t/") +
+                           block("/t/a", 1, 1, 1) + block("/t/b", 2, 2, 2) + block("/t/c", 3, 3, 3) +
+                           "\nEnd of the report... 3 items\n\n";
+  Report a, b;
+  ASSERT_FALSE(read_report_text(text, a));
+  ASSERT_FALSE(read_report_text(text, b));
+  std::size_t roots[2] = {0, 0};
+  std::vector<std::string> records[2] = {ordered_records(a, roots[0]), ordered_records(b, roots[1])};
+  ASSERT_EQ(records[1].size(), 3u);
+  std::swap(records[1][0], records[1][2]);
+  for (const std::string& broken : {std::string("swapped"), std::string("broken off")}) {
+    if (broken == "broken off") records[1] = {records[0][0]};
+    Streamed got;
+    if (broken == "swapped") {
+      got = streamed(a, b, records, roots, {}, 64);
+    } else {
+      // A source that cannot go on in order says so.
+      InStep in_step;
+      SpilledSide sides[2];
+      sides[0].report = &a;
+      sides[1].report = &b;
+      bool given[2] = {false, false};
+      for (int s = 0; s < 2; ++s) {
+        in_step.roots[s] = roots[s];
+        in_step.sources[s] = [&, s](std::string_view& record) {
+          if (given[s]) return s == 0 ? Next::end : Next::broken;
+          given[s] = true;
+          record = records[s][0];
+          return Next::record;
+        };
+      }
+      got.result = compare_spilled(
+          sides[0], sides[1], {}, MemoryBound{64}, host::temporary_directory(), [&](const Counts&) { got.told = true; },
+          [&](const Difference&, const Report&, const Report&) { got.told = true; }, &in_step);
+    }
+    EXPECT_TRUE(got.result.out_of_order) << broken;
+    EXPECT_FALSE(got.told) << broken;
+  }
+}
+
+}  // namespace
