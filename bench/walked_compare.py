@@ -18,6 +18,9 @@ import sys
 import time
 
 
+STAMP = 712072800  # one last-write stamp for every file, so that only the damage differs
+
+
 def make_trees(work, files, directories):
     root = os.path.join(work, f"walked-{files}-{directories}")
     if os.path.exists(os.path.join(root, "done")):
@@ -34,11 +37,15 @@ def make_trees(work, files, directories):
                 data = f"file {n}\n"
                 if side == "b" and n % 1000 == 7:
                     data = f"changed {n}\n"
-                with open(os.path.join(top, f"f{f:05d}.txt"), "w") as out:
+                path = os.path.join(top, f"f{f:05d}.txt")
+                with open(path, "w") as out:
                     out.write(data)
+                os.utime(path, (STAMP, STAMP))
     for k in range(100):
-        with open(os.path.join(root, "b", "t00", f"added{k:03d}"), "w") as out:
+        path = os.path.join(root, "b", "t00", f"added{k:03d}")
+        with open(path, "w") as out:
             out.write(f"added {k}\n")
+        os.utime(path, (STAMP, STAMP))
     open(os.path.join(root, "done"), "w").close()
     return root
 
