@@ -13,6 +13,7 @@
 #include "compare/tree_order.h"
 #include "compare/two_at_once.h"
 #include "text/report_words.h"
+#include "text/shown.h"
 
 namespace {
 
@@ -50,11 +51,22 @@ void abandon(Step& step) {
 struct Producer {
   Step& step;
   Channel& channel;
-  Report& report;
+  Report* report;  // the report being read, which its reading hands after each piece
+  bool show_names = false;
   TreeOrdering ordering{};
-  std::string batch{}, record{};
+  std::string batch{}, record{}, shown_path{};
   std::uint32_t index = 0;  // the next entry's number in the side's order
   bool begun = false, broken = false;
+
+  // The side is not what pairing as it comes takes: the comparison is made another way.
+  void fail() {
+    broken = true;
+    abandon(step);
+  }
+  static bool one_tree(const Report& report) {
+    return report.runs.size() == 1 && report.runs[0].tree && report.runs[0].places.size() == 1 && !report.fensumd &&
+           !report.checker && !report.case_insensitive;
+  }
 
   void send() {
     std::unique_lock lock(step.mutex);
@@ -73,6 +85,8 @@ struct Producer {
   }
   void begin() {
     begun = true;
+    const Report& report = *this->report;
+    if (!one_tree(report)) fail();
     Report shell;
     shell.name = report.name;
     shell.runs = report.runs;
@@ -96,13 +110,18 @@ struct Producer {
   // Moves the entries read so far into tree order, and on.
   void take() {
     if (!begun) begin();
+    Report& report = *this->report;
+    // Another run's blocks may replace this one's, or move the root.
+    if (!broken && (!one_tree(report) || report.runs[0].places != channel.shell.runs[0].places)) fail();
     const RecordOut to_out = [this](std::string_view r) { out(r); };
     for (const Entry& entry : report.entries) {
       if (broken || step.abandoned) break;
-      const std::string_view path = entry_path(report, entry), message = entry_message(report, entry);
+      std::string_view path = entry_path(report, entry);
+      const std::string_view message = entry_message(report, entry);
+      if (show_names) path = shown_path = shown(path);
       // Paths without regard to case pair by folded keys, whose order a walk does not keep.
-      if (entry.drive_syntax || report.case_insensitive) {
-        broken = true;
+      if (entry.drive_syntax) {
+        fail();
         break;
       }
       const std::string_view key = path.substr(std::min<std::size_t>(channel.root, path.size()));
@@ -120,17 +139,19 @@ struct Producer {
     report.entries.clear();
     report.text.clear();
   }
-  void after_piece() {
+  void after_piece(Report& read) {
+    report = &read;
     if (!step.streaming) {
-      if (report.text.size() + report.entries.size() * sizeof(Entry) <= step.limit) return;
+      if (read.text.size() + read.entries.size() * sizeof(Entry) <= step.limit) return;
       const std::lock_guard lock(step.mutex);
       step.streaming = true;
       step.changed.notify_all();
     }
     take();
   }
-  // The reading returned (or threw: then nothing more is sent).
-  void end(bool failed) {
+  // The reading returned into final (or threw: then nothing more is sent).
+  void end(Report& final, bool failed) {
+    report = &final;
     {
       std::unique_lock lock(step.mutex);
       channel.done = true;
@@ -150,7 +171,7 @@ struct Producer {
       if (!batch.empty()) send();
     }
     const std::lock_guard lock(step.mutex);
-    channel.shell.excluded = report.excluded;
+    channel.shell.excluded = report->excluded;
     channel.broken = broken;
     channel.ended = true;
     step.changed.notify_all();
@@ -167,8 +188,9 @@ struct Consumer {
   Next next(std::string_view& record) {
     if (at == batch.size()) {
       std::unique_lock lock(step.mutex);
-      step.changed.wait(lock, [&] { return !channel.batches.empty() || channel.ended; });
-      if (channel.batches.empty()) return channel.broken ? Next::broken : Next::end;
+      step.changed.wait(lock, [&] { return !channel.batches.empty() || channel.ended || step.abandoned; });
+      if (step.abandoned || channel.broken) return Next::broken;
+      if (channel.batches.empty()) return Next::end;
       batch = std::move(channel.batches.front());
       channel.batches.pop_front();
       channel.bytes -= batch.size();
@@ -220,25 +242,26 @@ InStepOutcome read_in_step(InStepSide (&sides)[2], const CompareOptions& options
   step.limit = in_memory_limit(bound);
   constexpr std::size_t MOST_WAITING = std::size_t{1} << 20;
   step.window = std::clamp<std::size_t>(bound.bytes / 16, 1, MOST_WAITING);
-  Producer producers[2] = {{step, step.channels[0], *sides[0].report}, {step, step.channels[1], *sides[1].report}};
-  const std::function<bool()> stop = [&step] { return step.abandoned.load(); };
+  Producer producers[2] = {{step, step.channels[0], sides[0].report, sides[0].show_names},
+                           {step, step.channels[1], sides[1].report, sides[1].show_names}};
   auto work = [&](int s) {
     return [&, s] {
       {
         std::unique_lock lock(step.mutex);
         step.changed.wait(lock, [&] { return step.open || step.abandoned; });
-        if (step.abandoned) return;
       }
+      if (step.abandoned) return producers[s].end(*sides[s].report, true);
       ReadHooks hooks;
       hooks.line_limit = std::min(LINE_LIMIT, bound.bytes);
-      hooks.after_piece = [&producer = producers[s]](Report&) { producer.after_piece(); };
+      hooks.after_piece = [&producer = producers[s]](Report& read) { producer.after_piece(read); };
+      hooks.stop = [&step] { return step.abandoned.load(); };
       try {
-        sides[s].read(hooks, stop);
+        sides[s].read(hooks);
       } catch (...) {
-        producers[s].end(true);
+        producers[s].end(*sides[s].report, true);
         throw;
       }
-      producers[s].end(false);
+      producers[s].end(*sides[s].report, false);
     };
   };
   Beside beside_a{work(0)}, beside_b{work(1)};
@@ -264,7 +287,8 @@ InStepOutcome read_in_step(InStepSide (&sides)[2], const CompareOptions& options
   {
     std::unique_lock lock(step.mutex);
     step.changed.wait(lock, [&] {
-      return (step.channels[0].begun || step.channels[0].ended) && (step.channels[1].begun || step.channels[1].ended);
+      return step.abandoned ||
+             ((step.channels[0].begun || step.channels[0].ended) && (step.channels[1].begun || step.channels[1].ended));
     });
   }
   SpilledSide spilled[2];

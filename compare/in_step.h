@@ -1,8 +1,10 @@
 // Two sides read at once, each on a thread of its own, and held in memory while both are small
 // beside the bound; once one of them passes it, the entries of both go, as they are read, into
 // tree order and through a window to the thread that pairs them, so that memory holds what is not
-// yet paired (and each side's open directories' files), not the sides. For sides that a walk reads
-// here: one run, its root known from its start.
+// yet paired (and each side's open directories' files), not the sides. For sides of one run of
+// fensum-tree over one DIR (a walk here, or a report of one), whose root is known from its start;
+// a side that turns out otherwise (a run appended, paths without regard to case, records out of
+// order) ends the reading, and the comparison is to be made another way.
 #pragma once
 
 #include <cstddef>
@@ -18,9 +20,10 @@
 struct InStepSide {
   Report* report = nullptr;  // filled by read
   const Excludes* excludes = nullptr;
-  // Reads the side into report, calling hooks.after_piece after each piece; stops early once
-  // stop() says so.
-  std::function<void(const ReadHooks& hooks, const std::function<bool()>& stop)> read;
+  bool show_names = false;  // its paths are shown as a report shows them (see show_names)
+  // Reads the side into report, calling hooks.after_piece with the report being read after each
+  // piece; stops early once hooks.stop() says so.
+  std::function<void(const ReadHooks& hooks)> read;
 };
 
 enum class InStepEnd {

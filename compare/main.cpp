@@ -249,12 +249,12 @@ std::string failure_message(const std::string& label, const ReadFailure& failure
 
 // A directory as a report: walked and read as fensum-tree reads it, each record of its walk taken
 // into the report's entries as it comes. reads_wait, where given, is called once workers read its
-// files: on one processor, once its reads wait for the disk. The walk ends early once stop, where
-// given, says so; where said is given, what the walk tells of DIRs it could not read goes there.
+// files: on one processor, once its reads wait for the disk. The walk ends early once hooks.stop,
+// where given, says so; where said is given, what the walk tells of DIRs it could not read goes
+// there.
 std::string read_directory_side(const std::string& name, const TreeOptions& options, Report& report, Progress& progress,
                                 const std::function<void()>& reads_wait, const ReadHooks& hooks,
-                                const Excludes& excludes, const std::function<bool()>& stop = {},
-                                std::vector<std::string>* said = nullptr) {
+                                const Excludes& excludes, std::vector<std::string>* said = nullptr) {
   report.name = name;
   WalkedTree tree = start_walked_tree(report, shown(tree_prefix(name)));
   const std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
@@ -263,11 +263,10 @@ std::string read_directory_side(const std::string& name, const TreeOptions& opti
   TreeWalk walk{options, std::span<std::uint8_t, READ_CHUNK>(buffer.get(), READ_CHUNK)};
   const ReadAheadPtr ahead = start_read_ahead();
   walk.ahead = ahead.get();
-  const auto take = [&tree, &report, &ahead, &reads_wait, &hooks, &stop,
-                     waited = false](const WalkRecord& record) mutable {
+  const auto take = [&tree, &report, &ahead, &reads_wait, &hooks, waited = false](const WalkRecord& record) mutable {
     const WalkVerdict verdict = take_record(tree, record);
     if (hooks.after_piece) hooks.after_piece(report);
-    if (stop && stop()) return WalkVerdict::stop;
+    if (hooks.stop && hooks.stop()) return WalkVerdict::stop;
     if (reads_wait && !waited && ahead && workers_reading(*ahead)) {
       waited = true;
       reads_wait();
@@ -433,12 +432,17 @@ int run_comparison(const Arguments& args) {
   };
   std::string problem_a, problem_b;
   Comparison comparison;
-  // Two trees walked here, each on a thread of its own, are paired as their walks go once they pass
-  // the bound; the walks were one run each, with their roots known from their start. Where names
-  // pair without regard to case, a walk's order is not the keys' order; where they are given
-  // roots, entries may fall outside them.
-  const bool in_step = walked_a && walked_b && !few_descriptors && host::processors() > 1 && !HOST_SYNTAX.drives &&
-                       !args.root_a && !args.root_b;
+  // Sides that can be read again, trees walked here or reports in files (not in pipes), are read
+  // each on a thread of its own and paired as they come once they pass the bound, where they are
+  // runs of fensum-tree over one DIR each, whose roots are known from their start; where one turns
+  // out otherwise, both are read again the other way. Where names pair without regard to case, a
+  // walk's order is not the keys' order; where roots are given, entries may fall outside them.
+  const auto again = [](GivenSide& side, const std::string& name) {
+    return side.walked || (side.problem.empty() && name != "-" && side.head.form == SideForm::report &&
+                           !side.head.failure && std::fseek(side.stream.get(), 0, SEEK_CUR) == 0);
+  };
+  const bool in_step = !few_descriptors && host::processors() > 1 && !HOST_SYNTAX.drives && !args.root_a &&
+                       !args.root_b && again(given_a, args.reports[0]) && again(given_b, args.reports[1]);
   bool read = false, paired = false;
   if (in_step) {
     std::vector<std::string> said[2];
@@ -446,9 +450,16 @@ int run_comparison(const Arguments& args) {
     for (int s = 0; s < 2; ++s) {
       sides[s].report = s == 0 ? &a : &b;
       sides[s].excludes = &args.excludes;
-      sides[s].read = [&, s](const ReadHooks& hooks, const std::function<bool()>& stop) {
-        (s == 0 ? problem_a : problem_b) = read_directory_side(args.reports[s], args.tree, *sides[s].report, progress,
-                                                               {}, hooks, args.excludes, stop, &said[s]);
+      sides[s].show_names = s == 0 ? side_a.show_names : side_b.show_names;
+      sides[s].read = [&, s](const ReadHooks& hooks) {
+        GivenSide& given = s == 0 ? given_a : given_b;
+        std::string& problem = s == 0 ? problem_a : problem_b;
+        Report& report = *sides[s].report;
+        if (given.walked)
+          problem =
+              read_directory_side(args.reports[s], args.tree, report, progress, {}, hooks, args.excludes, &said[s]);
+        else
+          problem = read_side(args.reports[s], given, args, report, progress, hooks);
       };
     }
     const auto tell_said = [&] {
@@ -488,6 +499,8 @@ int run_comparison(const Arguments& args) {
         b = Report{};
         problem_a.clear();
         problem_b.clear();
+        given_a = open_side(args.reports[0]);
+        given_b = open_side(args.reports[1]);
         break;
     }
   }
