@@ -14,6 +14,7 @@
 #include "compare/reader.h"
 #include "compare/tests/bounded_listing.h"
 #include "compare/tests/fragments.h"
+#include "compare/tests/in_step_listing.h"
 #include "compare/tree_order.h"
 #include "host/temp_file.h"
 #include "text/names.h"
@@ -113,60 +114,6 @@ std::string tree_report(const Node& root, const std::string& dir) {
   return text + "\nEnd of the report... " + std::to_string(items) + " items\n\n";
 }
 
-// The records of a report's entries, put in tree order as the walk's records are.
-std::vector<std::string> ordered_records(Report& report, std::size_t& root) {
-  find_roots(report, std::nullopt, &root);
-  TreeOrdering ordering;
-  std::vector<std::string> records;
-  const RecordOut out = [&](std::string_view record) { records.emplace_back(record); };
-  std::string record;
-  for (std::uint32_t k = 0; k < report.entries.size(); ++k) {
-    const Entry& entry = report.entries[k];
-    const std::string_view path = entry_path(report, entry), message = entry_message(report, entry);
-    entry_record(record, entry, k, path, message);
-    const bool directory =
-        entry.outcome == Outcome::left_out ||
-        (entry.outcome == Outcome::cant_read && message.starts_with(report_words::CANT_READ_DIRECTORY));
-    order_record(ordering, path.substr(std::min<std::size_t>(root, path.size())), directory, record, out);
-  }
-  end_ordering(ordering, out);
-  return records;
-}
-
-struct Streamed {
-  BoundedResult result;
-  std::string out;
-  bool told = false;
-};
-
-Streamed streamed(Report& a, Report& b, std::vector<std::string> (&records)[2], const std::size_t (&roots)[2],
-                  const CompareOptions& options, std::size_t bound) {
-  Streamed streamed;
-  const MemoryBound memory{bound};
-  SpilledSide sides[2];
-  sides[0].report = &a;
-  sides[1].report = &b;
-  InStep in_step;
-  std::size_t next[2] = {0, 0};
-  for (int s = 0; s < 2; ++s) {
-    in_step.roots[s] = roots[s];
-    in_step.sources[s] = [&, s](std::string_view& record) {
-      if (next[s] == records[s].size()) return Next::end;
-      record = records[s][next[s]++];
-      return Next::record;
-    };
-  }
-  in_step.ready = [] { return true; };
-  streamed.result = compare_spilled(
-      sides[0], sides[1], options, memory, host::temporary_directory(), [&](const Counts&) { streamed.told = true; },
-      [&](const Difference& d, const Report& x, const Report& y) {
-        streamed.out += difference_line(d, x, y, options) + "\n";
-      },
-      &in_step);
-  streamed.out += summary_line(streamed.result.counts) + "\n";
-  return streamed;
-}
-
 TEST(InStep, RandomTreesPairAsTheBoundedComparisonPairsThem) {
   Random random{std::mt19937(35)};
   std::string seen;
@@ -181,13 +128,8 @@ TEST(InStep, RandomTreesPairAsTheBoundedComparisonPairsThem) {
     for (const std::size_t bound : {std::size_t{64}, std::size_t{1} << 20}) {
       const BoundedListing expected = bounded_listing(text_a, text_b, options, std::nullopt, std::nullopt, bound);
       ASSERT_NE(expected.status, 2) << text_a << text_b;
-      Report a, b;
-      ASSERT_FALSE(read_report_text(text_a, a));
-      ASSERT_FALSE(read_report_text(text_b, b));
-      std::size_t roots[2] = {0, 0};
-      std::vector<std::string> records[2] = {ordered_records(a, roots[0]), ordered_records(b, roots[1])};
-      const Streamed got = streamed(a, b, records, roots, options, bound);
-      ASSERT_FALSE(got.result.out_of_order) << "round " << round << "\n" << text_a << text_b;
+      const InStepListing got = in_step_listing(text_a, text_b, options, bound);
+      ASSERT_FALSE(got.out_of_order) << "round " << round << "\n" << text_a << text_b;
       ASSERT_EQ(got.out, expected.out) << "round " << round << ", bound " << bound << "\nA:\n"
                                        << text_a << "\nB:\n"
                                        << text_b;
@@ -202,43 +144,19 @@ TEST(InStep, RandomTreesPairAsTheBoundedComparisonPairsThem) {
 }
 
 TEST(InStep, RecordsOutOfOrderAreToldNothing) {
-  const std::string text = run_head("\nFENSUM-TREE - Cyclic Redundancy Checker     Version 2.1,tree\n", "/t/") +
-                           block("/t/a", 1, 1, 1) + block("/t/b", 2, 2, 2) + block("/t/c", 3, 3, 3) +
-                           "\nEnd of the report... 3 items\n\n";
-  Report a, b;
-  ASSERT_FALSE(read_report_text(text, a));
-  ASSERT_FALSE(read_report_text(text, b));
-  std::size_t roots[2] = {0, 0};
-  std::vector<std::string> records[2] = {ordered_records(a, roots[0]), ordered_records(b, roots[1])};
-  ASSERT_EQ(records[1].size(), 3u);
-  std::swap(records[1][0], records[1][2]);
-  for (const std::string& broken : {std::string("swapped"), std::string("broken off")}) {
-    if (broken == "broken off") records[1] = {records[0][0]};
-    Streamed got;
-    if (broken == "swapped") {
-      got = streamed(a, b, records, roots, {}, 64);
-    } else {
-      // A source that cannot go on in order says so.
-      InStep in_step;
-      SpilledSide sides[2];
-      sides[0].report = &a;
-      sides[1].report = &b;
-      bool given[2] = {false, false};
-      for (int s = 0; s < 2; ++s) {
-        in_step.roots[s] = roots[s];
-        in_step.sources[s] = [&, s](std::string_view& record) {
-          if (given[s]) return s == 0 ? Next::end : Next::broken;
-          given[s] = true;
-          record = records[s][0];
-          return Next::record;
-        };
-      }
-      got.result = compare_spilled(
-          sides[0], sides[1], {}, MemoryBound{64}, host::temporary_directory(), [&](const Counts&) { got.told = true; },
-          [&](const Difference&, const Report&, const Report&) { got.told = true; }, &in_step);
-    }
-    EXPECT_TRUE(got.result.out_of_order) << broken;
-    EXPECT_FALSE(got.told) << broken;
+  const std::string head = run_head("\nFENSUM-TREE - Cyclic Redundancy Checker     Version 2.1,tree\n", "/t/");
+  const std::string in_order = head + block("/t/a", 1, 1, 1) + block("/t/b", 2, 2, 2) + block("/t/c", 3, 3, 3) +
+                               "\nEnd of the report... 3 items\n\n";
+  // A directory's files after its subdirectory's, as no walk hands them out.
+  const std::string late_file =
+      head + block("/t/d/x", 1, 1, 1) + block("/t/c", 3, 3, 3) + "\nEnd of the report... 2 items\n\n";
+  const std::string swapped = head + block("/t/c", 3, 3, 3) + block("/t/b", 2, 2, 2) + block("/t/a", 1, 1, 1) +
+                              "\nEnd of the report... 3 items\n\n";
+  for (const std::string* text : {&late_file, &swapped}) {
+    const InStepListing got = in_step_listing(in_order, *text, {}, 64);
+    EXPECT_TRUE(got.out_of_order) << *text;
+    EXPECT_FALSE(got.told) << *text;
+    EXPECT_EQ(got.out, "") << *text;
   }
 }
 
