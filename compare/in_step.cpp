@@ -291,6 +291,11 @@ InStepOutcome read_in_step(InStepSide (&sides)[2], const CompareOptions& options
              ((step.channels[0].begun || step.channels[0].ended) && (step.channels[1].begun || step.channels[1].ended));
     });
   }
+  // A side turned out not to be one to pair as it comes.
+  if (step.abandoned) {
+    joined.join();
+    return {InStepEnd::not_taken, {}};
+  }
   SpilledSide spilled[2];
   Consumer consumers[2] = {{step, step.channels[0]}, {step, step.channels[1]}};
   InStep in_step;
