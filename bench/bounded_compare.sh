@@ -75,7 +75,7 @@ for o in $orders; do
     done
     here=$(dirname "$(realpath "$0")")
     for program in $old $compare; do
-      echo "| $blocks | $o, files | $(basename "$(dirname "$program")")/$(basename "$program") $flag | $(python3 "$here/run_measured.py" "$tmp/bounded-bench.out" "$program" $flag "$files/a-$blocks-$o.txt" "$files/b-$blocks-$o.txt") |"
+      echo "| $blocks | $o, files | $program $flag | $(python3 "$here/run_measured.py" "$tmp/bounded-bench.out" "$program" $flag "$files/a-$blocks-$o.txt" "$files/b-$blocks-$o.txt") |"
     done
     rm -f "$tmp/bounded-bench.out"
     continue

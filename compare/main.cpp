@@ -521,15 +521,17 @@ int run_comparison(const Arguments& args) {
   } else {
     two_at_once(read_a, read_b);
   }
-  if (!paired) progress_end(progress);
-  for (const std::string& problem : {problem_a, problem_b})
-    if (!problem.empty() && !paired) complain(problem);
-  if (!problem_a.empty() || !problem_b.empty()) return TROUBLE;
-  // Two walked trees pair by their names as they are; a walked tree and a report, as reports show
-  // names (a spilled side's as its entries are taken).
-  if (a.real_names != b.real_names && !side_a.spilling && !side_b.spilling) show_names(a.real_names ? a : b);
+  if (!paired) {
+    progress_end(progress);
+    for (const std::string& problem : {problem_a, problem_b})
+      if (!problem.empty()) complain(problem);
+    if (!problem_a.empty() || !problem_b.empty()) return TROUBLE;
+    // Two walked trees pair by their names as they are; a walked tree and a report, as reports show
+    // names (a spilled side's as its entries are taken).
+    if (a.real_names != b.real_names && !side_a.spilling && !side_b.spilling) show_names(a.real_names ? a : b);
+  }
   if (paired) {
-    // Paired as the walks went, and told.
+    // Paired as the sides came, and told.
   } else if (side_a.spilling || side_b.spilling) {
     // The bounded path lists the files of a directory found on one side only one line each.
     side_a.report = &a;
