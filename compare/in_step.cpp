@@ -10,10 +10,8 @@
 #include <mutex>
 #include <utility>
 
-#include "compare/tree_order.h"
+#include "compare/side_records.h"
 #include "compare/two_at_once.h"
-#include "text/report_words.h"
-#include "text/shown.h"
 
 namespace {
 
@@ -26,7 +24,7 @@ struct Channel {
   std::size_t root = 0;
   bool begun = false;   // shell and root are set
   bool ended = false;   // no more batches come
-  bool broken = false;  // the side's records cannot be put in tree order
+  bool broken = false;  // the side is not one to pair as it comes
   bool done = false;    // its reading returned
 };
 
@@ -52,21 +50,8 @@ struct Producer {
   Step& step;
   Channel& channel;
   Report* report;  // the report being read, which its reading hands after each piece
-  bool show_names = false;
-  TreeOrdering ordering{};
-  std::string batch{}, record{}, shown_path{};
-  std::uint32_t index = 0;  // the next entry's number in the side's order
-  bool begun = false, broken = false;
-
-  // The side is not what pairing as it comes takes: the comparison is made another way.
-  void fail() {
-    broken = true;
-    abandon(step);
-  }
-  static bool one_tree(const Report& report) {
-    return report.runs.size() == 1 && report.runs[0].tree && report.runs[0].places.size() == 1 && !report.fensumd &&
-           !report.checker && !report.case_insensitive;
-  }
+  SideRecords side{};
+  std::string batch{};
 
   void send() {
     std::unique_lock lock(step.mutex);
@@ -83,61 +68,27 @@ struct Producer {
     batch.append(reinterpret_cast<const char*>(&length), sizeof length).append(r);
     if (batch.size() >= std::max<std::size_t>(step.window / 4, 1)) send();
   }
-  void begin() {
-    begun = true;
-    const Report& report = *this->report;
-    if (!one_tree(report)) fail();
-    Report shell;
-    shell.name = report.name;
-    shell.runs = report.runs;
-    shell.fensumd = report.fensumd;
-    shell.case_insensitive = report.case_insensitive;
-    shell.tree = report.tree;
-    shell.checker = report.checker;
-    shell.real_names = report.real_names;
-    shell.fields = report.fields;
-    shell.kind = report.kind;
-    shell.rounded_stamps = report.rounded_stamps;
-    std::size_t root = 0;
-    Report roots = shell;
-    find_roots(roots, std::nullopt, &root);
-    const std::lock_guard lock(step.mutex);
-    channel.shell = std::move(shell);
-    channel.root = root;
-    channel.begun = true;
-    step.changed.notify_all();
-  }
-  // Moves the entries read so far into tree order, and on.
-  void take() {
-    if (!begun) begin();
-    Report& report = *this->report;
-    // Another run's blocks may replace this one's, or move the root.
-    if (!broken && (!one_tree(report) || report.runs[0].places != channel.shell.runs[0].places)) fail();
-    const RecordOut to_out = [this](std::string_view r) { out(r); };
-    for (const Entry& entry : report.entries) {
-      if (broken || step.abandoned) break;
-      std::string_view path = entry_path(report, entry);
-      const std::string_view message = entry_message(report, entry);
-      if (show_names) path = shown_path = shown(path);
-      // Paths without regard to case pair by folded keys, whose order a walk does not keep.
-      if (entry.drive_syntax) {
-        fail();
-        break;
-      }
-      const std::string_view key = path.substr(std::min<std::size_t>(channel.root, path.size()));
-      const bool directory =
-          entry.outcome == Outcome::left_out ||
-          (entry.outcome == Outcome::cant_read && message.starts_with(report_words::CANT_READ_DIRECTORY));
-      entry_record(record, entry, index++, path, message);
-      order_record(ordering, key, directory, record, to_out);
+  // Moves the entries read so far into records, and on; a side that is not one to pair as it comes
+  // lets both readings go at once.
+  void take(bool ended) {
+    Report& read = *report;
+    if (!side.begun) {
+      if (!begin_side_records(side, read, ended)) return;
+      const std::lock_guard lock(step.mutex);
+      channel.shell = side.shell;
+      channel.root = side.root;
+      channel.begun = true;
+      step.changed.notify_all();
     }
-    report.taken += report.entries.size();
-    if (report.entries.capacity() > 4096) {
-      std::vector<Entry>().swap(report.entries);
-      std::string().swap(report.text);
+    if (!side.broken && !step.abandoned) take_side_entries(side, read, [this](std::string_view r) { out(r); });
+    if (side.broken) abandon(step);
+    read.taken += read.entries.size();
+    if (read.entries.capacity() > 4096) {
+      std::vector<Entry>().swap(read.entries);
+      std::string().swap(read.text);
     }
-    report.entries.clear();
-    report.text.clear();
+    read.entries.clear();
+    read.text.clear();
   }
   void after_piece(Report& read) {
     report = &read;
@@ -147,7 +98,7 @@ struct Producer {
       step.streaming = true;
       step.changed.notify_all();
     }
-    take();
+    take(false);
   }
   // The reading returned into final (or threw: then nothing more is sent).
   void end(Report& final, bool failed) {
@@ -165,14 +116,13 @@ struct Producer {
         return;
       }
     }
-    take();
-    if (!broken) {
-      end_ordering(ordering, [this](std::string_view r) { out(r); });
-      if (!batch.empty()) send();
-    }
+    take(true);
+    if (!side.broken) end_side_records(side, final, [this](std::string_view r) { out(r); });
+    if (side.broken) abandon(step);
+    if (!batch.empty()) send();
     const std::lock_guard lock(step.mutex);
-    channel.shell.excluded = report->excluded;
-    channel.broken = broken;
+    channel.shell.excluded = final.excluded;
+    channel.broken = side.broken;
     channel.ended = true;
     step.changed.notify_all();
   }
@@ -242,8 +192,8 @@ InStepOutcome read_in_step(InStepSide (&sides)[2], const CompareOptions& options
   step.limit = in_memory_limit(bound);
   constexpr std::size_t MOST_WAITING = std::size_t{1} << 20;
   step.window = std::clamp<std::size_t>(bound.bytes / 16, 1, MOST_WAITING);
-  Producer producers[2] = {{step, step.channels[0], sides[0].report, sides[0].show_names},
-                           {step, step.channels[1], sides[1].report, sides[1].show_names}};
+  Producer producers[2] = {{step, step.channels[0], sides[0].report}, {step, step.channels[1], sides[1].report}};
+  for (int s = 0; s < 2; ++s) producers[s].side.show_names = sides[s].show_names;
   auto work = [&](int s) {
     return [&, s] {
       {

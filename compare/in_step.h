@@ -1,10 +1,9 @@
 // Two sides read at once, each on a thread of its own, and held in memory while both are small
 // beside the bound; once one of them passes it, the entries of both go, as they are read, into
-// tree order and through a window to the thread that pairs them, so that memory holds what is not
-// yet paired (and each side's open directories' files), not the sides. For sides of one run of
-// fensum-tree over one DIR (a walk here, or a report of one), whose root is known from its start;
-// a side that turns out otherwise (a run appended, paths without regard to case, records out of
-// order) ends the reading, and the comparison is to be made another way.
+// records (see side_records.h) and through a window to the thread that pairs them, so that memory
+// holds what is not yet paired (and each side's open directories' files), not the sides. A side
+// that turns out not to be one to pair so ends both readings, and the comparison is to be made
+// another way.
 #pragma once
 
 #include <cstddef>

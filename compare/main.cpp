@@ -433,10 +433,10 @@ int run_comparison(const Arguments& args) {
   std::string problem_a, problem_b;
   Comparison comparison;
   // Sides that can be read again, trees walked here or reports in files (not in pipes), are read
-  // each on a thread of its own and paired as they come once they pass the bound, where they are
-  // runs of fensum-tree over one DIR each, whose roots are known from their start; where one turns
-  // out otherwise, both are read again the other way. Where names pair without regard to case, a
-  // walk's order is not the keys' order; where roots are given, entries may fall outside them.
+  // each on a thread of its own and paired as they come once they pass the bound, where each is one
+  // run of fensum-tree over one DIR or one checker's answer over one directory; where one turns out
+  // otherwise, both are read again the other way. Where names pair without regard to case, a walk's
+  // order is not the keys' order; where roots are given, entries may fall outside them.
   const auto again = [](GivenSide& side, const std::string& name) {
     return side.walked || (side.problem.empty() && name != "-" && side.head.form == SideForm::report &&
                            !side.head.failure && std::fseek(side.stream.get(), 0, SEEK_CUR) == 0);

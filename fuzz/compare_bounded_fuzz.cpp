@@ -1,7 +1,7 @@
 // fensum-compare's bounded comparison on any two reports: under a bound of a few entries, through
-// temporary files, the same listing, summary and status as in memory; and where both are reports of
-// one fensum-tree run over one DIR, paired as their records come, the same again, or nothing told
-// where the records came out of order.
+// temporary files, the same listing, summary and status as in memory; and paired as their records
+// come, the same again, or nothing told where a report is not one to pair so (one fensum-tree run
+// over one DIR, or one checker's answer) or its records came out of order.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,9 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       bounded_listing(text_a, text_b, options, std::nullopt, std::nullopt, 16 + (choice >> 4) * 64, tsv);
   FUZZ_CHECK(bounded.out == expected);
   FUZZ_CHECK(bounded.status == comparison_status(comparison, options));
-  if (one_tree(a) && one_tree(b)) {
-    const InStepListing in_step = in_step_listing(text_a, text_b, options, 16 + (choice >> 4) * 64, tsv);
-    FUZZ_CHECK(in_step.out_of_order ? !in_step.told && in_step.out.empty() : in_step.out == expected);
-  }
+  const InStepListing in_step = in_step_listing(text_a, text_b, options, 16 + (choice >> 4) * 64, tsv);
+  FUZZ_CHECK(in_step.out_of_order ? !in_step.told && in_step.out.empty() : in_step.out == expected);
   return 0;
 }

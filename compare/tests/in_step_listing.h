@@ -1,6 +1,6 @@
-// What the comparison of two reports lists when their records are paired as they come, put in tree
-// order as fensum-compare puts a walk's or a fensum-tree report's, so that tests can hold it against
-// the bounded comparison's; nothing where the records came out of that order.
+// What the comparison of two reports lists when their records are paired as they come, made as
+// fensum-compare makes them of a side it reads, so that tests can hold it against the bounded
+// comparison's; nothing where a side is not one to pair so, or its records came out of order.
 #pragma once
 
 #include <algorithm>
@@ -12,35 +12,20 @@
 #include "compare/bounded.h"
 #include "compare/output.h"
 #include "compare/reader.h"
-#include "compare/tree_order.h"
+#include "compare/side_records.h"
 #include "host/temp_file.h"
-#include "text/report_words.h"
 
-// Whether a report is what is paired as it comes: one run of fensum-tree over one DIR, its paths
-// with regard to case.
-inline bool one_tree(const Report& report) {
-  return report.runs.size() == 1 && report.runs[0].tree && report.runs[0].places.size() == 1 && !report.fensumd &&
-         !report.checker && !report.case_insensitive &&
-         std::none_of(report.entries.begin(), report.entries.end(), [](const Entry& e) { return e.drive_syntax; });
-}
-
-// The records of a report's entries, in tree order, and its root.
-inline std::vector<std::string> ordered_records(Report& report, std::size_t& root) {
-  find_roots(report, std::nullopt, &root);
-  TreeOrdering ordering;
+// The records of a report's entries as they are paired as they come, and its root; broken where
+// the report is not one to pair so.
+inline std::vector<std::string> side_records(const Report& report, std::size_t& root, bool& broken) {
+  SideRecords side;
   std::vector<std::string> records;
   const RecordOut out = [&](std::string_view record) { records.emplace_back(record); };
-  std::string record;
-  for (std::uint32_t k = 0; k < report.entries.size(); ++k) {
-    const Entry& entry = report.entries[k];
-    const std::string_view path = entry_path(report, entry), message = entry_message(report, entry);
-    entry_record(record, entry, k, path, message);
-    const bool directory =
-        entry.outcome == Outcome::left_out ||
-        (entry.outcome == Outcome::cant_read && message.starts_with(report_words::CANT_READ_DIRECTORY));
-    order_record(ordering, path.substr(std::min<std::size_t>(root, path.size())), directory, record, out);
-  }
-  end_ordering(ordering, out);
+  begin_side_records(side, report, true);
+  take_side_entries(side, report, out);
+  end_side_records(side, report, out);
+  root = side.root;
+  broken = side.broken;
   return records;
 }
 
@@ -56,7 +41,10 @@ inline InStepListing in_step_listing(const std::string& text_a, const std::strin
   Report a, b;
   if (read_report_text(text_a, a) || read_report_text(text_b, b)) return {"unread", false, false};
   std::size_t roots[2] = {0, 0};
-  const std::vector<std::string> records[2] = {ordered_records(a, roots[0]), ordered_records(b, roots[1])};
+  bool broken[2] = {false, false};
+  const std::vector<std::string> records[2] = {side_records(a, roots[0], broken[0]),
+                                               side_records(b, roots[1], broken[1])};
+  if (broken[0] || broken[1]) return {"", true, false};
   SpilledSide sides[2];
   sides[0].report = &a;
   sides[1].report = &b;

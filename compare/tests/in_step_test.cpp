@@ -143,6 +143,52 @@ TEST(InStep, RandomTreesPairAsTheBoundedComparisonPairsThem) {
   EXPECT_EQ(seen.size(), std::string("renamed;left out;only in A;only in B;contents differ;").size()) << seen;
 }
 
+// A checker's answer over one directory: its files in name order, their root the directory of the
+// first; beside another such answer or a fensum-tree report of a tree.
+TEST(InStep, ACheckersAnswerOverOneDirectoryPairsAsTheBoundedComparisonPairsIt) {
+  Random random{std::mt19937(36)};
+  const char* const names[] = {"a", "A", "b", "b-c", "b.txt", "B0", "z", "Z z"};
+  const auto answer = [&](const std::string& directory, bool damaged) {
+    std::vector<std::string> chosen;
+    for (const char* name : names)
+      if (random.below(3) != 0) chosen.emplace_back(name);
+    std::sort(chosen.begin(), chosen.end(), name_before);
+    std::string text = run_head();
+    for (const std::string& name : chosen) {
+      const unsigned contents = damaged && random.below(5) == 0 ? 99 : static_cast<unsigned>(name.size());
+      text += block(directory + name, contents, static_cast<std::uint16_t>(contents), contents * 3);
+    }
+    return text;
+  };
+  for (int round = 0; round < 200; ++round) {
+    const std::string a = answer("/data/d/", false);
+    const std::string b = round % 3 == 0 ? tree_report(Node{}, "/t/") : answer("/copy/", true);
+    for (const std::size_t bound : {std::size_t{64}, std::size_t{1} << 20}) {
+      const BoundedListing expected = bounded_listing(a, b, {}, std::nullopt, std::nullopt, bound);
+      const InStepListing got = in_step_listing(a, b, {}, bound);
+      ASSERT_FALSE(got.out_of_order) << a << b;
+      ASSERT_EQ(got.out, expected.out) << "round " << round << "\nA:\n" << a << "\nB:\n" << b;
+    }
+  }
+}
+
+// Sides that are not one run over one place, or whose files leave the root of the first.
+TEST(InStep, OtherSidesAreNotPairedAsTheyCome) {
+  const std::string tree = tree_report(Node{"", Node::directory, 0, {Node{"f", Node::file, 1, {}}}}, "/t/");
+  const std::string two_runs = run_head() + block("/d/a", 1, 1, 1) + run_head() + block("/d/b", 2, 2, 2);
+  const std::string outside = run_head() + block("/d/sub/a", 1, 1, 1) + block("/d/b", 2, 2, 2);
+  const std::string two_answers = run_head(FENSUM_BANNER, "/d/*  /d/b*") + block("/d/a", 1, 1, 1) +
+                                  block("/d/b", 2, 2, 2) + "\n" + block("/d/b", 2, 2, 2);
+  const std::string fensumd = run_head(FENSUMD_BANNER) + block("E:\\D\\A", 1, 1, 1);
+  for (const std::string* text : {&two_runs, &outside, &two_answers, &fensumd}) {
+    Report report;
+    ASSERT_FALSE(read_report_text(*text, report)) << *text;
+    const InStepListing got = in_step_listing(*text, tree, {}, 64);
+    EXPECT_TRUE(got.out_of_order) << *text;
+    EXPECT_FALSE(got.told) << *text;
+  }
+}
+
 TEST(InStep, RecordsOutOfOrderAreToldNothing) {
   const std::string head = run_head("\nFENSUM-TREE - Cyclic Redundancy Checker     Version 2.1,tree\n", "/t/");
   const std::string in_order = head + block("/t/a", 1, 1, 1) + block("/t/b", 2, 2, 2) + block("/t/c", 3, 3, 3) +
