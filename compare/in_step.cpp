@@ -22,16 +22,18 @@ struct Channel {
   std::size_t bytes = 0;  // in batches
   Report shell;
   std::size_t root = 0;
-  bool begun = false;   // shell and root are set
-  bool ended = false;   // no more batches come
-  bool broken = false;  // the side is not one to pair as it comes
-  bool done = false;    // its reading returned
+  bool begun = false;         // shell and root are set
+  bool ended = false;         // no more batches come
+  bool broken = false;        // the side is not one to pair as it comes
+  bool known_broken = false;  // so, before the pairing began
+  bool done = false;          // its reading returned
 };
 
 struct Step {
   std::mutex mutex;
   std::condition_variable changed;
   std::atomic<bool> streaming{false};
+  std::atomic<bool> spilling{false};  // the sides go the other way from the start
   std::atomic<bool> abandoned{false};
   bool open = false;  // the readings may begin
   Channel channels[2];
@@ -50,8 +52,11 @@ struct Producer {
   Step& step;
   Channel& channel;
   Report* report;  // the report being read, which its reading hands after each piece
+  std::function<void(Report&)> spill;
   SideRecords side{};
   std::string batch{};
+  std::size_t checked = 0;  // entries of the report checked before the pairing began
+  bool published = false;   // the side's shell and root are in the channel
 
   void send() {
     std::unique_lock lock(step.mutex);
@@ -72,8 +77,9 @@ struct Producer {
   // lets both readings go at once.
   void take(bool ended) {
     Report& read = *report;
-    if (!side.begun) {
-      if (!begin_side_records(side, read, ended)) return;
+    if (!side.begun && !begin_side_records(side, read, ended)) return;
+    if (!published) {
+      published = true;
       const std::lock_guard lock(step.mutex);
       channel.shell = side.shell;
       channel.root = side.root;
@@ -90,15 +96,34 @@ struct Producer {
     read.entries.clear();
     read.text.clear();
   }
+  // Before the pairing begins, what can be told of the side as it is read.
+  void check(Report& read) {
+    if (side.broken || (!side.begun && !begin_side_records(side, read, false))) return;
+    check_side_entries(side, read, checked);
+    checked = read.entries.size();
+    if (!side.broken) return;
+    const std::lock_guard lock(step.mutex);
+    channel.known_broken = true;
+  }
   void after_piece(Report& read) {
     report = &read;
-    if (!step.streaming) {
+    if (!step.streaming && !step.spilling) {
+      check(read);
       if (read.text.size() + read.entries.size() * sizeof(Entry) <= step.limit) return;
       const std::lock_guard lock(step.mutex);
-      step.streaming = true;
+      if (!step.streaming && !step.spilling) {
+        // A side known not to be one to pair as it comes sends both the other way, read once.
+        if (step.channels[0].known_broken || step.channels[1].known_broken)
+          step.spilling = true;
+        else
+          step.streaming = true;
+      }
       step.changed.notify_all();
     }
-    take(false);
+    if (step.spilling)
+      spill(read);
+    else
+      take(false);
   }
   // The reading returned into final (or threw: then nothing more is sent).
   void end(Report& final, bool failed) {
@@ -108,8 +133,9 @@ struct Producer {
       channel.done = true;
       step.changed.notify_all();
       if (!failed)
-        step.changed.wait(
-            lock, [&] { return step.streaming || step.abandoned || (step.channels[0].done && step.channels[1].done); });
+        step.changed.wait(lock, [&] {
+          return step.streaming || step.spilling || step.abandoned || (step.channels[0].done && step.channels[1].done);
+        });
       if (failed || !step.streaming || step.abandoned) {
         channel.ended = true;
         step.changed.notify_all();
@@ -192,7 +218,8 @@ InStepOutcome read_in_step(InStepSide (&sides)[2], const CompareOptions& options
   step.limit = in_memory_limit(bound);
   constexpr std::size_t MOST_WAITING = std::size_t{1} << 20;
   step.window = std::clamp<std::size_t>(bound.bytes / 16, 1, MOST_WAITING);
-  Producer producers[2] = {{step, step.channels[0], sides[0].report}, {step, step.channels[1], sides[1].report}};
+  Producer producers[2] = {{step, step.channels[0], sides[0].report, sides[0].spill},
+                           {step, step.channels[1], sides[1].report, sides[1].spill}};
   for (int s = 0; s < 2; ++s) producers[s].side.show_names = sides[s].show_names;
   auto work = [&](int s) {
     return [&, s] {
@@ -228,11 +255,12 @@ InStepOutcome read_in_step(InStepSide (&sides)[2], const CompareOptions& options
     std::unique_lock lock(step.mutex);
     step.open = true;
     step.changed.notify_all();
-    step.changed.wait(lock, [&] { return step.streaming || (step.channels[0].done && step.channels[1].done); });
+    step.changed.wait(
+        lock, [&] { return step.streaming || step.spilling || (step.channels[0].done && step.channels[1].done); });
   }
   if (!step.streaming) {
     joined.join();
-    return {InStepEnd::in_memory, {}};
+    return {step.spilling ? InStepEnd::spilled : InStepEnd::in_memory, {}};
   }
   {
     std::unique_lock lock(step.mutex);

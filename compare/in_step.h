@@ -20,6 +20,9 @@ struct InStepSide {
   Report* report = nullptr;  // filled by read
   const Excludes* excludes = nullptr;
   bool show_names = false;  // its paths are shown as a report shows them (see show_names)
+  // Takes each piece where the sides go the other way from the start, as they do where one is known
+  // not to be one to pair as it comes before the pairing begins.
+  std::function<void(Report&)> spill;
   // Reads the side into report, calling hooks.after_piece with the report being read after each
   // piece; stops early once hooks.stop() says so.
   std::function<void(const ReadHooks& hooks)> read;
@@ -28,6 +31,7 @@ struct InStepSide {
 enum class InStepEnd {
   in_memory,  // both sides stayed within the bound: they are in their reports, as read
   paired,     // the sides were paired as they came: result holds the comparison
+  spilled,    // read as the other way reads them: their reports and spills hold them
   not_taken,  // no threads, or the records came out of tree order: nothing was read for good, nothing told
 };
 

@@ -451,6 +451,7 @@ int run_comparison(const Arguments& args) {
       sides[s].report = s == 0 ? &a : &b;
       sides[s].excludes = &args.excludes;
       sides[s].show_names = s == 0 ? side_a.show_names : side_b.show_names;
+      sides[s].spill = (s == 0 ? hooks_a : hooks_b).after_piece;
       sides[s].read = [&, s](const ReadHooks& hooks) {
         GivenSide& given = s == 0 ? given_a : given_b;
         std::string& problem = s == 0 ? problem_a : problem_b;
@@ -484,6 +485,7 @@ int run_comparison(const Arguments& args) {
         print);
     switch (outcome.end) {
       case InStepEnd::in_memory:
+      case InStepEnd::spilled:
         tell_said();
         read = true;
         break;

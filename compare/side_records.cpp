@@ -57,28 +57,50 @@ bool begin_side_records(SideRecords& side, const Report& report, bool ended) {
   return true;
 }
 
-void take_side_entries(SideRecords& side, const Report& report, const RecordOut& out) {
+namespace {
+
+// Whether the report is still one run over its place, and the entry one to take, its path as the
+// side shows it.
+bool report_kept(const SideRecords& side, const Report& report) {
   // Another run's blocks may replace this one's, or move the root.
-  if (!one_run(report) || (!side.checker && report.runs[0].places != side.shell.runs[0].places)) side.broken = true;
+  return one_run(report) && (side.checker || report.runs[0].places == side.shell.runs[0].places);
+}
+
+bool entry_kept(const SideRecords& side, const Entry& entry, std::string_view path) {
+  // Paths without regard to case pair by folded keys, whose order a walk does not keep.
+  if (entry.drive_syntax) return false;
+  if (!side.checker) return true;
+  // One answer's files, below the directory of its first: the answers of a run with several
+  // patterns may name one file twice, which the run's end tells apart.
+  return entry.part == side.first.entries[0].part && path.size() > side.root &&
+         path.starts_with(std::string_view(side.first.text.data(), side.root));
+}
+
+}  // namespace
+
+void check_side_entries(SideRecords& side, const Report& report, std::size_t from) {
+  if (!report_kept(side, report)) side.broken = true;
+  for (std::size_t k = from; k < report.entries.size() && !side.broken; ++k) {
+    const Entry& entry = report.entries[k];
+    std::string_view path = entry_path(report, entry);
+    if (side.show_names) path = side.shown_path = shown(path);
+    side.broken = !entry_kept(side, entry, path);
+  }
+}
+
+void take_side_entries(SideRecords& side, const Report& report, const RecordOut& out) {
+  if (!report_kept(side, report)) side.broken = true;
   for (const Entry& entry : report.entries) {
     if (side.broken) return;
     std::string_view path = entry_path(report, entry);
     const std::string_view message = entry_message(report, entry);
     if (side.show_names) path = side.shown_path = shown(path);
-    entry_record(side.record, entry, side.index++, path, message);
-    // Paths without regard to case pair by folded keys, whose order a walk does not keep.
-    if (entry.drive_syntax) {
+    if (!entry_kept(side, entry, path)) {
       side.broken = true;
       return;
     }
+    entry_record(side.record, entry, side.index++, path, message);
     if (side.checker) {
-      // One answer's files, below the directory of its first: the answers of a run with several
-      // patterns may name one file twice, which the run's end tells apart.
-      const std::string_view root(side.first.text.data(), side.root);
-      if (entry.part != side.first.entries[0].part || path.size() <= side.root || !path.starts_with(root)) {
-        side.broken = true;
-        return;
-      }
       out(side.record);
       continue;
     }

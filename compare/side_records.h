@@ -28,6 +28,9 @@ struct SideRecords {
 // Sets the shell and the root from the report read so far, once it can: false while a checker's
 // report holds no entry yet (and the reading has not ended).
 bool begin_side_records(SideRecords& side, const Report& report, bool ended);
+// Checks the report's entries from the from-th on, as take_side_entries would take them: broken
+// where they cannot be taken.
+void check_side_entries(SideRecords& side, const Report& report, std::size_t from);
 // Makes records of the report's entries (those read since the last call), handing on to out those
 // now due.
 void take_side_entries(SideRecords& side, const Report& report, const RecordOut& out);
