@@ -457,6 +457,10 @@ bool workers_reading(const ReadAhead& a) { return a.started && !a.threads.empty(
 
 bool keeps_passes_in_turn(const ReadAhead& a) { return a.observer != nullptr; }
 
+bool keeps_directories_in_turn(const ReadAhead& a) {
+  return a.observer != nullptr && !a.observer->directories_in_any_order;
+}
+
 void read_ahead(ReadAhead& a, FilePass pass, std::size_t bytes, std::uint64_t size,
                 std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print) {
   if (a.stop.load()) return;
