@@ -177,6 +177,7 @@ void join_task(ReadAhead& a, std::unique_lock<std::mutex>& lock) {
 
 void work(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer) {
   host::own_descriptor_table();
+  host::own_credentials();
   std::unique_lock lock(a.mutex);
   for (;;) {
     ++a.idle;
