@@ -97,7 +97,6 @@ struct Frame {
   std::size_t length = 0;  // of its path in the walker's, ending in a separator
   std::string name;        // its name in its parent; the DIR's own is not needed
   bool open = true;
-  bool files = false;    // passes of its files were handed out
   std::size_t next = 0;  // the entry after the last subdirectory walked
 };
 
@@ -112,13 +111,16 @@ struct Walker {
   std::size_t budget = 0;                                     // directories that may be open at once
   std::size_t open_frames = 0;                                // frames whose directory is open
   std::size_t first_open = 0;                                 // the frames before it are closed
-  std::size_t held_by_results = 0;  // listings left since the last drain that results may still hold
   WalkRules rules{};
   // The directories listed ahead, once workers read; none again for the DIR once the descriptors
   // they would take run short, or the observer of the passes keeps the walk's calls in turn.
   ListingAheadPtr listing_ahead{};
   bool no_listing_ahead = false;
 };
+
+// The listings that passes not yet visited hold, each with its directory open: those of frames
+// among them too.
+std::size_t held_by_results(const Walker& w) { return w.walk.held.size(); }
 
 // The walk lists every directory itself from here on.
 void stop_listing_ahead(Walker& w) {
@@ -172,7 +174,6 @@ void hand_out_record(Walker& w, RecordKind kind, std::string path, int status) {
 void drain(Walker& w) {
   TreeWalk& walk = w.walk;
   ::drain(Passes{walk.buffer, walk.ahead}, [&w](PassResult& result) { return visit(w, result); });
-  w.held_by_results = 0;
 }
 
 // Before a call of the walk's own that a test build counts in the order of reading one file at a
@@ -186,7 +187,7 @@ void before_own_call(Walker& w) {
 // through), or more than that when forced: the results due are printed, then the directories
 // nearest the DIR are closed, all but frame keep and those below it.
 void make_room(Walker& w, std::size_t keep, bool forced) {
-  if (!forced && fits(w, w.held_by_results)) return;
+  if (!forced && fits(w, held_by_results(w))) return;
   drain(w);
   std::size_t k = w.first_open;
   for (; k < keep && (forced || w.open_frames + 2 > w.budget); ++k) {
@@ -309,7 +310,7 @@ void begin_listing_ahead(Walker& w) {
     w.no_listing_ahead = true;
     return;
   }
-  const std::size_t used = w.open_frames + w.held_by_results + 2 + LISTING_THREADS + 1;
+  const std::size_t used = w.open_frames + held_by_results(w) + 2 + LISTING_THREADS + 1;
   const std::size_t window = used < w.budget ? std::min(LISTING_WINDOW, (w.budget - used) / 2) : 0;
   if (window < LEAST_WINDOW) return;
   w.listing_ahead = start_listing_ahead(w.rules, LISTING_THREADS, window);
@@ -335,7 +336,6 @@ void push_listed(Walker& w, std::shared_ptr<ListedDirectory> listed, const host:
   const ListedDirectory* const files = listed.get();
   for (std::size_t i = 0; i < tree.listing.entries.size() && !walk.stopped; ++i) {
     if (tree.kinds[i] != host::EntryKind::regular || left_out(w, tree.listing.entries[i].name, false)) continue;
-    w.frames.back().files = true;
     // The listing is held for the pass, which is handed out as no more than a pointer and a
     // number, kept in the pass itself, not in memory of its own.
     if (walk.held.empty() || walk.held.back().listing != listed) walk.held.push_back(HeldListing{listed});
@@ -400,7 +400,7 @@ bool passed_by(Walker& w, host::Error error, const host::Identity& identity, con
 // Walks subdirectory i of the frame at depth as it was listed ahead; false where the walk lists it
 // itself: it was not, or the descriptors left are few.
 bool walk_listed_ahead(Walker& w, std::size_t depth, std::size_t i, const std::string& path, std::string& below) {
-  if (!fits(w, w.held_by_results)) drain(w);
+  if (!fits(w, held_by_results(w))) drain(w);
   ListedAhead got;
   if (!fits(w, 0) || !take_listed(*w.listing_ahead, w.frames[depth].listed.get(), i, got) ||
       got.error == host::Error::too_many_open_files) {
@@ -452,7 +452,6 @@ void walk_dir(Walker& w, host::Directory root, const host::Identity& identity) {
     if (i == kinds.size()) {
       if (depth > 0 && frame.open && !w.frames[depth - 1].open) reopen_parent(w, depth);
       if (frame.open) --w.open_frames;
-      if (frame.files) ++w.held_by_results;
       w.on_path.erase({frame.identity.device, frame.identity.inode});
       w.frames.pop_back();
       continue;
