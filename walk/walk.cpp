@@ -301,12 +301,14 @@ bool left_out(Walker& w, std::string_view name, bool directory) {
 }
 
 // Lists the subdirectories the walk comes to next ahead of it, from here on: once workers read the
-// files, where the observer of the passes leaves the walk's calls on directories in any order, and
-// the descriptors leave room for a window of them, every open frame being open.
+// files, where the observer of the passes leaves the walk's calls on directories in any order, the
+// address space is not limited (the workers take what is left of it) and the descriptors leave room
+// for a window of them, every open frame being open.
 void begin_listing_ahead(Walker& w) {
   ReadAhead* const ahead = w.walk.ahead;
   if (w.listing_ahead || w.no_listing_ahead || ahead == nullptr || !workers_reading(*ahead)) return;
-  if (keeps_directories_in_turn(*ahead) || w.open_frames != w.frames.size()) {
+  if (keeps_directories_in_turn(*ahead) || w.open_frames != w.frames.size() ||
+      host::spare_address_space() != SIZE_MAX) {
     w.no_listing_ahead = true;
     return;
   }
