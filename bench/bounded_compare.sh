@@ -5,9 +5,10 @@
 # same bound. Side B has one file in 1,000 changed, one in 10,000 renamed and 1,000 added.
 #
 #   bench/bounded_compare.sh [--compare PATH] [--stream PATH] [--blocks N] [--memory SIZE]
-#                            [--old PATH] [--order sorted|shuffled|tree|both] [--join] [--files DIR]
+#                            [--old PATH] [--order sorted|shuffled|tree|flat|both] [--join] [--files DIR]
 #
-# --order tree writes fensum-tree's reports, in its walk's order. --files DIR writes both reports
+# --order tree writes fensum-tree's reports, in its walk's order; flat, a checker's answer over one
+# directory. --files DIR writes both reports
 # into files in DIR first (once; they are kept) and compares the files, which can be read again:
 # each row then says the MiB written to temporary files as well.
 #

@@ -3,9 +3,10 @@
 // contents, one in 10,000 is renamed and 1,000 are new. Files come in the programs' name order, or
 // shuffled (a fixed permutation: no order to stream on). As a tree, the report is fensum-tree's of
 // ROOT, in the order of its walk: each directory's files in name order (its renamed file last), the
-// new files in a directory of their own after the rest.
+// new files in a directory of their own after the rest. Flat, it is a checker's answer over one
+// directory, ROOT, that holds every file (the renamed and the new ones last, in name order).
 //
-//   report_stream a|b ROOT N [sorted|shuffled|tree]
+//   report_stream a|b ROOT N [sorted|shuffled|tree|flat]
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
   const std::uint64_t n = std::strtoull(argv[3], nullptr, 10);
   const bool shuffled = argc > 4 && std::strcmp(argv[4], "shuffled") == 0;
   const bool tree = argc > 4 && std::strcmp(argv[4], "tree") == 0;
+  const bool flat = argc > 4 && std::strcmp(argv[4], "flat") == 0;
   if (shuffled && (n % 2654435761ULL == 0 || n > 6000000000ULL)) return 2;
   static char buffer[1 << 20];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
@@ -58,17 +60,22 @@ int main(int argc, char** argv) {
     const char* name = "f";
     if (b && i % 1000 == 1) crc32 ^= 1;
     if (b && i % 10000 == 5) name = "renamed-";
+    char directory[32] = "";
+    if (!flat) std::snprintf(directory, sizeof directory, "d%06llu/", static_cast<unsigned long long>(i / 10000));
     const int length = std::snprintf(
         line, sizeof line,
-        "%s/d%06llu/%s%09llu.dat\n%llu Bytes Processed\n%10llu  7-25-126  2:05:36p     16-bit CRC = "
+        "%s/%s%s%09llu.dat\n%llu Bytes Processed\n%10llu  7-25-126  2:05:36p     16-bit CRC = "
         "%04X   32-bit CRC = %08X\n\n",
-        root.c_str(), static_cast<unsigned long long>(i / 10000), name, static_cast<unsigned long long>(i),
-        static_cast<unsigned long long>(size), static_cast<unsigned long long>(size),
-        static_cast<unsigned>(h >> 16 & 0xFFFF), static_cast<unsigned>(crc32));
+        root.c_str(), directory, name, static_cast<unsigned long long>(i), static_cast<unsigned long long>(size),
+        static_cast<unsigned long long>(size), static_cast<unsigned>(h >> 16 & 0xFFFF), static_cast<unsigned>(crc32));
     std::fwrite(line, 1, static_cast<std::size_t>(length), stdout);
   };
   const auto renamed = [b](std::uint64_t i) { return b && i % 10000 == 5; };
-  if (!tree) {
+  if (flat) {
+    for (int last = 0; last < 2; ++last)
+      for (std::uint64_t i = 0; i < n; ++i)
+        if (renamed(i) == (last == 1)) write_block(i);
+  } else if (!tree) {
     for (std::uint64_t k = 0; k < n; ++k) write_block(file_at(k, n, shuffled));
   } else {
     for (std::uint64_t start = 0; start < n; start += 10000) {
@@ -81,9 +88,9 @@ int main(int argc, char** argv) {
   if (b)
     for (int i = 0; i < 1000; ++i)
       std::printf(
-          "%s/zz-new/added-%04d.dat\n1 Bytes Processed\n         1  7-25-126  2:05:36p     16-bit CRC = 0001"
+          "%s/zz-new%sadded-%04d.dat\n1 Bytes Processed\n         1  7-25-126  2:05:36p     16-bit CRC = 0001"
           "   32-bit CRC = %08X\n\n",
-          root.c_str(), i, static_cast<unsigned>(i));
+          root.c_str(), flat ? "-" : "/", i, static_cast<unsigned>(i));
   if (tree) std::printf("\nEnd of the report... %llu items\n\n", static_cast<unsigned long long>(n + (b ? 1000 : 0)));
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
