@@ -53,10 +53,12 @@ struct Producer {
   Channel& channel;
   Report* report;  // the report being read, which its reading hands after each piece
   std::function<void(Report&)> spill;
+  std::function<bool(bool)> streams;
   SideRecords side{};
   std::string batch{};
   std::size_t checked = 0;  // entries of the report checked before the pairing began
   bool published = false;   // the side's shell and root are in the channel
+  bool asked = false;       // streams was called
 
   void send() {
     std::unique_lock lock(step.mutex);
@@ -76,6 +78,11 @@ struct Producer {
   // Moves the entries read so far into records, and on; a side that is not one to pair as it comes
   // lets both readings go at once.
   void take(bool ended) {
+    if (!asked) {
+      asked = true;
+      if (streams && !streams(ended)) side.broken = true;
+    }
+    if (side.broken && !published) return abandon(step);
     Report& read = *report;
     if (!side.begun && !begin_side_records(side, read, ended)) return;
     if (!published) {
@@ -222,8 +229,8 @@ InStepOutcome read_in_step(InStepSide (&sides)[2], const CompareOptions& options
   step.limit = std::min(in_memory_limit(bound), STREAM_PAST);
   constexpr std::size_t MOST_WAITING = std::size_t{1} << 20;
   step.window = std::clamp<std::size_t>(bound.bytes / 16, 1, MOST_WAITING);
-  Producer producers[2] = {{step, step.channels[0], sides[0].report, sides[0].spill},
-                           {step, step.channels[1], sides[1].report, sides[1].spill}};
+  Producer producers[2] = {{step, step.channels[0], sides[0].report, sides[0].spill, sides[0].streams},
+                           {step, step.channels[1], sides[1].report, sides[1].spill, sides[1].streams}};
   for (int s = 0; s < 2; ++s) producers[s].side.show_names = sides[s].show_names;
   auto work = [&](int s) {
     return [&, s] {

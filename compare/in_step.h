@@ -22,6 +22,10 @@ struct InStepSide {
   // Takes each piece where the sides go the other way from the start, as they do where one is known
   // not to be one to pair as it comes before the pairing begins.
   std::function<void(Report&)> spill;
+  // Where given, called on the side's reading thread once the sides stream, before its records are
+  // made (ended: its reading has returned): false where the side cannot stream, which sends both
+  // sides the other way.
+  std::function<bool(bool ended)> streams;
   // Reads the side into report, calling hooks.after_piece with the report being read after each
   // piece; stops early once hooks.stop() says so.
   std::function<void(const ReadHooks& hooks)> read;

@@ -25,6 +25,7 @@
 #include "compare/output.h"
 #include "compare/pairing.h"
 #include "compare/reader.h"
+#include "compare/side_copy.h"
 #include "compare/sides.h"
 #include "compare/two_at_once.h"
 #include "compare/walked_tree.h"
@@ -343,6 +344,27 @@ std::string read_side(const std::string& name, GivenSide& side, const Arguments&
   return failure ? failure_message(side.label, *failure) : std::string();
 }
 
+// A side from a pipe or standard input read again: from its copy's file and the rest of its stream,
+// or, where nothing went to a file, from what the copy holds and the rest of the stream.
+GivenSide side_again(GivenSide& given, SideCopy& copy) {
+  GivenSide side;
+  side.label = given.label;
+  if (!copy.file) {
+    side.stream = std::move(given.stream);
+    side.head.bytes = std::move(copy.held);
+    drop_side_copy(copy);
+    return side;
+  }
+  std::FILE* const file = side_copy_again(copy, given.stream.get());
+  if (file == nullptr) {
+    side.problem = side.label + ": " + std::strerror(errno);
+    return side;
+  }
+  side.stream.reset(file);
+  side.head = sniff_side(file);
+  return side;
+}
+
 // Colour where asked, or on a terminal that shows it unless NO_COLOR is set.
 bool colour_wanted(Colour colour) {
   if (colour != Colour::automatic) return colour == Colour::always;
@@ -431,17 +453,25 @@ int run_comparison(const Arguments& args) {
   };
   std::string problem_a, problem_b;
   Comparison comparison;
-  // Sides that can be read again, trees walked here or reports in files (not in pipes), are read
-  // each on a thread of its own and paired as they come once they pass the bound, where each is one
-  // run of fensum-tree over one DIR or one checker's answer over one directory; where one turns out
-  // otherwise, both are read again the other way. Where names pair without regard to case, a walk's
-  // order is not the keys' order; where roots are given, entries may fall outside them.
-  const auto again = [](GivenSide& side, const std::string& name) {
-    return side.walked || (side.problem.empty() && name != "-" && side.head.form == SideForm::report &&
-                           !side.head.failure && std::fseek(side.stream.get(), 0, SEEK_CUR) == 0);
+  // Sides that can be read again, trees walked here or reports in files, and reports from pipes or
+  // standard input, whose bytes are kept as they are read, are read each on a thread of its own and
+  // paired as they come once they pass the bound, where each is one run of fensum-tree over one DIR
+  // or one checker's answer over one directory; where one turns out otherwise, both are read again
+  // the other way. Where names pair without regard to case, a walk's order is not the keys' order;
+  // where roots are given, entries may fall outside them.
+  const auto report_stream = [](GivenSide& side) {
+    return side.problem.empty() && !side.walked && side.head.form == SideForm::report && !side.head.failure;
   };
+  const auto copied = [&](GivenSide& side, const std::string& name) {
+    return report_stream(side) && (name == "-" || std::fseek(side.stream.get(), 0, SEEK_CUR) != 0);
+  };
+  const auto again = [&](GivenSide& side, const std::string& name) {
+    return side.walked || (report_stream(side) && !copied(side, name));
+  };
+  SideCopy copies[2];
   const bool in_step = !few_descriptors && host::processors() > 1 && !HOST_SYNTAX.drives && !args.root_a &&
-                       !args.root_b && again(given_a, args.reports[0]) && again(given_b, args.reports[1]);
+                       !args.root_b && (again(given_a, args.reports[0]) || copied(given_a, args.reports[0])) &&
+                       (again(given_b, args.reports[1]) || copied(given_b, args.reports[1]));
   bool read = false, paired = false;
   if (in_step) {
     std::vector<std::string> said[2];
@@ -451,15 +481,33 @@ int run_comparison(const Arguments& args) {
       sides[s].excludes = &args.excludes;
       sides[s].show_names = s == 0 ? side_a.show_names : side_b.show_names;
       sides[s].spill = (s == 0 ? hooks_a : hooks_b).after_piece;
+      GivenSide& given = s == 0 ? given_a : given_b;
+      if (copied(given, args.reports[s])) {
+        SideCopy& copy = copies[s];
+        start_side_copy(copy, directory, given.head.bytes);
+        sides[s].spill = [&copy, spill = sides[s].spill](Report& report) {
+          if (copy.on) drop_side_copy(copy);
+          spill(report);
+        };
+        // A side whose reading has ended is held whole: it can be read again from memory.
+        sides[s].streams = [&copy](bool ended) { return ended || copy_side_to_file(copy); };
+      }
       sides[s].read = [&, s](const ReadHooks& hooks) {
-        GivenSide& given = s == 0 ? given_a : given_b;
         std::string& problem = s == 0 ? problem_a : problem_b;
         Report& report = *sides[s].report;
-        if (given.walked)
+        if (given.walked) {
           problem =
               read_directory_side(args.reports[s], args.tree, report, progress, {}, hooks, args.excludes, &said[s]);
-        else
+        } else if (copies[s].on) {
+          // The stream stays open: where the side is read again, its rest follows the copy.
+          ReadHooks keeping = hooks;
+          keeping.taken = [&copy = copies[s]](std::string_view bytes) { keep_side_bytes(copy, bytes); };
+          report.name = given.label;
+          const std::optional<ReadFailure> failure = read_side_stream(given.stream.get(), given.head, report, keeping);
+          problem = failure ? failure_message(given.label, *failure) : std::string();
+        } else {
           problem = read_side(args.reports[s], given, args, report, progress, hooks);
+        }
       };
     }
     const auto tell_said = [&] {
@@ -500,8 +548,8 @@ int run_comparison(const Arguments& args) {
         b = Report{};
         problem_a.clear();
         problem_b.clear();
-        given_a = open_side(args.reports[0]);
-        given_b = open_side(args.reports[1]);
+        given_a = copies[0].on ? side_again(given_a, copies[0]) : open_side(args.reports[0]);
+        given_b = copies[1].on ? side_again(given_b, copies[1]) : open_side(args.reports[1]);
         break;
     }
   }

@@ -878,6 +878,7 @@ std::optional<ReadFailure> read_report_stream(std::FILE* stream, Report& report,
   std::size_t count = 0;
   while (reader.state != ReaderState::done && !(hooks.stop && hooks.stop()) &&
          (count = std::fread(buffer.data(), 1, buffer.size(), stream)) > 0) {
+    if (hooks.taken) hooks.taken(std::string_view(buffer.data(), count));
     feed_report(reader, std::string_view(buffer.data(), count));
     if (hooks.after_piece) hooks.after_piece(reader.report);
   }

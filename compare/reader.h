@@ -100,6 +100,8 @@ struct ReadHooks {
   std::function<void(Report&)> after_piece;
   std::string_view first{};    // bytes already taken from the stream, read before it
   std::function<bool()> stop;  // where given, the reading ends early once it says so
+  // Where given, told each piece of bytes taken from the stream (after first) before it is read.
+  std::function<void(std::string_view)> taken;
 };
 // The report read from a stream until its end, after the bytes first taken from it.
 std::optional<ReadFailure> read_report_stream(std::FILE* stream, Report& report, const ReadHooks& hooks = {});

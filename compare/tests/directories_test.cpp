@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "compare/tests/bounded_run.h"
+#include "compare/tests/fragments.h"
 #include "compare/tests/random_trees.h"
 #include "tests/support/record_lock.h"
 #include "tests/support/run_program.h"
@@ -468,6 +469,56 @@ TEST_F(NoFalseSame, SavedReportsPairAsTheyAreReadOrAreReadAgain) {
     EXPECT_EQ(run.status, test.status) << test.words[0] << " " << test.words[1] << "\n" << run.out << run.err;
     EXPECT_EQ(run.out.find("b/y: contents differ") != std::string::npos, test.status == 1) << run.out;
   }
+}
+
+// A report from a pipe or standard input is paired as it is read too; one whose appended run comes
+// after the pairing began (its first run is longer than a read takes at once) is read again from
+// what was kept of it, with the same answer as the run in memory.
+TEST_F(NoFalseSame, ReportsFromPipesPairAsTheyAreReadOrAreReadAgain) {
+  std::string first = run_head(), copy = run_head();
+  for (int i = 0; i < 2000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "/d/f%05d", i);
+    first += block(name, 10, 1, static_cast<std::uint32_t>(i));
+    copy += block(name, 10, 1, static_cast<std::uint32_t>(i == 7 ? 70000 : i == 1500 ? 1 : i));
+  }
+  const std::string again = run_head() + block("/d/f00007", 10, 1, 70000);
+  tree.write("a.txt", first);
+  tree.write("a2.txt", first + again);
+  tree.write("b.txt", copy);
+  const struct {
+    std::vector<std::string> words;
+    std::string out;
+  } cases[] = {
+      {{"a2.txt", "b.txt"},
+       "copy differs: 1 of 2,000 files\nf01500: contents differ: 32-bit CRC 000005DC -> "
+       "00000001\n1,999 same, 1 contents differ\n"},
+      {{"b.txt", "a2.txt"},
+       "copy differs: 1 of 2,000 files\nf01500: contents differ: 32-bit CRC 00000001 -> "
+       "000005DC\n1,999 same, 1 contents differ\n"},
+      {{"a.txt", "b.txt"},
+       "copy differs: 2 of 2,000 files\nf00007: contents differ: 32-bit CRC 00000007 -> "
+       "00011170\nf01500: contents differ: 32-bit CRC 000005DC -> 00000001\n1,998 same, 2 "
+       "contents differ\n"},
+  };
+  for (const auto& test : cases) {
+    // Through pipes as well as from the files (see compare).
+    const ProgramRun run = compare(test.words);
+    EXPECT_EQ(run.out, test.out) << test.words[0];
+    EXPECT_EQ(run.status, 1) << test.words[0];
+  }
+  // The appended run written only once the first has been read for a while.
+  std::string program;
+  for (const std::string& word : program_words(FENSUM_COMPARE_BINARY)) program += "'" + word + "' ";
+  RunOptions options;
+  options.directory = tree.path();
+  tree.write("again.txt", again);
+  const ProgramRun late = run_program(
+      "/bin/bash", {"bash", "-c", "(cat a.txt; sleep 0.3; cat again.txt) | " + program + "--memory=2K - b.txt"},
+      options);
+  EXPECT_EQ(late.out, cases[0].out);
+  EXPECT_EQ(late.err, "");
+  EXPECT_EQ(late.status, 1);
 }
 
 TEST_F(NoFalseSame, AppendedRunsFromDifferentDirectories) {

@@ -47,9 +47,19 @@ TEST_F(SpillFaults, ADirectoryThatCannotHoldTheFilesIsNamed) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "fensum-compare: can't make a temporary file in " + missing + ": No such file or directory\n");
   EXPECT_EQ(run.status, 2);
+  // A report from a pipe, whose bytes are kept as it is paired, the same.
+  run = shell("eval \"$C\" --memory=4K a.txt <(cat b.txt)", missing);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "fensum-compare: can't make a temporary file in " + missing + ": No such file or directory\n");
+  EXPECT_EQ(run.status, 2);
 
   // Files that may grow no larger than a few KiB: the host says so when the first run is written.
   run = shell("trap '' XFSZ; ulimit -f 8 && eval \"$C\" --memory=64K a.txt b.txt", tree / "tmp");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "fensum-compare: can't write a temporary file in " + (tree / "tmp") + ": File too large\n");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(left_empty(tree / "tmp"));
+  run = shell("trap '' XFSZ; ulimit -f 8 && eval \"$C\" --memory=64K <(cat a.txt) - < b.txt", tree / "tmp");
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "fensum-compare: can't write a temporary file in " + (tree / "tmp") + ": File too large\n");
   EXPECT_EQ(run.status, 2);
