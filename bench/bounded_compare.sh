@@ -7,6 +7,7 @@
 #   bench/bounded_compare.sh [--compare PATH] [--stream PATH] [--blocks N] [--memory SIZE]
 #                            [--old PATH] [--order sorted|shuffled|tree|flat|both] [--join] [--files DIR]
 #
+# Each row says the MiB the program wrote to temporary files as well.
 # --order tree writes fensum-tree's reports, in its walk's order; flat, a checker's answer over one
 # directory. --files DIR writes both reports
 # into files in DIR first (once; they are kept) and compares the files, which can be read again:
@@ -58,9 +59,10 @@ if [ -n "$files" ]; then
   echo "| blocks a side | order | program | time (s) | peak (MiB) | temporary files (MiB) | answer |"
   echo "|---:|---|---|---:|---:|---:|---|"
 else
-  echo "| blocks a side | order | program | time (s) | peak (MiB) | answer |"
-  echo "|---:|---|---|---:|---:|---|"
+  echo "| blocks a side | order | program | time (s) | peak (MiB) | temporary files (MiB) | answer |"
+  echo "|---:|---|---|---:|---:|---:|---|"
 fi
+here=$(dirname "$(realpath "$0")")
 orders=$order
 [ "$order" = both ] && orders="sorted shuffled"
 for o in $orders; do
@@ -74,17 +76,17 @@ for o in $orders; do
       [ $side = b ] && root=/mnt/copy/tree
       [ -s "$files/$side-$blocks-$o.txt" ] || "$stream" $side $root "$blocks" "$o" > "$files/$side-$blocks-$o.txt"
     done
-    here=$(dirname "$(realpath "$0")")
     for program in $old $compare; do
       echo "| $blocks | $o, files | $program $flag | $(python3 "$here/run_measured.py" "$tmp/bounded-bench.out" "$program" $flag "$files/a-$blocks-$o.txt" "$files/b-$blocks-$o.txt") |"
     done
     rm -f "$tmp/bounded-bench.out"
     continue
   fi
-  if [ -n "$old" ]; then
-    echo "| $blocks | $o | $(basename "$old") | $(measure "'$old' $a $b") |"
-  fi
-  echo "| $blocks | $o | fensum-compare $flag | $(measure "'$compare' $flag $a $b") |"
+  # The program takes the shell's place, so that its counters are its own, not the generators'.
+  for program in $old $compare; do
+    echo "| $blocks | $o | $program $flag | $(python3 "$here/run_measured.py" "$tmp/bounded-bench.out" bash -c "exec '$program' $flag $a $b") |"
+  done
+  rm -f "$tmp/bounded-bench.out"
   if $join; then
     # One line per file (path below the root, tab, the count and stamp line), sorted and joined.
     flatten='{ sub(/\r$/, "") } path == "" && /^\// { path = substr($0, length(root) + 1); next }
