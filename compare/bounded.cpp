@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "compare/bounded_grouping.h"
 #include "compare/tree_order.h"
 #include "text/names.h"
 #include "text/shown.h"
@@ -157,6 +158,15 @@ std::string_view spelling_of(const DifferenceView& view) {
   return item.path.substr(item.head.root);
 }
 
+// A difference's record as the grouping takes it.
+ListedDifference listed_difference(std::string_view record) {
+  const DifferenceView view = difference_of(record);
+  ListedDifference listed{view.head.difference, view.key, {}, false};
+  if (!view.b.empty()) listed.key_b = item_of(view.b).key;
+  listed.outside = item_of(view.a.empty() ? view.b : view.a).head.outcome == Outcome::outside;
+  return listed;
+}
+
 bool difference_record_before(std::string_view x, std::string_view y) {
   const DifferenceView a = difference_of(x), b = difference_of(y);
   return difference_before(a.key, spelling_of(a), a.head.difference, b.key, spelling_of(b), b.head.difference);
@@ -226,19 +236,48 @@ Report group_report(const Report& side, std::vector<Item>& items) {
 }
 
 // The items of one key, judged as the in-memory comparison judges them (files named again, twins,
-// directories left out); those left unpaired, neither ambiguous nor left out, are kept open.
-void pair_group(Pairing& pairing, Group& g) {
+// directories left out); those left unpaired, neither ambiguous nor left out, are kept open: how
+// many of each side.
+std::pair<std::uint64_t, std::uint64_t> pair_group(Pairing& pairing, Group& g) {
+  std::pair<std::uint64_t, std::uint64_t> open{0, 0};
   const Report a = group_report(*pairing.reports[0], g.a), b = group_report(*pairing.reports[1], g.b);
   const Comparison comparison = compare_reports(a, b, pairing.options);
   for (const Difference& d : comparison.differences) {
     const Item* x = d.a == NONE ? nullptr : &g.a[d.a];
     const Item* y = d.b == NONE ? nullptr : &g.b[d.b];
-    if (d.verdict == Verdict::only_a || d.verdict == Verdict::only_b)
+    if (d.verdict == Verdict::only_a || d.verdict == Verdict::only_b) {
       spill_add(pairing.open, record_of(x ? *x : *y));
-    else
+      ++(x ? open.first : open.second);
+    } else {
       add_difference(pairing, d, x ? x->key : y->key, x, y);
+    }
   }
   pairing.counts.same += comparison.counts.same;
+  return open;
+}
+
+// What one side has under a key, for the whole directories: its items that stand (the last of each
+// spelling), and whether one of them was not read.
+KeyFiles key_files(const std::vector<Item>& items, std::uint64_t open) {
+  KeyFiles files{0, open, false};
+  if (items.size() == 1) {
+    files.live = 1;
+    files.unread = items[0].head.outcome != Outcome::read;
+    return files;
+  }
+  std::vector<const Item*> standing;
+  for (const Item& item : items) standing.push_back(&item);
+  const auto spelling = [](const Item* item) { return item->path.substr(item->head.root); };
+  std::sort(standing.begin(), standing.end(), [&](const Item* x, const Item* y) {
+    if (const int order = spelling(x).compare(spelling(y)); order != 0) return order < 0;
+    return x->head.index > y->head.index;
+  });
+  for (std::size_t k = 0; k < standing.size(); ++k) {
+    if (k > 0 && spelling(standing[k]) == spelling(standing[k - 1])) continue;
+    ++files.live;
+    files.unread = files.unread || standing[k]->head.outcome != Outcome::read;
+  }
+  return files;
 }
 
 // The unpaired files of both sides, as the in-memory comparison judges them: aliases, renames, and
@@ -563,8 +602,9 @@ std::size_t take_group(KeyStream& stream, bool& more, std::string_view& record, 
   return count;
 }
 
-// Meets the two streams one key at a time; false where a stream's keys turned out of order.
-bool pair_streams(Pairing& pairing, KeyStream (&streams)[2]) {
+// Meets the two streams one key at a time, each key told to grouping where there is one; false
+// where a stream's keys turned out of order.
+bool pair_streams(Pairing& pairing, KeyStream (&streams)[2], GroupingState* grouping) {
   std::string_view record_a, record_b;
   bool more_a = stream_next(streams[0], record_a), more_b = stream_next(streams[1], record_b);
   Group group;
@@ -582,11 +622,13 @@ bool pair_streams(Pairing& pairing, KeyStream (&streams)[2]) {
     for (std::size_t k = 0; k < count_a; ++k) group.a.push_back(item_of(group.records_a[k]));
     for (std::size_t k = 0; k < count_b; ++k) group.b.push_back(item_of(group.records_b[k]));
     // The common group, one file of each side under the key (no directory left out), pairs at once.
+    std::pair<std::uint64_t, std::uint64_t> open{0, 0};
     if (count_a == 1 && count_b == 1 && group.a[0].head.outcome != Outcome::left_out &&
         group.b[0].head.outcome != Outcome::left_out)
       pair_one(pairing, group.a[0], group.b[0]);
     else
-      pair_group(pairing, group);
+      open = pair_group(pairing, group);
+    if (grouping) group_key(*grouping, key, key_files(group.a, open.first), key_files(group.b, open.second));
   }
   return !streams[0].out_of_order && !streams[1].out_of_order;
 }
@@ -596,7 +638,7 @@ bool pair_streams(Pairing& pairing, KeyStream (&streams)[2]) {
 BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptions& asked, const MemoryBound& bound,
                               const std::string& directory, const std::function<void(const Counts&)>& counted,
                               const DifferenceSink& sink, InStep* in_step) {
-  // Whole directories are not looked for: each of their files is listed on its own.
+  // The pairing judges file by file; whole directories are found from what it passed over.
   CompareOptions options = asked;
   options.directories = false;
   BoundedResult result;
@@ -631,7 +673,9 @@ BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptio
   // The two sorted streams, met one key at a time; where a side's keys do not follow its paths'
   // order, it is sorted by key and the meeting starts again.
   Pairing pairing{options, {a.report, b.report}, {}, {}, {}};
+  DirectoryGrouping grouping;
   for (;;) {
+    if (asked.directories) grouping = start_grouping(bound, directory);
     pairing.counts = {};
     spill_start(pairing.open, bound.bytes / 16, nullptr, directory);
     spill_start(pairing.differences, bound.bytes / 16, difference_record_before, directory);
@@ -641,7 +685,7 @@ BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptio
       stream.last_key.clear();
       if (stream.by_path) stream.excluded = 0;
     }
-    if (pair_streams(pairing, streams)) break;
+    if (pair_streams(pairing, streams, grouping.get())) break;
     // Records that come as they are made cannot be read again: the comparison is made another way.
     if (in_step) {
       result.out_of_order = true;
@@ -652,6 +696,7 @@ BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptio
   }
   for (KeyStream& stream : streams)
     if (!stream.source) *stream.spill = Spill{};
+  if (grouping) end_keys(*grouping);
   // fensumd's aliases pair with what the whole of their directories shows: those are judged in
   // memory.
   if (spill_spilled(pairing.open) && !a.report->fensumd && !b.report->fensumd)
@@ -666,13 +711,24 @@ BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptio
   result.counts.excluded = a.report->excluded + b.report->excluded + streams[0].excluded + streams[1].excluded;
   counted(result.counts);
 
-  spill_rewind(pairing.differences);
   std::string_view record;
+  // Each directory is judged once all its differences are known, in a pass of its own.
+  if (grouping) {
+    spill_rewind(pairing.differences);
+    while (spill_next(pairing.differences, record)) note_difference(*grouping, listed_difference(record));
+    end_differences(*grouping);
+  }
+  spill_rewind(pairing.differences);
   Report one_a, one_b;
   StampHours hours;
   while (spill_next(pairing.differences, record)) {
     const DifferenceView view = difference_of(record);
     Difference d = view.head.difference;
+    if (grouping) {
+      const std::optional<Difference> placed = placed_difference(*grouping, listed_difference(record));
+      if (!placed) continue;
+      d = *placed;
+    }
     one_a.entries.clear();
     one_a.text.clear();
     one_b.entries.clear();
