@@ -548,8 +548,9 @@ int run_comparison(const Arguments& args) {
         b = Report{};
         problem_a.clear();
         problem_b.clear();
-        given_a = copies[0].on ? side_again(given_a, copies[0]) : open_side(args.reports[0]);
-        given_b = copies[1].on ? side_again(given_b, copies[1]) : open_side(args.reports[1]);
+        // The rests of two pipes are read at once: one writer may feed both.
+        two_at_once([&] { given_a = copies[0].on ? side_again(given_a, copies[0]) : open_side(args.reports[0]); },
+                    [&] { given_b = copies[1].on ? side_again(given_b, copies[1]) : open_side(args.reports[1]); });
         break;
     }
   }

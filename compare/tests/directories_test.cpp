@@ -519,6 +519,15 @@ TEST_F(NoFalseSame, ReportsFromPipesPairAsTheyAreReadOrAreReadAgain) {
   EXPECT_EQ(late.out, cases[0].out);
   EXPECT_EQ(late.err, "");
   EXPECT_EQ(late.status, 1);
+  // One writer feeding both sides, which waits on either pipe while the other is not read.
+  const ProgramRun teed = run_program(
+      "/bin/bash",
+      {"bash", "-c",
+       "rm -f fifo; mkfifo fifo; cat a2.txt | tee >(cat > fifo) | timeout 60 " + program + "--memory=2K - fifo"},
+      options);
+  EXPECT_EQ(teed.out, "copy intact: 2,000 files\n2,000 same\n");
+  EXPECT_EQ(teed.err, "");
+  EXPECT_EQ(teed.status, 0);
 }
 
 TEST_F(NoFalseSame, AppendedRunsFromDifferentDirectories) {
