@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "compare/wide_group.h"
 #include "text/names.h"
 #include "text/shown.h"
 
@@ -534,21 +535,57 @@ void judge_open_spilled(Pairing& pairing, const MemoryBound& bound, const std::s
   });
 }
 
+GroupFile group_file_of(std::string_view record) {
+  const Item item = item_of(record);
+  return GroupFile{entry_of(item, 0), item.path, item.message, item.head.index, item.head.side};
+}
+
+// A group whose items pass what memory holds of one, judged through spills.
+struct Widening {
+  std::size_t held = 0, limit = 0;
+  const std::string& directory;
+  WideGroup group;
+  bool wide = false;
+};
+
 // Reads the next group's items of one side, those whose key is key, into the first of records
-// (kept from group to group); how many they are.
+// (kept from group to group), or once they pass the limit, into the wide group; how many records
+// hold.
 std::size_t take_group(KeyStream& stream, bool& more, std::string_view& record, std::string_view key,
-                       std::vector<std::string>& records) {
+                       std::vector<std::string>& records, Widening& widening) {
   std::size_t count = 0;
   while (more && key_of(record) == key) {
-    if (count == records.size()) records.emplace_back();
-    records[count++].assign(record);
+    if (widening.wide) {
+      add_to_wide_group(widening.group, record);
+    } else {
+      if (count == records.size()) records.emplace_back();
+      records[count++].assign(record);
+      widening.held += record.size() + sizeof(Item);
+    }
+    if (!widening.wide && widening.held > widening.limit) {
+      widening.wide = true;
+      start_wide_group(widening.group, widening.limit, widening.directory, group_file_of);
+      for (std::size_t k = 0; k < count; ++k) add_to_wide_group(widening.group, records[k]);
+      count = 0;
+    }
     more = stream_next(stream, record);
   }
   return count;
 }
 
-// Meets the two streams one key at a time; false where a stream's keys turned out of order.
-bool pair_streams(Pairing& pairing, KeyStream (&streams)[2]) {
+void pair_wide(Pairing& pairing, WideGroup& group, bool fold_keys) {
+  const auto difference = [&pairing](const Difference& d, std::string_view a, std::string_view b) {
+    const Item x = a.empty() ? Item{} : item_of(a), y = b.empty() ? Item{} : item_of(b);
+    add_difference(pairing, d, a.empty() ? y.key : x.key, a.empty() ? nullptr : &x, b.empty() ? nullptr : &y);
+  };
+  const WideGroupSink sink{difference, [&pairing](std::string_view record) { spill_add(pairing.open, record); },
+                           [&pairing] { ++pairing.counts.same; }};
+  judge_wide_group(group, *pairing.reports[0], *pairing.reports[1], fold_keys, pairing.options, sink);
+}
+
+// Meets the two streams one key at a time; false where a stream's keys turned out of order. A group
+// is held in memory up to a share of the bound.
+bool pair_streams(Pairing& pairing, KeyStream (&streams)[2], const MemoryBound& bound, const std::string& directory) {
   std::string_view record_a, record_b;
   bool more_a = stream_next(streams[0], record_a), more_b = stream_next(streams[1], record_b);
   Group group;
@@ -557,9 +594,15 @@ bool pair_streams(Pairing& pairing, KeyStream (&streams)[2]) {
     const std::string_view key_a = more_a ? key_of(record_a) : std::string_view();
     const std::string_view key_b = more_b ? key_of(record_b) : std::string_view();
     key.assign(!more_b || (more_a && compare_names(key_a, key_b) <= 0) ? key_a : key_b);
-    const std::size_t count_a = take_group(streams[0], more_a, record_a, key, group.records_a);
-    const std::size_t count_b = take_group(streams[1], more_b, record_b, key, group.records_b);
+    Widening widening{0, bound.bytes / 32, directory, {}, false};
+    const std::size_t count_a = take_group(streams[0], more_a, record_a, key, group.records_a, widening);
+    const std::size_t count_b = take_group(streams[1], more_b, record_b, key, group.records_b, widening);
     if (streams[0].out_of_order || streams[1].out_of_order) return false;
+    if (widening.wide) {
+      for (std::size_t k = 0; k < count_a; ++k) add_to_wide_group(widening.group, group.records_a[k]);
+      pair_wide(pairing, widening.group, streams[0].fold_keys);
+      continue;
+    }
     group.a.clear();
     group.b.clear();
     for (std::size_t k = 0; k < count_a; ++k) group.a.push_back(item_of(group.records_a[k]));
@@ -620,7 +663,7 @@ BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptio
       stream.last_key.clear();
       if (stream.by_path) stream.excluded = 0;
     }
-    if (pair_streams(pairing, streams)) break;
+    if (pair_streams(pairing, streams, bound, directory)) break;
     for (int s = 0; s < 2; ++s)
       if (streams[s].out_of_order) sort_by_key(streams[s], sorted[s], bound, directory);
   }

@@ -80,9 +80,8 @@ bool alike(const Entry& x, const Entry& y) {
 // agree on it, where its path shows no '?' (which a control character is shown as) and nothing of it
 // was found without regard to case (a checker's directory as typed, found so where the names of the
 // file system are not).
-bool one_file(const Report& report, const Entry& x, const Entry& y) {
+bool one_file(const Report& report, const Entry& x, const Entry& y, std::string_view path) {
   if (x.part == y.part || !alike(x, y)) return false;
-  const std::string_view path = entry_path(report, y);
   if (path.find('?') != std::string_view::npos) return false;
   const Run& run = report.runs[y.run];
   if (run.tree || report.case_insensitive) return true;
@@ -127,11 +126,9 @@ void make_keys(Side& side, bool fold_keys) {
     if (slot != 0) {
       const std::uint32_t earlier = slot_entry(slot);
       side.live[earlier] = false;
-      // A later run replaces an earlier one's block only where a '?' in the path cannot stand for
-      // another name.
-      const Entry &before = report.entries[earlier], &entry = report.entries[i];
-      if (before.run == entry.run || key.find('?') != std::string_view::npos)
-        side.shown[i] = side.shown[earlier] + (side.shown[earlier] == 1 && one_file(report, before, entry) ? 0 : 1);
+      const Entry& entry = report.entries[i];
+      side.shown[i] =
+          shown_again(report, report.entries[earlier], side.shown[earlier], entry, entry_path(report, entry));
     }
     slot = slot_value(hash, i);
   }
@@ -517,11 +514,8 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> find_renames(const Side& a,
   return renames;
 }
 
-// Two directories left out alike: their lines say the same up to the path.
 bool same_left_out(const Report& a, const Entry& x, const Report& b, const Entry& y) {
-  if (x.outcome != Outcome::left_out || y.outcome != Outcome::left_out) return false;
-  const std::string_view line_a = entry_message(a, x), line_b = entry_message(b, y);
-  return line_a.substr(0, line_a.find("... ")) == line_b.substr(0, line_b.find("... "));
+  return left_out_alike(x, entry_message(a, x), y, entry_message(b, y));
 }
 
 bool same_contents(const Entry& a, const Entry& b, std::uint8_t fields) {
@@ -882,6 +876,19 @@ bool under_root(std::string_view path, std::string_view root) {
 std::string root_directory(std::string_view given) {
   bool drive_syntax = false;
   return as_directory(normalised_path(given, drive_syntax));
+}
+
+std::uint32_t shown_again(const Report& report, const Entry& before, std::uint32_t shown_before, const Entry& entry,
+                          std::string_view path) {
+  // A later run replaces an earlier one's block only where a '?' in the path cannot stand for
+  // another name.
+  if (before.run != entry.run && path.substr(entry.root).find('?') == std::string_view::npos) return 1;
+  return shown_before + (shown_before == 1 && one_file(report, before, entry, path) ? 0 : 1);
+}
+
+bool left_out_alike(const Entry& x, std::string_view line_x, const Entry& y, std::string_view line_y) {
+  if (x.outcome != Outcome::left_out || y.outcome != Outcome::left_out) return false;
+  return line_x.substr(0, line_x.find("... ")) == line_y.substr(0, line_y.find("... "));
 }
 
 std::optional<Verdict> pair_verdict(const Entry& x, const Entry& y, const CompareOptions& options) {

@@ -104,6 +104,14 @@ std::optional<int> stamp_hours_of(const StampHours& seen, const CompareOptions& 
 // fensum-tree's.
 bool keys_folded(const Report& a, const Report& b);
 
+// How many files of its run an entry's path (normalised, its root set) shows, up to it, where the
+// entry before it with that path below the root showed shown_before: a later run's block replaces
+// an earlier one's, and two answers (or DIRs) of one run that agree on a file name it once.
+std::uint32_t shown_again(const Report& report, const Entry& before, std::uint32_t shown_before, const Entry& entry,
+                          std::string_view path);
+// Two directories left out alike: their lines say the same up to the path.
+bool left_out_alike(const Entry& x, std::string_view line_x, const Entry& y, std::string_view line_y);
+
 // What a pair of entries that were both read or could not be (no directory left out) differs in,
 // first things first; nothing when they are the same.
 std::optional<Verdict> pair_verdict(const Entry& x, const Entry& y, const CompareOptions& options);
