@@ -110,4 +110,51 @@ TEST(Bounded, RandomReportsCompareAsInMemory) {
       << seen;
 }
 
+// One key of many files, past what memory holds of a group: spellings that fold to it where one
+// side is case-blind, appended runs that name it again, a run that names it again and again.
+TEST(Bounded, OneKeyOfManyFilesComparesAsInMemory) {
+  const auto spelt = [](unsigned k) {
+    std::string name = "abcdefghijkl";
+    for (std::size_t i = 0; i < name.size(); ++i)
+      if ((k >> i & 1) != 0) name[i] = static_cast<char>(name[i] - 'a' + 'A');
+    return name;
+  };
+  const auto file = [](const std::string& path, unsigned k) { return block(path, k % 5, k % 3, k % 4); };
+  // Keys before and after the wide one, in a run of their own.
+  const auto around = [&](const std::string& head, const std::string& root, const std::string& wide) {
+    return head + file(root + "a", 1) + file(root + "zz", 2) + wide;
+  };
+  std::string spellings_a = run_head(), spellings_b = run_head(FENSUM_BANNER, "C:\\R\\*");
+  for (unsigned k = 0; k < 1500; ++k) spellings_a += file("/r/" + spelt(k * 7 % 4096), k);
+  for (unsigned k = 0; k < 700; ++k) spellings_b += file("C:\\R\\" + spelt(k * 11 % 4096), k / 2);
+  spellings_a += run_head();
+  for (unsigned k = 0; k < 300; ++k) spellings_a += file("/r/" + spelt(k * 7 % 4096), k + 1);
+  std::string runs_a, runs_b, again_a = run_head();
+  for (unsigned run = 0; run < 400; ++run) runs_a += run_head() + file("/r/one", run);
+  for (unsigned run = 0; run < 3; ++run) runs_b += run_head() + file("/s/one", run) + file("/s/a?", run);
+  for (unsigned k = 0; k < 600; ++k) again_a += file("/r/one", 2) + file("/r/a?", k % 2);
+  const struct {
+    const char* name;
+    std::string a, b;
+  } cases[] = {
+      {"spellings of one key", around(run_head(), "/r/", spellings_a),
+       around(run_head(FENSUM_BANNER, "C:\\R\\*"), "C:\\R\\", spellings_b)},
+      {"appended runs", around(run_head(), "/r/", runs_a), around(run_head(), "/s/", runs_b)},
+      {"one run names a file again and again", again_a, runs_b},
+      {"twins against twins", again_a, again_a},
+  };
+  for (const auto& c : cases)
+    for (const bool swapped : {false, true}) {
+      const std::string& a = swapped ? c.b : c.a;
+      const std::string& b = swapped ? c.a : c.b;
+      const Listing expected = in_memory(a, b, {}, false);
+      ASSERT_NE(expected.out, "unread") << c.name;
+      for (const std::size_t bound : {std::size_t{3000}, std::size_t{1} << 16}) {
+        const BoundedListing bounded = bounded_listing(a, b, {}, std::nullopt, std::nullopt, bound);
+        EXPECT_EQ(bounded.out, expected.out) << c.name << (swapped ? ", swapped" : "") << ", bound " << bound;
+        EXPECT_EQ(bounded.status, expected.status) << c.name;
+      }
+    }
+}
+
 }  // namespace
