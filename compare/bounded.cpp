@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "compare/wide_group.h"
+#include "compare/key_group.h"
 #include "text/names.h"
 #include "text/shown.h"
 
@@ -209,36 +209,6 @@ void pair_one(Pairing& pairing, const Item& a, const Item& b) {
     add_difference(pairing, Difference{*verdict, NONE, NONE, *verdict == Verdict::stamp}, a.key, &a, &b);
   else
     count_verdict(pairing.counts, verdict);
-}
-
-// A one-key report of one side's items, in their report's order, with what its report says of
-// itself; items gives each entry's item.
-Report group_report(const Report& side, std::vector<Item>& items) {
-  Report report;
-  report.runs = side.runs;
-  report.fensumd = side.fensumd;
-  report.case_insensitive = side.case_insensitive;
-  report.tree = side.tree;
-  report.checker = side.checker;
-  std::sort(items.begin(), items.end(), [](const Item& x, const Item& y) { return x.head.index < y.head.index; });
-  for (const Item& item : items) add_item(report, item);
-  return report;
-}
-
-// The items of one key, judged as the in-memory comparison judges them (files named again, twins,
-// directories left out); those left unpaired, neither ambiguous nor left out, are kept open.
-void pair_group(Pairing& pairing, Group& g) {
-  const Report a = group_report(*pairing.reports[0], g.a), b = group_report(*pairing.reports[1], g.b);
-  const Comparison comparison = compare_reports(a, b, pairing.options);
-  for (const Difference& d : comparison.differences) {
-    const Item* x = d.a == NONE ? nullptr : &g.a[d.a];
-    const Item* y = d.b == NONE ? nullptr : &g.b[d.b];
-    if (d.verdict == Verdict::only_a || d.verdict == Verdict::only_b)
-      spill_add(pairing.open, record_of(x ? *x : *y));
-    else
-      add_difference(pairing, d, x ? x->key : y->key, x, y);
-  }
-  pairing.counts.same += comparison.counts.same;
 }
 
 // The unpaired files of both sides, as the in-memory comparison judges them: aliases, renames, and
@@ -544,6 +514,7 @@ GroupFile group_file_of(std::string_view record) {
 struct Widening {
   std::size_t held = 0, limit = 0;
   const std::string& directory;
+  const GroupJudge& judge;
   WideGroup group;
   bool wide = false;
 };
@@ -556,7 +527,7 @@ std::size_t take_group(KeyStream& stream, bool& more, std::string_view& record, 
   std::size_t count = 0;
   while (more && key_of(record) == key) {
     if (widening.wide) {
-      add_to_wide_group(widening.group, record);
+      add_to_wide_group(widening.group, widening.judge, record);
     } else {
       if (count == records.size()) records.emplace_back();
       records[count++].assign(record);
@@ -564,8 +535,8 @@ std::size_t take_group(KeyStream& stream, bool& more, std::string_view& record, 
     }
     if (!widening.wide && widening.held > widening.limit) {
       widening.wide = true;
-      start_wide_group(widening.group, widening.limit, widening.directory, group_file_of);
-      for (std::size_t k = 0; k < count; ++k) add_to_wide_group(widening.group, records[k]);
+      start_wide_group(widening.group, widening.limit, widening.directory);
+      for (std::size_t k = 0; k < count; ++k) add_to_wide_group(widening.group, widening.judge, records[k]);
       count = 0;
     }
     more = stream_next(stream, record);
@@ -573,19 +544,18 @@ std::size_t take_group(KeyStream& stream, bool& more, std::string_view& record, 
   return count;
 }
 
-void pair_wide(Pairing& pairing, WideGroup& group, bool fold_keys) {
+// Meets the two streams one key at a time; false where a stream's keys turned out of order. A group
+// is held in memory up to a share of the bound. Those left unpaired, neither ambiguous nor left
+// out, are kept open.
+bool pair_streams(Pairing& pairing, KeyStream (&streams)[2], const MemoryBound& bound, const std::string& directory) {
   const auto difference = [&pairing](const Difference& d, std::string_view a, std::string_view b) {
     const Item x = a.empty() ? Item{} : item_of(a), y = b.empty() ? Item{} : item_of(b);
     add_difference(pairing, d, a.empty() ? y.key : x.key, a.empty() ? nullptr : &x, b.empty() ? nullptr : &y);
   };
-  const WideGroupSink sink{difference, [&pairing](std::string_view record) { spill_add(pairing.open, record); },
-                           [&pairing] { ++pairing.counts.same; }};
-  judge_wide_group(group, *pairing.reports[0], *pairing.reports[1], fold_keys, pairing.options, sink);
-}
-
-// Meets the two streams one key at a time; false where a stream's keys turned out of order. A group
-// is held in memory up to a share of the bound.
-bool pair_streams(Pairing& pairing, KeyStream (&streams)[2], const MemoryBound& bound, const std::string& directory) {
+  const GroupSink sink{difference, [&pairing](std::string_view record) { spill_add(pairing.open, record); },
+                       [&pairing] { ++pairing.counts.same; }};
+  const GroupJudge judge{
+      group_file_of, {pairing.reports[0], pairing.reports[1]}, streams[0].fold_keys, &pairing.options, &sink};
   std::string_view record_a, record_b;
   bool more_a = stream_next(streams[0], record_a), more_b = stream_next(streams[1], record_b);
   Group group;
@@ -594,13 +564,13 @@ bool pair_streams(Pairing& pairing, KeyStream (&streams)[2], const MemoryBound& 
     const std::string_view key_a = more_a ? key_of(record_a) : std::string_view();
     const std::string_view key_b = more_b ? key_of(record_b) : std::string_view();
     key.assign(!more_b || (more_a && compare_names(key_a, key_b) <= 0) ? key_a : key_b);
-    Widening widening{0, bound.bytes / 32, directory, {}, false};
+    Widening widening{0, bound.bytes / 32, directory, judge, {}, false};
     const std::size_t count_a = take_group(streams[0], more_a, record_a, key, group.records_a, widening);
     const std::size_t count_b = take_group(streams[1], more_b, record_b, key, group.records_b, widening);
     if (streams[0].out_of_order || streams[1].out_of_order) return false;
     if (widening.wide) {
-      for (std::size_t k = 0; k < count_a; ++k) add_to_wide_group(widening.group, group.records_a[k]);
-      pair_wide(pairing, widening.group, streams[0].fold_keys);
+      for (std::size_t k = 0; k < count_a; ++k) add_to_wide_group(widening.group, judge, group.records_a[k]);
+      judge_wide_group(widening.group, judge);
       continue;
     }
     group.a.clear();
@@ -612,7 +582,7 @@ bool pair_streams(Pairing& pairing, KeyStream (&streams)[2], const MemoryBound& 
         group.b[0].head.outcome != Outcome::left_out)
       pair_one(pairing, group.a[0], group.b[0]);
     else
-      pair_group(pairing, group);
+      judge_group(judge, std::span(group.records_a).first(count_a), std::span(group.records_b).first(count_b));
   }
   return !streams[0].out_of_order && !streams[1].out_of_order;
 }
