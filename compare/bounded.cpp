@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "compare/alias_judge.h"
 #include "compare/key_group.h"
 #include "text/names.h"
 #include "text/shown.h"
@@ -209,36 +210,6 @@ void pair_one(Pairing& pairing, const Item& a, const Item& b) {
     add_difference(pairing, Difference{*verdict, NONE, NONE, *verdict == Verdict::stamp}, a.key, &a, &b);
   else
     count_verdict(pairing.counts, verdict);
-}
-
-// The unpaired files of both sides, as the in-memory comparison judges them: aliases, renames, and
-// files found on one side only.
-void judge_open_in_memory(Pairing& pairing, const Report& a, const Report& b) {
-  std::vector<std::string> records[2];
-  spill_rewind(pairing.open);
-  std::string_view record;
-  while (spill_next(pairing.open, record)) records[item_of(record).head.side].emplace_back(record);
-  auto mini = [](const Report& side, const std::vector<std::string>& records, std::vector<Item>& items) {
-    Report report;
-    report.fensumd = side.fensumd;
-    report.case_insensitive = side.case_insensitive;
-    report.tree = side.tree;
-    report.checker = side.checker;
-    for (const std::string& record : records) items.push_back(item_of(record));
-    std::sort(items.begin(), items.end(), [](const Item& x, const Item& y) { return x.head.index < y.head.index; });
-    for (const Item& item : items) add_item(report, item);
-    return report;
-  };
-  std::vector<Item> items_a, items_b;
-  const Report open_a = mini(a, records[0], items_a), open_b = mini(b, records[1], items_b);
-  const Comparison comparison = compare_reports(open_a, open_b, pairing.options);
-  for (const Difference& d : comparison.differences) {
-    const Item* x = d.a == NONE ? nullptr : &items_a[d.a];
-    const Item* y = d.b == NONE ? nullptr : &items_b[d.b];
-    add_difference(pairing, d, x ? x->key : y->key, x, y);
-  }
-  // The pairs of aliases judged the same are counted, not listed.
-  pairing.counts.same += comparison.counts.same;
 }
 
 }  // namespace
@@ -544,6 +515,19 @@ std::size_t take_group(KeyStream& stream, bool& more, std::string_view& record, 
   return count;
 }
 
+// The unpaired files of reports blind to case, which may show files by their aliases: those pair
+// first, the rest stay open.
+void pair_open_aliases(Pairing& pairing, bool fold_keys, const MemoryBound& bound, const std::string& directory) {
+  Spill left;
+  spill_start(left, bound.bytes / 16, nullptr, directory);
+  const AliasJudge judge{
+      group_file_of, {pairing.reports[0], pairing.reports[1]}, fold_keys, bound.bytes / 16, directory};
+  pair_open_by_alias(
+      pairing.open, judge, [&](std::string_view a, std::string_view b) { pair_one(pairing, item_of(a), item_of(b)); },
+      [&](std::string_view record) { spill_add(left, record); });
+  pairing.open = std::move(left);
+}
+
 // Meets the two streams one key at a time; false where a stream's keys turned out of order. A group
 // is held in memory up to a share of the bound. Those left unpaired, neither ambiguous nor left
 // out, are kept open.
@@ -638,12 +622,8 @@ BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptio
       if (streams[s].out_of_order) sort_by_key(streams[s], sorted[s], bound, directory);
   }
   for (KeyStream& stream : streams) *stream.spill = Spill{};
-  // fensumd's aliases pair with what the whole of their directories shows: those are judged in
-  // memory.
-  if (spill_spilled(pairing.open) && !a.report->fensumd && !b.report->fensumd)
-    judge_open_spilled(pairing, bound, directory);
-  else
-    judge_open_in_memory(pairing, *a.report, *b.report);
+  if (a.report->case_insensitive || b.report->case_insensitive) pair_open_aliases(pairing, fold_keys, bound, directory);
+  judge_open_spilled(pairing, bound, directory);
   result.counts = pairing.counts;
   result.counts.excluded = a.report->excluded + b.report->excluded + streams[0].excluded + streams[1].excluded;
   counted(result.counts);

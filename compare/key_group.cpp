@@ -1,23 +1,12 @@
 #include "compare/key_group.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <vector>
 
+#include "compare/record_fields.h"
+
 namespace {
-
-std::uint32_t u32_at(std::string_view record, std::size_t at) {
-  std::uint32_t value = 0;
-  std::memcpy(&value, record.data() + at, sizeof value);
-  return value;
-}
-
-void put_u32(std::string& out, std::uint32_t value) {
-  char bytes[sizeof value];
-  std::memcpy(bytes, &value, sizeof value);
-  out.append(bytes, sizeof value);
-}
 
 // A file that counts on its side (the last of its spelling), with how many files its path shows.
 struct Shown {
@@ -122,18 +111,18 @@ void pair_left(const GroupJudge& judge, const std::function<bool(int, Shown&)>& 
 // its place, that path, then the owner's record.
 constexpr std::size_t HEAD = 4 + 1 + 4;
 
-std::string_view spelling_of(std::string_view record) { return record.substr(HEAD, u32_at(record, 0)); }
-std::string_view owned(std::string_view record) { return record.substr(HEAD + u32_at(record, 0)); }
+std::string_view spelling_of(std::string_view record) { return record.substr(HEAD, read_u32(record, 0)); }
+std::string_view owned(std::string_view record) { return record.substr(HEAD + read_u32(record, 0)); }
 
 bool spelling_before(std::string_view x, std::string_view y) {
   if (const int order = spelling_of(x).compare(spelling_of(y)); order != 0) return order < 0;
   if (x[4] != y[4]) return x[4] < y[4];
-  return u32_at(x, 5) < u32_at(y, 5);
+  return read_u32(x, 5) < read_u32(y, 5);
 }
 
 // A file left to pair by key, as a record: its place, how many files its path shows, then the
 // owner's record.
-bool place_before(std::string_view x, std::string_view y) { return u32_at(x, 0) < u32_at(y, 0); }
+bool place_before(std::string_view x, std::string_view y) { return read_u32(x, 0) < read_u32(y, 0); }
 
 }  // namespace
 
@@ -183,9 +172,9 @@ void add_to_wide_group(WideGroup& group, const GroupJudge& judge, std::string_vi
   const std::string_view spelling = file.path.substr(file.entry.root);
   std::string out;
   out.reserve(HEAD + spelling.size() + record.size());
-  put_u32(out, static_cast<std::uint32_t>(spelling.size()));
+  append_u32(out, static_cast<std::uint32_t>(spelling.size()));
   out += static_cast<char>(file.side);
-  put_u32(out, file.index);
+  append_u32(out, file.index);
   out.append(spelling).append(record);
   spill_add(group.files, out);
 }
@@ -196,8 +185,8 @@ void judge_wide_group(WideGroup& group, const GroupJudge& judge) {
   std::string record;
   const std::function<void(int, const Shown&)> leave = [&](int side, const Shown& file) {
     record.clear();
-    put_u32(record, file.index);
-    put_u32(record, file.shown);
+    append_u32(record, file.index);
+    append_u32(record, file.shown);
     spill_add(left[side], record.append(file.record));
   };
   Spellings spellings{judge, leave, {}, {false, false}, {}};
@@ -212,8 +201,8 @@ void judge_wide_group(WideGroup& group, const GroupJudge& judge) {
   pair_left(judge, [&](int side, Shown& out) {
     std::string_view next;
     if (!spill_next(left[side], next)) return false;
-    out.index = u32_at(next, 0);
-    out.shown = u32_at(next, 4);
+    out.index = read_u32(next, 0);
+    out.shown = read_u32(next, 4);
     out.record.assign(next.substr(8));
     return true;
   });

@@ -221,20 +221,14 @@ bool alias_name_before(const AliasName& x, const AliasName& y) {
   return x.parent != y.parent ? x.parent < y.parent : x.key < y.key;
 }
 
-bool has_alias_component(std::string_view spelt) {
-  for (std::size_t at = 0; at <= spelt.size();) {
-    const std::size_t slash = std::min(spelt.find('/', at), spelt.size());
-    if (looks_like_alias(spelt.substr(at, slash - at))) return true;
-    at = slash + 1;
-  }
-  return false;
-}
-
 // Where a report made on DOS shows a file or a directory of its path by an alias, the name pairs
 // with the one unpaired long name of the same directory on the other side that could have that
 // alias (a directory then pairs what lies below it by name); where several could, a file pairs
 // with the one of them that has its size and CRCs.
-void pair_aliases(Side& alias_side, Side& long_side) {
+// Where given, directories tells for each entry of the alias side the long node that the directory
+// of its file resolved to, and for each of the long side the node of its directory; every_alias
+// takes every open entry of the alias side for one that an alias shows.
+void pair_aliases(Side& alias_side, Side& long_side, AliasPairs* directories = nullptr, bool every_alias = false) {
   const Report& alias_report = *alias_side.report;
   const Report& long_report = *long_side.report;
   if (!alias_report.case_insensitive) return;
@@ -244,17 +238,24 @@ void pair_aliases(Side& alias_side, Side& long_side) {
            side.report->entries[i].outcome != Outcome::outside;
   };
   PathTree aliases;
+  std::vector<std::uint32_t> alias_leaf(directories ? alias_side.keys.size() : 0, NONE);
   for (std::uint32_t i = 0; i < alias_side.keys.size(); ++i) {
     if (!open(alias_side, i)) continue;
     const std::string_view spelt = below_root(alias_report, alias_report.entries[i]);
-    if (spelt.find('~') != std::string_view::npos && has_alias_component(spelt))
-      add_path(aliases, alias_side.keys[i], spelt, i);
+    if (every_alias || has_alias_component(spelt)) {
+      const std::uint32_t leaf = add_path(aliases, alias_side.keys[i], spelt, i);
+      if (directories) alias_leaf[i] = leaf;
+    }
   }
   if (aliases.nodes.size() == 1) return;
 
   PathTree longs;
+  if (directories) directories->long_directory.assign(long_side.keys.size(), NONE);
   for (std::uint32_t j = 0; j < long_side.keys.size(); ++j)
-    if (open(long_side, j)) add_path(longs, long_side.keys[j], below_root(long_report, long_report.entries[j]), j);
+    if (open(long_side, j)) {
+      const std::uint32_t leaf = add_path(longs, long_side.keys[j], below_root(long_report, long_report.entries[j]), j);
+      if (directories) directories->long_directory[j] = longs.nodes[leaf].parent;
+    }
   std::vector<AliasName> could;
   could.reserve(longs.nodes.size());
   for (std::uint32_t n = 1; n < longs.nodes.size(); ++n) {
@@ -325,8 +326,10 @@ void pair_aliases(Side& alias_side, Side& long_side) {
     if (heads.empty()) {
       for (std::uint32_t m = 1; m < longs.nodes.size(); ++m)
         if (single(longs.nodes[m]) && readable(long_side, longs.nodes[m].entry)) by_contents.push_back(m);
-      std::sort(by_contents.begin(), by_contents.end(),
-                [&](std::uint32_t x, std::uint32_t y) { return long_contents(x) < long_contents(y); });
+      std::sort(by_contents.begin(), by_contents.end(), [&](std::uint32_t x, std::uint32_t y) {
+        // Files alike in one directory in the order of their names' first sight.
+        return std::pair(long_contents(x), x) < std::pair(long_contents(y), y);
+      });
       heads.resize(by_contents.size() + 1);
       for (std::size_t k = 0; k < heads.size(); ++k) heads[k] = static_cast<std::uint32_t>(k);
     }
@@ -429,6 +432,11 @@ void pair_aliases(Side& alias_side, Side& long_side) {
     if (resolved[n] != NONE) taken[resolved[n]] = true;
   }
 
+  if (directories) {
+    directories->alias_directory.assign(alias_side.keys.size(), NONE);
+    for (std::uint32_t i = 0; i < alias_leaf.size(); ++i)
+      if (alias_leaf[i] != NONE) directories->alias_directory[i] = resolved[aliases.nodes[alias_leaf[i]].parent];
+  }
   auto pair = [&](std::uint32_t i, std::uint32_t j) {
     alias_side.partner[i] = j;
     long_side.partner[j] = i;
@@ -876,6 +884,17 @@ bool under_root(std::string_view path, std::string_view root) {
 std::string root_directory(std::string_view given) {
   bool drive_syntax = false;
   return as_directory(normalised_path(given, drive_syntax));
+}
+
+AliasPairs alias_pairs(const Report& aliases, const Report& longs, bool fold_keys) {
+  Side alias_side{&aliases, {}, {}, {}, {}, {}}, long_side{&longs, {}, {}, {}, {}, {}};
+  make_keys(alias_side, fold_keys);
+  make_keys(long_side, fold_keys);
+  AliasPairs result;
+  pair_aliases(alias_side, long_side, &result, true);
+  for (std::uint32_t i = 0; i < alias_side.partner.size(); ++i)
+    if (alias_side.partner[i] != NONE) result.pairs.emplace_back(i, alias_side.partner[i]);
+  return result;
 }
 
 std::uint32_t shown_again(const Report& report, const Entry& before, std::uint32_t shown_before, const Entry& entry,

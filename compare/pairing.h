@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "compare/report.h"
@@ -103,6 +104,16 @@ std::optional<int> stamp_hours_of(const StampHours& seen, const CompareOptions& 
 // Whether the keys of two reports are folded: one is case-insensitive, or a checker's meets
 // fensum-tree's.
 bool keys_folded(const Report& a, const Report& b);
+
+// The files that aliases pair between two reports whose entries are all unpaired and none of them
+// ambiguous, every entry of aliases taken for one that an alias may show: each pair's entries, and
+// for each entry the node (a number of the long side's tree of directories, NO_ENTRY for none)
+// that its directory resolved to (aliases) or is (longs).
+struct AliasPairs {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+  std::vector<std::uint32_t> alias_directory, long_directory;
+};
+AliasPairs alias_pairs(const Report& aliases, const Report& longs, bool fold_keys);
 
 // How many files of its run an entry's path (normalised, its root set) shows, up to it, where the
 // entry before it with that path below the root showed shown_before: a later run's block replaces

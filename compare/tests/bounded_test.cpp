@@ -110,6 +110,76 @@ TEST(Bounded, RandomReportsCompareAsInMemory) {
       << seen;
 }
 
+// A tree of long names, and a report of it made on DOS, which shows its directories and files by
+// their aliases (which of a few names each stands for differs from round to round, and several
+// long names could have most of them), some of the files changed, left out or added.
+struct LongAndDos {
+  std::string long_names, dos;
+};
+
+LongAndDos random_long_and_dos(Random& random) {
+  static const char* const names[][2] = {{"dirname one", "DIRNAM~1"},
+                                         {"dirname two", "DIRNAM~2"},
+                                         {"DirName", "DIRNAME"},
+                                         {"sub", "SUB"},
+                                         {"longname.txt", "LONGNA~1.TXT"},
+                                         {"Long Name.txt", "LONGNA~2.TXT"},
+                                         {"long_name.txt", "LONG_N~1.TXT"},
+                                         {"file.txt", "FILE.TXT"},
+                                         {"long one", "LONGON~1"},
+                                         {"lowbyte.txt", "LO12AB~1.TXT"}};
+  const bool swap = random.below(2) == 0;  // ~1 and ~2 the other way round
+  const auto alias = [&](unsigned k) {
+    std::string shown = names[k][1];
+    if (swap && shown.find('~') != std::string::npos)
+      for (char& c : shown) c = c == '1' ? '2' : (c == '2' ? '1' : c);
+    return shown;
+  };
+  LongAndDos out{run_head(), run_head(FENSUMD_BANNER)};
+  for (unsigned count = 1 + random.below(24); count-- > 0;) {
+    std::string long_path = "/r", dos_path = "E:\\R";
+    for (unsigned depth = random.below(4); depth-- > 0;) {
+      const unsigned k = random.below(4) + (random.below(4) == 0 ? 4 : 0);
+      long_path.append("/").append(names[k][0]);
+      dos_path.append("\\").append(alias(k));
+    }
+    const unsigned k = 4 + random.below(6);
+    long_path.append("/").append(names[k][0]);
+    dos_path.append("\\").append(alias(k));
+    const std::string block_long = random_block(random, long_path);
+    const unsigned fate = random.below(10);
+    out.long_names += block_long;
+    if (fate == 0) continue;
+    if (fate == 1 || !block_long.starts_with(long_path))
+      out.dos += random_block(random, dos_path);
+    else
+      out.dos += dos_path + block_long.substr(long_path.size());
+  }
+  return out;
+}
+
+TEST(Bounded, RandomAliasesCompareAsInMemory) {
+  Random random{std::mt19937(83)};
+  std::size_t paired = 0;  // rounds in which some alias paired
+  for (int round = 0; round < 400; ++round) {
+    const LongAndDos tree = random_long_and_dos(random);
+    // Two reports made on DOS, each showing its own aliases, now and then.
+    const std::string a = tree.dos, b = round % 5 == 0 ? random_long_and_dos(random).dos : tree.long_names;
+    const bool swapped = round % 3 == 0;
+    const Listing expected = swapped ? in_memory(b, a, {}, false) : in_memory(a, b, {}, false);
+    ASSERT_NE(expected.out, "unread") << a << b;
+    paired += expected.out.find(" same") != std::string::npos ? 1 : 0;
+    for (const std::size_t bound : {std::size_t{64}, std::size_t{1} << 24}) {
+      const BoundedListing bounded = swapped ? bounded_listing(b, a, {}, std::nullopt, std::nullopt, bound)
+                                             : bounded_listing(a, b, {}, std::nullopt, std::nullopt, bound);
+      ASSERT_EQ(bounded.out, expected.out) << "round " << round << ", bound " << bound << "\nA:\n"
+                                           << (swapped ? b : a) << "\nB:\n"
+                                           << (swapped ? a : b);
+    }
+  }
+  EXPECT_GT(paired, 200U);
+}
+
 // One key of many files, past what memory holds of a group: spellings that fold to it where one
 // side is case-blind, appended runs that name it again, a run that names it again and again.
 TEST(Bounded, OneKeyOfManyFilesComparesAsInMemory) {
