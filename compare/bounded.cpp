@@ -392,9 +392,8 @@ void sort_by_key(KeyStream& stream, Spill& sorted, const MemoryBound& bound, con
   stream.out_of_order = false;
 }
 
-// The unpaired files past the bound, of reports that show no aliases, judged as
-// judge_open_in_memory judges them, through spills: renames, by contents; the rest are found on one
-// side only.
+// The unpaired files that no alias paired, judged as compare_reports judges them, through spills:
+// renames, by contents; the rest are found on one side only.
 bool by_shared_key(std::string_view x, std::string_view y) {
   const std::uint32_t length_x = field(x, 0), length_y = field(y, 0);
   if (const int order = x.substr(4, length_x).compare(y.substr(4, length_y)); order != 0) return order < 0;

@@ -110,9 +110,9 @@ TEST(Bounded, RandomReportsCompareAsInMemory) {
       << seen;
 }
 
-// A tree of long names, and a report of it made on DOS, which shows its directories and files by
-// their aliases (which of a few names each stands for differs from round to round, and several
-// long names could have most of them), some of the files changed, left out or added.
+// A tree of long names, and a report of it made on DOS (or by fensum on a drive), which shows its directories and files
+// by their aliases (which of a few names each stands for differs from round to round, and several long names could have
+// most of them), some of the files changed, left out or added.
 struct LongAndDos {
   std::string long_names, dos;
 };
@@ -135,7 +135,8 @@ LongAndDos random_long_and_dos(Random& random) {
       for (char& c : shown) c = c == '1' ? '2' : (c == '2' ? '1' : c);
     return shown;
   };
-  LongAndDos out{run_head(), run_head(FENSUMD_BANNER)};
+  // fensum's drive paths are as blind to case as fensumd's.
+  LongAndDos out{run_head(), run_head(random.below(3) == 0 ? FENSUM_BANNER : FENSUMD_BANNER)};
   for (unsigned count = 1 + random.below(24); count-- > 0;) {
     std::string long_path = "/r", dos_path = "E:\\R";
     for (unsigned depth = random.below(4); depth-- > 0;) {
@@ -155,6 +156,9 @@ LongAndDos random_long_and_dos(Random& random) {
     else
       out.dos += dos_path + block_long.substr(long_path.size());
   }
+  // A file named alike on both sides: no report is empty.
+  out.long_names += block("/r/end", 1, 1, 1);
+  out.dos += block("E:\\R\\END", 1, 1, 1);
   return out;
 }
 
