@@ -890,6 +890,11 @@ AliasPairs alias_pairs(const Report& aliases, const Report& longs, bool fold_key
   Side alias_side{&aliases, {}, {}, {}, {}, {}}, long_side{&longs, {}, {}, {}, {}, {}};
   make_keys(alias_side, fold_keys);
   make_keys(long_side, fold_keys);
+  // Every entry stands for a file of its own, however its path is spelt.
+  for (Side* side : {&alias_side, &long_side}) {
+    side->live.assign(side->live.size(), true);
+    side->shown.assign(side->shown.size(), 1);
+  }
   AliasPairs result;
   pair_aliases(alias_side, long_side, &result, true);
   for (std::uint32_t i = 0; i < alias_side.partner.size(); ++i)

@@ -105,8 +105,8 @@ std::optional<int> stamp_hours_of(const StampHours& seen, const CompareOptions& 
 // fensum-tree's.
 bool keys_folded(const Report& a, const Report& b);
 
-// The files that aliases pair between two reports whose entries are all unpaired and none of them
-// ambiguous, every entry of aliases taken for one that an alias may show: each pair's entries, and
+// The files that aliases pair between two reports whose entries each stand for a file of their own,
+// none paired, every entry of aliases taken for one that an alias may show: each pair's entries, and
 // for each entry the node (a number of the long side's tree of directories, NO_ENTRY for none)
 // that its directory resolved to (aliases) or is (longs).
 struct AliasPairs {
