@@ -221,33 +221,18 @@ struct Cursor {
 };
 void advance(Cursor& cursor) { cursor.more = spill_next(cursor.spill, cursor.record); }
 
-// The alias side's names right below the long directory of the records at the head of aliases, and
-// below them the first few files of each; the records of files further below go to deeper.
+// The alias side's names right below the long directory of the records at the head of aliases; the
+// records of files further below go to deeper, in the same order.
 std::vector<Node> take_family(const Direction& direction, Cursor& aliases, std::size_t depth, Spill& deeper) {
   const AliasJudge& judge = direction.judge;
   std::vector<Node> family;
   const std::string directory(alias_of(aliases.record).directory);
-  Node child;  // the present name two levels below
-  const auto end_child = [&] {
-    if (child.first == NEVER) return;
-    Node& parent = family.back();
-    if (child.files.size() == 1 && judge.file_of(child.files[0]).entry.outcome == Outcome::read) {
-      parent.samples.push_back(std::move(child));
-      // The first few by first sight.
-      std::sort(parent.samples.begin(), parent.samples.end(),
-                [](const Node& x, const Node& y) { return x.first < y.first; });
-      if (parent.samples.size() > SAMPLES) parent.samples.pop_back();
-    }
-    child = Node{};
-  };
   for (; aliases.more && alias_of(aliases.record).directory == directory; advance(aliases)) {
     const AliasView v = alias_of(aliases.record);
-    const GroupFile file = judge.file_of(v.owner);
-    const std::string_view spelt = spelling_of(file);
+    const std::string_view spelt = spelling_of(judge.file_of(v.owner));
     const std::size_t start = v.chain.empty() && depth == 0 ? 0 : v.chain.size() + 1;
     const std::size_t end = cut(v.key, depth + 1);
     if (family.empty() || family.back().key != v.key.substr(0, end)) {
-      if (!family.empty()) end_child();
       Node node;
       node.key.assign(v.key.substr(0, end));
       node.name.assign(v.key.substr(start, end - start));
@@ -257,42 +242,92 @@ std::vector<Node> take_family(const Direction& direction, Cursor& aliases, std::
     Node& node = family.back();
     const bool exact = end == v.key.size();
     take(node, spelt.substr(start, end - start), v.index, !exact);
-    if (exact) {
+    if (exact)
       node.files.emplace_back(v.owner);
-      continue;
+    else
+      spill_add(deeper, aliases.record);
+  }
+  return family;
+}
+
+// Below each directory of the family, its first few single files that were read, by first sight:
+// what tells it apart from the long directories it could be.
+void take_samples(const Direction& direction, Spill& deeper, std::size_t depth, std::vector<Node>& family) {
+  const AliasJudge& judge = direction.judge;
+  spill_rewind(deeper);
+  std::size_t n = 0;
+  Node child;
+  const auto end_child = [&] {
+    if (child.first == NEVER) return;
+    std::vector<Node>& samples = family[n].samples;
+    if (child.files.size() == 1 && judge.file_of(child.files[0]).entry.outcome == Outcome::read) {
+      samples.push_back(std::move(child));
+      std::sort(samples.begin(), samples.end(), [](const Node& x, const Node& y) { return x.first < y.first; });
+      if (samples.size() > SAMPLES) samples.pop_back();
     }
-    spill_add(deeper, aliases.record);
+    child = Node{};
+  };
+  std::string_view record;
+  while (spill_next(deeper, record)) {
+    const AliasView v = alias_of(record);
+    const std::size_t end = cut(v.key, depth + 1);
+    if (family[n].key != v.key.substr(0, end)) {
+      end_child();
+      while (family[n].key != v.key.substr(0, end)) ++n;
+    }
     const std::size_t child_end = cut(v.key, depth + 2);
     const std::string_view name = v.key.substr(end + 1, child_end - end - 1);
     if (child.first != NEVER && child.name != name) end_child();
     child.name.assign(name);
+    const std::string_view spelt = spelling_of(judge.file_of(v.owner));
     take(child, spelt.substr(end + 1, child_end - end - 1), v.index, child_end != v.key.size());
     if (child_end == v.key.size()) child.files.emplace_back(v.owner);
   }
-  if (!family.empty()) end_child();
-  return family;
+  end_child();
 }
 
-// The long side's names right below directory, and below each the names that a sample of the alias
-// side may meet (by name, or by size and CRCs); the long files of other directories one level down
-// are left unpaired on the way.
+// A name two levels below the long directory, as a record: the name right below that it lies in,
+// its first sight, the first of the files below it, its name and spelling, then its files.
+std::string grandchild_record(std::uint32_t parent, const Node& node) {
+  std::string out;
+  for (const std::uint32_t value : {parent, node.first, node.below, static_cast<std::uint32_t>(node.name.size()),
+                                    static_cast<std::uint32_t>(node.files.size())})
+    append_u32(out, value);
+  out.append(node.name).append(node.spelt);
+  for (const std::string& file : node.files) {
+    append_u32(out, static_cast<std::uint32_t>(file.size()));
+    out.append(file);
+  }
+  return out;
+}
+
+std::pair<std::uint32_t, Node> grandchild_of(std::string_view record) {
+  Node node;
+  const std::uint32_t parent = read_u32(record, 0), name = read_u32(record, 12), files = read_u32(record, 16);
+  node.first = read_u32(record, 4);
+  node.below = read_u32(record, 8);
+  record.remove_prefix(20);
+  node.name.assign(record.substr(0, name));
+  node.spelt.assign(record.substr(name, name));
+  record.remove_prefix(2 * std::size_t{name});
+  for (std::uint32_t k = 0; k < files; ++k) {
+    const std::uint32_t length = read_u32(record, 0);
+    node.files.emplace_back(record.substr(4, length));
+    record.remove_prefix(4 + std::size_t{length});
+  }
+  return {parent, std::move(node)};
+}
+
+// The long side's names right below directory; the names two levels below go to grand, one record
+// each.
 std::vector<Node> take_names(const Direction& direction, Cursor& longs, std::string_view directory, std::size_t depth,
-                             const std::vector<Node>& family) {
+                             Spill& grand) {
   const AliasJudge& judge = direction.judge;
-  std::unordered_set<std::string> names, contents;
-  for (const Node& node : family)
-    for (const Node& sample : node.samples) {
-      names.insert(sample.name);
-      contents.insert(contents_of(judge.file_of(sample.files[0])));
-    }
   std::vector<Node> children;
   Node grandchild;
   const auto end_grandchild = [&] {
     if (grandchild.first == NEVER) return;
-    bool keep = names.count(grandchild.name) != 0;
-    for (const std::string& file : grandchild.files)
-      keep = keep || contents.count(contents_of(judge.file_of(file))) != 0;
-    if (keep) children.back().kept.push_back(std::move(grandchild));
+    spill_add(grand, grandchild_record(static_cast<std::uint32_t>(children.size() - 1), grandchild));
     grandchild = Node{};
   };
   const std::size_t start = start_below(directory);
@@ -302,7 +337,7 @@ std::vector<Node> take_names(const Direction& direction, Cursor& longs, std::str
     const std::size_t end = cut(v.key, depth + 1);
     const std::string_view name = v.key.substr(start, end - start);
     if (children.empty() || children.back().name != name) {
-      if (!children.empty()) end_grandchild();
+      end_grandchild();
       Node node;
       node.name.assign(name);
       children.push_back(std::move(node));
@@ -321,18 +356,94 @@ std::vector<Node> take_names(const Direction& direction, Cursor& longs, std::str
     take(grandchild, spelt.substr(end + 1, child_end - end - 1), v.index, child_end != v.key.size());
     if (child_end == v.key.size()) grandchild.files.emplace_back(v.owner);
   }
-  if (!children.empty()) end_grandchild();
+  end_grandchild();
   return children;
+}
+
+// Below each long name, the names that a sample of the family may meet: by name, or by size and CRCs.
+void keep_grandchildren(const Direction& direction, Spill& grand, const std::vector<Node>& family,
+                        std::vector<Node>& children) {
+  const AliasJudge& judge = direction.judge;
+  std::unordered_set<std::string> names, contents;
+  for (const Node& node : family)
+    for (const Node& sample : node.samples) {
+      names.insert(sample.name);
+      contents.insert(contents_of(judge.file_of(sample.files[0])));
+    }
+  spill_rewind(grand);
+  std::string_view record;
+  while (spill_next(grand, record)) {
+    auto [parent, node] = grandchild_of(record);
+    bool keep = names.count(node.name) != 0;
+    for (const std::string& file : node.files) keep = keep || contents.count(contents_of(judge.file_of(file))) != 0;
+    if (keep) children[parent].kept.push_back(std::move(node));
+  }
+}
+
+// The names right below one long directory on both sides, as reports for the pairing by alias.
+struct Skeletons {
+  Skeleton aliases, longs;
+  std::string base;  // the long directory's path, with a '/' where it has one
+};
+
+Skeletons skeletons(const AliasJudge& judge, const std::vector<Node>& family, const std::vector<Node>& children,
+                    std::string_view spelt, std::size_t depth) {
+  Skeletons out;
+  for (std::uint32_t n = 0; n < family.size(); ++n) {
+    const Node& node = family[n];
+    const std::string base = node.chain.empty() && depth == 0 ? std::string() : node.chain + "/";
+    for (const std::string& owner : node.files) {
+      const GroupFile file = judge.file_of(owner);
+      add_line(out.aliases, file.index, base + std::string(spelling_of(file).substr(base.size())), owner, n,
+               Role::file);
+    }
+    if (node.below == NEVER) continue;
+    add_line(out.aliases, node.below, base + node.spelt + "/" + std::string(STAND_IN), {}, n, Role::stand_in);
+    for (const Node& sample : node.samples)
+      add_line(out.aliases, judge.file_of(sample.files[0]).index, base + node.spelt + "/" + sample.spelt,
+               sample.files[0], n, Role::below);
+  }
+  out.base = spelt.empty() && depth == 0 ? std::string() : std::string(spelt) + "/";
+  for (std::uint32_t c = 0; c < children.size(); ++c) {
+    const Node& node = children[c];
+    for (const std::string& owner : node.files) {
+      const GroupFile file = judge.file_of(owner);
+      add_line(out.longs, file.index, out.base + std::string(spelling_of(file).substr(out.base.size())), owner, c,
+               Role::file);
+    }
+    if (node.below == NEVER) continue;
+    add_line(out.longs, node.below, out.base + node.spelt + "/" + std::string(STAND_IN), {}, c, Role::stand_in);
+    const std::string above = out.base + node.spelt + "/";
+    for (const Node& kept : node.kept) {
+      for (const std::string& owner : kept.files) {
+        const GroupFile file = judge.file_of(owner);
+        add_line(out.longs, file.index, above + std::string(spelling_of(file).substr(above.size())), owner, c,
+                 Role::below);
+      }
+      if (kept.below != NEVER)
+        add_line(out.longs, kept.below, above + kept.spelt + "/" + std::string(STAND_IN), {}, c, Role::below);
+    }
+  }
+  return out;
+}
+
+AliasPairs pair_skeletons(const Direction& direction, Skeletons& lines) {
+  const AliasJudge& judge = direction.judge;
+  const Report alias_report = skeleton_report(lines.aliases, *judge.reports[direction.alias_side], judge);
+  const Report long_report = skeleton_report(lines.longs, *judge.reports[1 - direction.alias_side], judge);
+  return alias_pairs(alias_report, long_report, judge.fold_keys);
 }
 
 // Pairs the names right below one long directory, resolving the alias side's directories among
 // them: what lies below each directory that resolved goes to next, with the long directory it is.
+// Directories are told apart by their files only where some could be several long ones.
 void judge_directory(const Direction& direction, Cursor& aliases, Cursor& longs, std::size_t depth, Spill& next) {
   const AliasJudge& judge = direction.judge;
   const AliasView head = alias_of(aliases.record);
   const std::string directory(head.directory), spelt(head.spelt);
-  Spill deeper;
+  Spill deeper, grand;
   spill_start(deeper, judge.bound, nullptr, judge.directory);
+  spill_start(grand, judge.bound, nullptr, judge.directory);
   std::vector<Node> family = take_family(direction, aliases, depth, deeper);
   // The long files before the directory's are of no directory that an alias resolved to.
   for (; longs.more && !below(long_of(longs.record).key, directory) &&
@@ -341,58 +452,27 @@ void judge_directory(const Direction& direction, Cursor& aliases, Cursor& longs,
     const LongView v = long_of(longs.record);
     if (names_in(v.key) == depth + 1) direction.unpaired(v.owner);
   }
-  std::vector<Node> children = take_names(direction, longs, directory, depth, family);
-
-  Skeleton alias_lines, long_lines;
-  for (std::uint32_t n = 0; n < family.size(); ++n) {
-    const Node& node = family[n];
-    const std::string base = node.chain.empty() && depth == 0 ? std::string() : node.chain + "/";
-    for (const std::string& owner : node.files) {
-      const GroupFile file = judge.file_of(owner);
-      const std::string_view own = spelling_of(file).substr(base.size());
-      add_line(alias_lines, file.index, base + std::string(own), owner, n, Role::file);
-    }
-    if (node.below == NEVER) continue;
-    add_line(alias_lines, node.below, base + node.spelt + "/" + std::string(STAND_IN), {}, n, Role::stand_in);
-    for (const Node& sample : node.samples)
-      add_line(alias_lines, judge.file_of(sample.files[0]).index, base + node.spelt + "/" + sample.spelt,
-               sample.files[0], n, Role::below);
+  std::vector<Node> children = take_names(direction, longs, directory, depth, grand);
+  Skeletons lines = skeletons(judge, family, children, spelt, depth);
+  AliasPairs found = pair_skeletons(direction, lines);
+  if (found.told_apart) {
+    take_samples(direction, deeper, depth, family);
+    keep_grandchildren(direction, grand, family, children);
+    lines = skeletons(judge, family, children, spelt, depth);
+    found = pair_skeletons(direction, lines);
   }
-  const std::string base = spelt.empty() && depth == 0 ? std::string() : spelt + "/";
-  for (std::uint32_t c = 0; c < children.size(); ++c) {
-    const Node& node = children[c];
-    for (const std::string& owner : node.files) {
-      const GroupFile file = judge.file_of(owner);
-      add_line(long_lines, file.index, base + std::string(spelling_of(file).substr(base.size())), owner, c, Role::file);
-    }
-    if (node.below == NEVER) continue;
-    add_line(long_lines, node.below, base + node.spelt + "/" + std::string(STAND_IN), {}, c, Role::stand_in);
-    for (const Node& kept : node.kept) {
-      const std::string above = base + node.spelt + "/";
-      for (const std::string& owner : kept.files) {
-        const GroupFile file = judge.file_of(owner);
-        add_line(long_lines, file.index, above + std::string(spelling_of(file).substr(above.size())), owner, c,
-                 Role::below);
-      }
-      if (kept.below != NEVER)
-        add_line(long_lines, kept.below, above + kept.spelt + "/" + std::string(STAND_IN), {}, c, Role::below);
-    }
-  }
-  const int long_side = 1 - direction.alias_side;
-  const Report alias_report = skeleton_report(alias_lines, *judge.reports[direction.alias_side], judge);
-  const Report long_report = skeleton_report(long_lines, *judge.reports[long_side], judge);
-  const AliasPairs found = alias_pairs(alias_report, long_report, judge.fold_keys);
+  grand = Spill{};
 
   // Each long directory's node in the pairing's tree, from its stand-in.
   std::unordered_map<std::uint32_t, std::uint32_t> child_of_node;
-  for (std::uint32_t j = 0; j < long_lines.lines.size(); ++j) {
-    const Skeleton::Line& line = long_lines.lines[j];
+  for (std::uint32_t j = 0; j < lines.longs.lines.size(); ++j) {
+    const Skeleton::Line& line = lines.longs.lines[j];
     if (line.role == Role::stand_in && !found.long_directory.empty() && found.long_directory[j] != NONE)
       child_of_node[found.long_directory[j]] = line.node;
   }
-  std::vector<bool> alias_paired(alias_lines.lines.size(), false), long_paired(long_lines.lines.size(), false);
+  std::vector<bool> alias_paired(lines.aliases.lines.size(), false), long_paired(lines.longs.lines.size(), false);
   for (const auto& [i, j] : found.pairs) {
-    const Skeleton::Line &x = alias_lines.lines[i], &y = long_lines.lines[j];
+    const Skeleton::Line &x = lines.aliases.lines[i], &y = lines.longs.lines[j];
     if (x.role != Role::file || y.role != Role::file) continue;
     alias_paired[i] = long_paired[j] = true;
     if (direction.alias_side == 0)
@@ -400,22 +480,21 @@ void judge_directory(const Direction& direction, Cursor& aliases, Cursor& longs,
     else
       direction.paired(y.owner, x.owner);
   }
-  for (std::uint32_t i = 0; i < alias_lines.lines.size(); ++i) {
-    const Skeleton::Line& line = alias_lines.lines[i];
+  for (std::uint32_t i = 0; i < lines.aliases.lines.size(); ++i) {
+    const Skeleton::Line& line = lines.aliases.lines[i];
     if (line.role == Role::file && !alias_paired[i]) direction.unpaired(line.owner);
     if (line.role == Role::stand_in && !found.alias_directory.empty() && found.alias_directory[i] != NONE) {
       const auto it = child_of_node.find(found.alias_directory[i]);
       if (it != child_of_node.end()) family[line.node].resolved = it->second;
     }
   }
-  for (std::uint32_t j = 0; j < long_lines.lines.size(); ++j)
-    if (long_lines.lines[j].role == Role::file && !long_paired[j]) direction.unpaired(long_lines.lines[j].owner);
+  for (std::uint32_t j = 0; j < lines.longs.lines.size(); ++j)
+    if (lines.longs.lines[j].role == Role::file && !long_paired[j]) direction.unpaired(lines.longs.lines[j].owner);
 
   // What lies below: on to the next level where its directory resolved, else unpaired.
   spill_rewind(deeper);
   std::string_view record;
   std::size_t n = 0;
-  std::string record_out;
   while (spill_next(deeper, record)) {
     const AliasView v = alias_of(record);
     const std::string_view key = v.key.substr(0, cut(v.key, depth + 1));

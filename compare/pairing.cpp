@@ -225,10 +225,11 @@ bool alias_name_before(const AliasName& x, const AliasName& y) {
 // with the one unpaired long name of the same directory on the other side that could have that
 // alias (a directory then pairs what lies below it by name); where several could, a file pairs
 // with the one of them that has its size and CRCs.
-// Where given, directories tells for each entry of the alias side the long node that the directory
-// of its file resolved to, and for each of the long side the node of its directory; every_alias
+// Where given, directories_out tells for each entry of the alias side the long node that the
+// directory of its file resolved to, and for each of the long side the node of its directory, and
+// whether directories were told apart by their files; every_alias
 // takes every open entry of the alias side for one that an alias shows.
-void pair_aliases(Side& alias_side, Side& long_side, AliasPairs* directories = nullptr, bool every_alias = false) {
+void pair_aliases(Side& alias_side, Side& long_side, AliasPairs* directories_out = nullptr, bool every_alias = false) {
   const Report& alias_report = *alias_side.report;
   const Report& long_report = *long_side.report;
   if (!alias_report.case_insensitive) return;
@@ -238,23 +239,23 @@ void pair_aliases(Side& alias_side, Side& long_side, AliasPairs* directories = n
            side.report->entries[i].outcome != Outcome::outside;
   };
   PathTree aliases;
-  std::vector<std::uint32_t> alias_leaf(directories ? alias_side.keys.size() : 0, NONE);
+  std::vector<std::uint32_t> alias_leaf(directories_out ? alias_side.keys.size() : 0, NONE);
   for (std::uint32_t i = 0; i < alias_side.keys.size(); ++i) {
     if (!open(alias_side, i)) continue;
     const std::string_view spelt = below_root(alias_report, alias_report.entries[i]);
     if (every_alias || has_alias_component(spelt)) {
       const std::uint32_t leaf = add_path(aliases, alias_side.keys[i], spelt, i);
-      if (directories) alias_leaf[i] = leaf;
+      if (directories_out) alias_leaf[i] = leaf;
     }
   }
   if (aliases.nodes.size() == 1) return;
 
   PathTree longs;
-  if (directories) directories->long_directory.assign(long_side.keys.size(), NONE);
+  if (directories_out) directories_out->long_directory.assign(long_side.keys.size(), NONE);
   for (std::uint32_t j = 0; j < long_side.keys.size(); ++j)
     if (open(long_side, j)) {
       const std::uint32_t leaf = add_path(longs, long_side.keys[j], below_root(long_report, long_report.entries[j]), j);
-      if (directories) directories->long_directory[j] = longs.nodes[leaf].parent;
+      if (directories_out) directories_out->long_directory[j] = longs.nodes[leaf].parent;
     }
   std::vector<AliasName> could;
   could.reserve(longs.nodes.size());
@@ -417,6 +418,7 @@ void pair_aliases(Side& alias_side, Side& long_side, AliasPairs* directories = n
     if (directories.size() == 1) {
       resolved[n] = directories[0];
     } else if (directories.size() <= MOST_TOLD_APART) {
+      if (directories_out) directories_out->told_apart = true;
       // The one with the most files alike, where one has more than the others.
       std::uint32_t best = NONE, most = 0;
       bool tied = false;
@@ -432,10 +434,10 @@ void pair_aliases(Side& alias_side, Side& long_side, AliasPairs* directories = n
     if (resolved[n] != NONE) taken[resolved[n]] = true;
   }
 
-  if (directories) {
-    directories->alias_directory.assign(alias_side.keys.size(), NONE);
+  if (directories_out) {
+    directories_out->alias_directory.assign(alias_side.keys.size(), NONE);
     for (std::uint32_t i = 0; i < alias_leaf.size(); ++i)
-      if (alias_leaf[i] != NONE) directories->alias_directory[i] = resolved[aliases.nodes[alias_leaf[i]].parent];
+      if (alias_leaf[i] != NONE) directories_out->alias_directory[i] = resolved[aliases.nodes[alias_leaf[i]].parent];
   }
   auto pair = [&](std::uint32_t i, std::uint32_t j) {
     alias_side.partner[i] = j;

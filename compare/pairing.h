@@ -108,10 +108,12 @@ bool keys_folded(const Report& a, const Report& b);
 // The files that aliases pair between two reports whose entries each stand for a file of their own,
 // none paired, every entry of aliases taken for one that an alias may show: each pair's entries, and
 // for each entry the node (a number of the long side's tree of directories, NO_ENTRY for none)
-// that its directory resolved to (aliases) or is (longs).
+// that its directory resolved to (aliases) or is (longs); whether some directory that several long
+// ones could be was told apart by its files.
 struct AliasPairs {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
   std::vector<std::uint32_t> alias_directory, long_directory;
+  bool told_apart = false;
 };
 AliasPairs alias_pairs(const Report& aliases, const Report& longs, bool fold_keys);
 
