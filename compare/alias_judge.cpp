@@ -162,10 +162,9 @@ std::string contents_of(const GroupFile& file) {
   return out;
 }
 
-// The reports of the names right below one long directory, as the pairing by alias takes them:
-// each entry's path below the root as the tree spells it.
-// Each line is a file of a name right below the directory, the stand-in that makes such a name a
-// directory, or a file further below.
+// The lines of a report of the names right below one long directory, as the pairing by alias takes
+// them, each path below the root as the tree spells it: a file of a name right below the directory,
+// the stand-in that makes such a name a directory, or a file further below.
 enum class Role : std::uint8_t { file, stand_in, below };
 struct Skeleton {
   struct Line {
