@@ -40,23 +40,16 @@ std::size_t cut(std::string_view key, std::size_t depth) {
   return 0;
 }
 
-// Where the names below directory begin in a key below it.
-std::size_t start_below(std::string_view directory) { return directory.empty() ? 0 : directory.size() + 1; }
-
 // How many names a key has: '/' between them.
 std::size_t names_in(std::string_view key) {
   return static_cast<std::size_t>(std::count(key.begin(), key.end(), '/')) + 1;
 }
 
-bool below(std::string_view key, std::string_view directory) {
-  return directory.empty() ||
-         (key.size() > directory.size() && key.starts_with(directory) && key[directory.size()] == '/');
-}
+// Directories are kept as the start of the keys below them: their key and a '/', the root as "".
+bool below(std::string_view key, std::string_view directory) { return key.starts_with(directory); }
 
-std::string joined(std::string_view directory, std::string_view name) {
-  std::string out(directory);
-  if (!out.empty()) out += '/';
-  return out.append(name);
+std::string directory_of(std::string_view above, std::string_view name) {
+  return std::string(above).append(name).append("/");
 }
 
 // A file of the long side as a record: its key's length, its place, its key, the owner's record;
@@ -82,8 +75,9 @@ bool long_before(std::string_view x, std::string_view y) {
 }
 
 // A file of the alias side at one level: the long directory that its directory's parents resolved
-// to (its key and spelling), its directories above that level as the tree spells them, its key, its
-// place and the owner's record; kept by long directory, then in the order of a tree.
+// to (its key and spelling), its directories above that level as the tree spells them (each ending
+// in '/'), its key, its place and the owner's record; kept by long directory, then in the order of
+// a tree.
 struct AliasView {
   std::string_view directory, spelt, chain, key, owner;
   std::uint32_t index = 0;
@@ -120,7 +114,7 @@ bool alias_before(std::string_view x, std::string_view y) {
 struct Node {
   std::string key;  // the whole key up to it
   std::string name, spelt;
-  std::string chain;  // for the alias side: its directories as the tree spells them
+  std::string chain;  // for the alias side: its directories as the tree spells them, each with its '/'
   std::uint32_t first = NEVER;
   std::uint32_t below = NEVER;  // the first of the files below it
   std::vector<std::string> files;
@@ -183,8 +177,8 @@ void add_line(Skeleton& skeleton, std::uint32_t index, std::string path, std::st
 }
 
 // A stand-in below a name: a file that cannot be opened, so that the name is a directory first seen
-// where its first file below it was.
-constexpr std::string_view STAND_IN = "\x01";
+// where its first file below it was. No name of a report's line holds a line end.
+constexpr std::string_view STAND_IN = "\n";
 
 Report skeleton_report(Skeleton& skeleton, const Report& side, const AliasJudge& judge) {
   std::stable_sort(skeleton.lines.begin(), skeleton.lines.end(),
@@ -229,7 +223,7 @@ std::vector<Node> take_family(const Direction& direction, Cursor& aliases, std::
   for (; aliases.more && alias_of(aliases.record).directory == directory; advance(aliases)) {
     const AliasView v = alias_of(aliases.record);
     const std::string_view spelt = spelling_of(judge.file_of(v.owner));
-    const std::size_t start = v.chain.empty() && depth == 0 ? 0 : v.chain.size() + 1;
+    const std::size_t start = v.chain.size();
     const std::size_t end = cut(v.key, depth + 1);
     if (family.empty() || family.back().key != v.key.substr(0, end)) {
       Node node;
@@ -329,7 +323,7 @@ std::vector<Node> take_names(const Direction& direction, Cursor& longs, std::str
     spill_add(grand, grandchild_record(static_cast<std::uint32_t>(children.size() - 1), grandchild));
     grandchild = Node{};
   };
-  const std::size_t start = start_below(directory);
+  const std::size_t start = directory.size();
   for (; longs.more && below(long_of(longs.record).key, directory); advance(longs)) {
     const LongView v = long_of(longs.record);
     const std::string_view spelt = spelling_of(judge.file_of(v.owner));
@@ -382,15 +376,14 @@ void keep_grandchildren(const Direction& direction, Spill& grand, const std::vec
 // The names right below one long directory on both sides, as reports for the pairing by alias.
 struct Skeletons {
   Skeleton aliases, longs;
-  std::string base;  // the long directory's path, with a '/' where it has one
 };
 
 Skeletons skeletons(const AliasJudge& judge, const std::vector<Node>& family, const std::vector<Node>& children,
-                    std::string_view spelt, std::size_t depth) {
+                    std::string_view spelt) {
   Skeletons out;
   for (std::uint32_t n = 0; n < family.size(); ++n) {
     const Node& node = family[n];
-    const std::string base = node.chain.empty() && depth == 0 ? std::string() : node.chain + "/";
+    const std::string& base = node.chain;
     for (const std::string& owner : node.files) {
       const GroupFile file = judge.file_of(owner);
       add_line(out.aliases, file.index, base + std::string(spelling_of(file).substr(base.size())), owner, n,
@@ -402,17 +395,16 @@ Skeletons skeletons(const AliasJudge& judge, const std::vector<Node>& family, co
       add_line(out.aliases, judge.file_of(sample.files[0]).index, base + node.spelt + "/" + sample.spelt,
                sample.files[0], n, Role::below);
   }
-  out.base = spelt.empty() && depth == 0 ? std::string() : std::string(spelt) + "/";
+  const std::string base(spelt);
   for (std::uint32_t c = 0; c < children.size(); ++c) {
     const Node& node = children[c];
     for (const std::string& owner : node.files) {
       const GroupFile file = judge.file_of(owner);
-      add_line(out.longs, file.index, out.base + std::string(spelling_of(file).substr(out.base.size())), owner, c,
-               Role::file);
+      add_line(out.longs, file.index, base + std::string(spelling_of(file).substr(base.size())), owner, c, Role::file);
     }
     if (node.below == NEVER) continue;
-    add_line(out.longs, node.below, out.base + node.spelt + "/" + std::string(STAND_IN), {}, c, Role::stand_in);
-    const std::string above = out.base + node.spelt + "/";
+    add_line(out.longs, node.below, base + node.spelt + "/" + std::string(STAND_IN), {}, c, Role::stand_in);
+    const std::string above = base + node.spelt + "/";
     for (const Node& kept : node.kept) {
       for (const std::string& owner : kept.files) {
         const GroupFile file = judge.file_of(owner);
@@ -452,12 +444,12 @@ void judge_directory(const Direction& direction, Cursor& aliases, Cursor& longs,
     if (names_in(v.key) == depth + 1) direction.unpaired(v.owner);
   }
   std::vector<Node> children = take_names(direction, longs, directory, depth, grand);
-  Skeletons lines = skeletons(judge, family, children, spelt, depth);
+  Skeletons lines = skeletons(judge, family, children, spelt);
   AliasPairs found = pair_skeletons(direction, lines);
   if (found.told_apart) {
     take_samples(direction, deeper, depth, family);
     keep_grandchildren(direction, grand, family, children);
-    lines = skeletons(judge, family, children, spelt, depth);
+    lines = skeletons(judge, family, children, spelt);
     found = pair_skeletons(direction, lines);
   }
   grand = Spill{};
@@ -504,8 +496,8 @@ void judge_directory(const Direction& direction, Cursor& aliases, Cursor& longs,
       continue;
     }
     const Node& child = children[node.resolved];
-    const std::string to = joined(directory, child.name), to_spelt = joined(spelt, child.spelt);
-    const std::string chain = joined(node.chain, node.spelt);
+    const std::string to = directory_of(directory, child.name), to_spelt = directory_of(spelt, child.spelt);
+    const std::string chain = directory_of(node.chain, node.spelt);
     AliasView moved = v;
     moved.directory = to;
     moved.spelt = to_spelt;
