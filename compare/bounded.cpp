@@ -520,7 +520,7 @@ void pair_open_aliases(Pairing& pairing, bool fold_keys, const MemoryBound& boun
   Spill left;
   spill_start(left, bound.bytes / 16, nullptr, directory);
   const AliasJudge judge{
-      group_file_of, {pairing.reports[0], pairing.reports[1]}, fold_keys, bound.bytes / 16, directory};
+      group_file_of, {pairing.reports[0], pairing.reports[1]}, fold_keys, bound.bytes / 32, directory};
   pair_open_by_alias(
       pairing.open, judge, [&](std::string_view a, std::string_view b) { pair_one(pairing, item_of(a), item_of(b)); },
       [&](std::string_view record) { spill_add(left, record); });
