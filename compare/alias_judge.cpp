@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -163,17 +164,22 @@ enum class Role : std::uint8_t { file, stand_in, below };
 struct Skeleton {
   struct Line {
     std::uint32_t index;
-    std::string path;
+    std::size_t path;  // in text
+    std::uint32_t path_length;
     std::string_view owner;  // empty for a stand-in
     std::uint32_t node;      // the name right below the directory that it is or lies below
     Role role;
   };
   std::vector<Line> lines;
+  std::string text;  // the paths, each of the pieces given
 };
 
-void add_line(Skeleton& skeleton, std::uint32_t index, std::string path, std::string_view owner, std::uint32_t node,
-              Role role) {
-  skeleton.lines.push_back(Skeleton::Line{index, std::move(path), owner, node, role});
+void add_line(Skeleton& skeleton, std::uint32_t index, std::initializer_list<std::string_view> path,
+              std::string_view owner, std::uint32_t node, Role role) {
+  const std::size_t at = skeleton.text.size();
+  for (const std::string_view piece : path) skeleton.text.append(piece);
+  skeleton.lines.push_back(
+      Skeleton::Line{index, at, static_cast<std::uint32_t>(skeleton.text.size() - at), owner, node, role});
 }
 
 // A stand-in below a name: a file that cannot be opened, so that the name is a directory first seen
@@ -198,12 +204,13 @@ Report skeleton_report(Skeleton& skeleton, const Report& side, const AliasJudge&
     }
     entry.run = 0;
     entry.root = 0;
-    entry.path = keep_text(report, line.path);
-    entry.path_length = static_cast<std::uint32_t>(line.path.size());
+    entry.path = keep_text(report, std::string_view(skeleton.text).substr(line.path, line.path_length));
+    entry.path_length = line.path_length;
     entry.message = entry.path;
     entry.message_length = 0;
     report.entries.push_back(entry);
   }
+  std::string().swap(skeleton.text);
   return report;
 }
 
@@ -386,13 +393,12 @@ Skeletons skeletons(const AliasJudge& judge, const std::vector<Node>& family, co
     const std::string& base = node.chain;
     for (const std::string& owner : node.files) {
       const GroupFile file = judge.file_of(owner);
-      add_line(out.aliases, file.index, base + std::string(spelling_of(file).substr(base.size())), owner, n,
-               Role::file);
+      add_line(out.aliases, file.index, {base, spelling_of(file).substr(base.size())}, owner, n, Role::file);
     }
     if (node.below == NEVER) continue;
-    add_line(out.aliases, node.below, base + node.spelt + "/" + std::string(STAND_IN), {}, n, Role::stand_in);
+    add_line(out.aliases, node.below, {base, node.spelt, "/", STAND_IN}, {}, n, Role::stand_in);
     for (const Node& sample : node.samples)
-      add_line(out.aliases, judge.file_of(sample.files[0]).index, base + node.spelt + "/" + sample.spelt,
+      add_line(out.aliases, judge.file_of(sample.files[0]).index, {base, node.spelt, "/", sample.spelt},
                sample.files[0], n, Role::below);
   }
   const std::string base(spelt);
@@ -400,19 +406,17 @@ Skeletons skeletons(const AliasJudge& judge, const std::vector<Node>& family, co
     const Node& node = children[c];
     for (const std::string& owner : node.files) {
       const GroupFile file = judge.file_of(owner);
-      add_line(out.longs, file.index, base + std::string(spelling_of(file).substr(base.size())), owner, c, Role::file);
+      add_line(out.longs, file.index, {base, spelling_of(file).substr(base.size())}, owner, c, Role::file);
     }
     if (node.below == NEVER) continue;
-    add_line(out.longs, node.below, base + node.spelt + "/" + std::string(STAND_IN), {}, c, Role::stand_in);
+    add_line(out.longs, node.below, {base, node.spelt, "/", STAND_IN}, {}, c, Role::stand_in);
     const std::string above = base + node.spelt + "/";
     for (const Node& kept : node.kept) {
       for (const std::string& owner : kept.files) {
         const GroupFile file = judge.file_of(owner);
-        add_line(out.longs, file.index, above + std::string(spelling_of(file).substr(above.size())), owner, c,
-                 Role::below);
+        add_line(out.longs, file.index, {above, spelling_of(file).substr(above.size())}, owner, c, Role::below);
       }
-      if (kept.below != NEVER)
-        add_line(out.longs, kept.below, above + kept.spelt + "/" + std::string(STAND_IN), {}, c, Role::below);
+      if (kept.below != NEVER) add_line(out.longs, kept.below, {above, kept.spelt, "/", STAND_IN}, {}, c, Role::below);
     }
   }
   return out;
