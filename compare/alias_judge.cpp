@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <unordered_map>
 #include <unordered_set>
@@ -124,6 +125,9 @@ struct Node {
   std::uint32_t resolved = NONE;
 };
 
+// The names of one level, held where they were put as more come.
+using Names = std::deque<Node>;
+
 void take(Node& node, std::string_view spelt, std::uint32_t index, bool deeper) {
   if (index < node.first) {
     node.first = index;
@@ -195,6 +199,8 @@ Report skeleton_report(Skeleton& skeleton, const Report& side, const AliasJudge&
   report.tree = side.tree;
   report.checker = side.checker;
   report.runs.emplace_back();
+  report.entries.reserve(skeleton.lines.size());
+  report.text.reserve(skeleton.text.size());
   for (const Skeleton::Line& line : skeleton.lines) {
     Entry entry;
     if (!line.owner.empty()) {
@@ -223,9 +229,9 @@ void advance(Cursor& cursor) { cursor.more = spill_next(cursor.spill, cursor.rec
 
 // The alias side's names right below the long directory of the records at the head of aliases; the
 // records of files further below go to deeper, in the same order.
-std::vector<Node> take_family(const Direction& direction, Cursor& aliases, std::size_t depth, Spill& deeper) {
+Names take_family(const Direction& direction, Cursor& aliases, std::size_t depth, Spill& deeper) {
   const AliasJudge& judge = direction.judge;
-  std::vector<Node> family;
+  Names family;
   const std::string directory(alias_of(aliases.record).directory);
   for (; aliases.more && alias_of(aliases.record).directory == directory; advance(aliases)) {
     const AliasView v = alias_of(aliases.record);
@@ -252,7 +258,7 @@ std::vector<Node> take_family(const Direction& direction, Cursor& aliases, std::
 
 // Below each directory of the family, its first few single files that were read, by first sight:
 // what tells it apart from the long directories it could be.
-void take_samples(const Direction& direction, Spill& deeper, std::size_t depth, std::vector<Node>& family) {
+void take_samples(const Direction& direction, Spill& deeper, std::size_t depth, Names& family) {
   const AliasJudge& judge = direction.judge;
   spill_rewind(deeper);
   std::size_t n = 0;
@@ -320,10 +326,10 @@ std::pair<std::uint32_t, Node> grandchild_of(std::string_view record) {
 
 // The long side's names right below directory; the names two levels below go to grand, one record
 // each.
-std::vector<Node> take_names(const Direction& direction, Cursor& longs, std::string_view directory, std::size_t depth,
-                             Spill& grand) {
+Names take_names(const Direction& direction, Cursor& longs, std::string_view directory, std::size_t depth,
+                 Spill& grand) {
   const AliasJudge& judge = direction.judge;
-  std::vector<Node> children;
+  Names children;
   Node grandchild;
   const auto end_grandchild = [&] {
     if (grandchild.first == NEVER) return;
@@ -361,8 +367,7 @@ std::vector<Node> take_names(const Direction& direction, Cursor& longs, std::str
 }
 
 // Below each long name, the names that a sample of the family may meet: by name, or by size and CRCs.
-void keep_grandchildren(const Direction& direction, Spill& grand, const std::vector<Node>& family,
-                        std::vector<Node>& children) {
+void keep_grandchildren(const Direction& direction, Spill& grand, const Names& family, Names& children) {
   const AliasJudge& judge = direction.judge;
   std::unordered_set<std::string> names, contents;
   for (const Node& node : family)
@@ -385,8 +390,7 @@ struct Skeletons {
   Skeleton aliases, longs;
 };
 
-Skeletons skeletons(const AliasJudge& judge, const std::vector<Node>& family, const std::vector<Node>& children,
-                    std::string_view spelt) {
+Skeletons skeletons(const AliasJudge& judge, const Names& family, const Names& children, std::string_view spelt) {
   Skeletons out;
   for (std::uint32_t n = 0; n < family.size(); ++n) {
     const Node& node = family[n];
@@ -439,7 +443,7 @@ void judge_directory(const Direction& direction, Cursor& aliases, Cursor& longs,
   Spill deeper, grand;
   spill_start(deeper, judge.bound, nullptr, judge.directory);
   spill_start(grand, judge.bound, nullptr, judge.directory);
-  std::vector<Node> family = take_family(direction, aliases, depth, deeper);
+  Names family = take_family(direction, aliases, depth, deeper);
   // The long files before the directory's are of no directory that an alias resolved to.
   for (; longs.more && !below(long_of(longs.record).key, directory) &&
          tree_order(long_of(longs.record).key, directory) <= 0;
@@ -447,7 +451,7 @@ void judge_directory(const Direction& direction, Cursor& aliases, Cursor& longs,
     const LongView v = long_of(longs.record);
     if (names_in(v.key) == depth + 1) direction.unpaired(v.owner);
   }
-  std::vector<Node> children = take_names(direction, longs, directory, depth, grand);
+  Names children = take_names(direction, longs, directory, depth, grand);
   Skeletons lines = skeletons(judge, family, children, spelt);
   AliasPairs found = pair_skeletons(direction, lines);
   if (found.told_apart) {
