@@ -5,7 +5,12 @@
 # same bound. Side B has one file in 1,000 changed, one in 10,000 renamed and 1,000 added.
 #
 #   bench/bounded_compare.sh [--compare PATH] [--stream PATH] [--blocks N] [--memory SIZE]
-#                            [--old PATH] [--order sorted|shuffled|both] [--join]
+#                            [--old PATH] [--order sorted|shuffled|tree|flat|both] [--join] [--files DIR]
+#
+# --order tree writes fensum-tree's reports, in its walk's order; flat, a checker's answer over one
+# directory. --files DIR writes both reports
+# into files in DIR first (once; they are kept) and compares the files, which can be read again:
+# each row then says the MiB written to temporary files as well.
 #
 # --stream is bench/report_stream from the bench preset; --old a fensum-compare of another commit
 # (timed on the same inputs first); --join adds awk | sort -S SIZE | join on the same pipes.
@@ -19,6 +24,7 @@ memory=
 old=
 order=sorted
 join=false
+files=
 while [ $# -gt 0 ]; do
   case "$1" in
     --compare) compare=$2; shift 2 ;;
@@ -28,6 +34,7 @@ while [ $# -gt 0 ]; do
     --old) old=$2; shift 2 ;;
     --order) order=$2; shift 2 ;;
     --join) join=true; shift ;;
+    --files) files=$2; shift 2 ;;
     *) echo "usage: $0 [--compare PATH] [--stream PATH] [--blocks N] [--memory SIZE] [--old PATH] [--order sorted|shuffled|both] [--join]" >&2; exit 2 ;;
   esac
 done
@@ -47,14 +54,33 @@ measure() {
 
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) processors; TMPDIR $tmp"
 echo
-echo "| blocks a side | order | program | time (s) | peak (MiB) | answer |"
-echo "|---:|---|---|---:|---:|---|"
+if [ -n "$files" ]; then
+  echo "| blocks a side | order | program | time (s) | peak (MiB) | temporary files (MiB) | answer |"
+  echo "|---:|---|---|---:|---:|---:|---|"
+else
+  echo "| blocks a side | order | program | time (s) | peak (MiB) | answer |"
+  echo "|---:|---|---|---:|---:|---|"
+fi
 orders=$order
 [ "$order" = both ] && orders="sorted shuffled"
 for o in $orders; do
   a="<('$stream' a /data/tree $blocks $o)"
   b="<('$stream' b /mnt/copy/tree $blocks $o)"
   flag=${memory:+--memory=$memory}
+  if [ -n "$files" ]; then
+    mkdir -p "$files"
+    for side in a b; do
+      root=/data/tree
+      [ $side = b ] && root=/mnt/copy/tree
+      [ -s "$files/$side-$blocks-$o.txt" ] || "$stream" $side $root "$blocks" "$o" > "$files/$side-$blocks-$o.txt"
+    done
+    here=$(dirname "$(realpath "$0")")
+    for program in $old $compare; do
+      echo "| $blocks | $o, files | $program $flag | $(python3 "$here/run_measured.py" "$tmp/bounded-bench.out" "$program" $flag "$files/a-$blocks-$o.txt" "$files/b-$blocks-$o.txt") |"
+    done
+    rm -f "$tmp/bounded-bench.out"
+    continue
+  fi
   if [ -n "$old" ]; then
     echo "| $blocks | $o | $(basename "$old") | $(measure "'$old' $a $b") |"
   fi

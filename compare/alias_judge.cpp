@@ -12,23 +12,12 @@
 #include "compare/aliases.h"
 #include "compare/pairing.h"
 #include "compare/record_fields.h"
+#include "compare/tree_order.h"
 
 namespace {
 
 constexpr std::uint32_t NONE = NO_ENTRY;
 constexpr std::uint32_t NEVER = UINT32_MAX;
-
-// Keys in the order of a tree: a name, then everything below it, then the next name.
-int tree_order(std::string_view x, std::string_view y) {
-  const std::size_t n = std::min(x.size(), y.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (x[i] == y[i]) continue;
-    if (x[i] == '/') return -1;
-    if (y[i] == '/') return 1;
-    return static_cast<unsigned char>(x[i]) < static_cast<unsigned char>(y[i]) ? -1 : 1;
-  }
-  return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
-}
 
 // The length of the first depth names of key ('/' between them), all of it where it has fewer.
 std::size_t cut(std::string_view key, std::size_t depth) {
@@ -72,7 +61,7 @@ LongView long_of(std::string_view record) {
 }
 bool long_before(std::string_view x, std::string_view y) {
   const LongView a = long_of(x), b = long_of(y);
-  if (const int order = tree_order(a.key, b.key); order != 0) return order < 0;
+  if (const int order = compare_tree_order(a.key, b.key); order != 0) return order < 0;
   return a.index < b.index;
 }
 
@@ -106,8 +95,8 @@ AliasView alias_of(std::string_view record) {
 }
 bool alias_before(std::string_view x, std::string_view y) {
   const AliasView a = alias_of(x), b = alias_of(y);
-  if (const int order = tree_order(a.directory, b.directory); order != 0) return order < 0;
-  if (const int order = tree_order(a.key, b.key); order != 0) return order < 0;
+  if (const int order = compare_tree_order(a.directory, b.directory); order != 0) return order < 0;
+  if (const int order = compare_tree_order(a.key, b.key); order != 0) return order < 0;
   return a.index < b.index;
 }
 
@@ -446,7 +435,7 @@ void judge_directory(const Direction& direction, Cursor& aliases, Cursor& longs,
   Names family = take_family(direction, aliases, depth, deeper);
   // The long files before the directory's are of no directory that an alias resolved to.
   for (; longs.more && !below(long_of(longs.record).key, directory) &&
-         tree_order(long_of(longs.record).key, directory) <= 0;
+         compare_tree_order(long_of(longs.record).key, directory) <= 0;
        advance(longs)) {
     const LongView v = long_of(longs.record);
     if (names_in(v.key) == depth + 1) direction.unpaired(v.owner);

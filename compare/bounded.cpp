@@ -9,6 +9,7 @@
 
 #include "compare/alias_judge.h"
 #include "compare/key_group.h"
+#include "compare/tree_order.h"
 #include "text/names.h"
 #include "text/shown.h"
 
@@ -214,6 +215,13 @@ void pair_one(Pairing& pairing, const Item& a, const Item& b) {
 
 }  // namespace
 
+void entry_record(std::string& out, const Entry& entry, std::uint32_t index, std::string_view path,
+                  std::string_view message) {
+  ItemHead head = head_of(entry, index);
+  head.path_length = static_cast<std::uint32_t>(path.size());
+  item_record(out, head, {}, path, message);
+}
+
 std::size_t in_memory_limit(const MemoryBound& bound) { return bound.bytes / 8; }
 
 void start_spilling(SpilledSide& side, const MemoryBound& bound, const std::string& directory) {
@@ -332,6 +340,7 @@ struct KeyStream {
   std::uint64_t excluded = 0;  // entries left out by the excludes, in the present reading
   bool by_path = true;         // the spill is sorted by path: keys are checked to come in order
   bool out_of_order = false;
+  RecordSource source;  // where given, the records come from here, in tree order, not from spill
   std::string record, key, last_key;
 };
 
@@ -359,14 +368,21 @@ bool keyed_record(KeyStream& stream, std::string_view record, std::string& key, 
 
 bool stream_next(KeyStream& stream, std::string_view& out) {
   std::string_view raw;
+  const auto next = [&] {
+    if (!stream.source) return spill_next(*stream.spill, raw);
+    const Next next = stream.source(raw);
+    stream.out_of_order = next == Next::broken;
+    return next == Next::record;
+  };
   do {
-    if (stream.out_of_order || !spill_next(*stream.spill, raw)) return false;
+    if (stream.out_of_order || !next()) return false;
     if (!stream.by_path) {
       out = raw;
       return true;
     }
   } while (!keyed_record(stream, raw, stream.key, stream.record));
-  if (!stream.last_key.empty() && compare_names(stream.key, stream.last_key) < 0) {
+  const auto order = stream.source ? compare_tree_order : compare_names;
+  if (!stream.last_key.empty() && order(stream.key, stream.last_key) < 0) {
     stream.out_of_order = true;
     return false;
   }
@@ -543,10 +559,11 @@ bool pair_streams(Pairing& pairing, KeyStream (&streams)[2], const MemoryBound& 
   bool more_a = stream_next(streams[0], record_a), more_b = stream_next(streams[1], record_b);
   Group group;
   std::string key;
+  const auto order = streams[0].source ? compare_tree_order : compare_names;
   while (more_a || more_b) {
     const std::string_view key_a = more_a ? key_of(record_a) : std::string_view();
     const std::string_view key_b = more_b ? key_of(record_b) : std::string_view();
-    key.assign(!more_b || (more_a && compare_names(key_a, key_b) <= 0) ? key_a : key_b);
+    key.assign(!more_b || (more_a && order(key_a, key_b) <= 0) ? key_a : key_b);
     Widening widening{0, bound.bytes / 32, directory, judge, {}, false};
     const std::size_t count_a = take_group(streams[0], more_a, record_a, key, group.records_a, widening);
     const std::size_t count_b = take_group(streams[1], more_b, record_b, key, group.records_b, widening);
@@ -574,19 +591,21 @@ bool pair_streams(Pairing& pairing, KeyStream (&streams)[2], const MemoryBound& 
 
 BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptions& asked, const MemoryBound& bound,
                               const std::string& directory, const std::function<void(const Counts&)>& counted,
-                              const DifferenceSink& sink) {
+                              const DifferenceSink& sink, InStep* in_step) {
   // Whole directories are not looked for: each of their files is listed on its own.
   CompareOptions options = asked;
   options.directories = false;
   BoundedResult result;
   for (SpilledSide* side : {&a, &b}) {
+    if (in_step) break;
     if (!side->spilling) start_spilling(*side, bound, directory);
     take_entries(*side);
   }
   // The roots, from what each run's paths share.
   SpilledSide* sides[2] = {&a, &b};
   std::size_t roots[2] = {0, 0};
-  for (int s = 0; s < 2; ++s)
+  for (int s = 0; s < 2 && in_step; ++s) roots[s] = in_step->roots[s];
+  for (int s = 0; s < 2 && !in_step; ++s)
     if (auto problem = side_root(*sides[s], roots[s])) {
       result.problem = std::move(problem);
       result.problem_side = s == 0 ? 'A' : 'B';
@@ -597,6 +616,7 @@ BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptio
   Spill sorted[2];
   for (int s = 0; s < 2; ++s) {
     streams[s].spill = &sides[s]->store;
+    if (in_step) streams[s].source = std::move(in_step->sources[s]);
     streams[s].root = roots[s];
     streams[s].fold_keys = fold_keys;
     streams[s].own_is_key = sides[s]->report->case_insensitive || !fold_keys;
@@ -612,18 +632,29 @@ BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptio
     spill_start(pairing.open, bound.bytes / 16, nullptr, directory);
     spill_start(pairing.differences, bound.bytes / 16, difference_record_before, directory);
     for (KeyStream& stream : streams) {
+      if (stream.source) continue;
       spill_rewind(*stream.spill);
       stream.last_key.clear();
       if (stream.by_path) stream.excluded = 0;
     }
     if (pair_streams(pairing, streams, bound, directory)) break;
+    // Records that come as they are made cannot be read again: the comparison is made another way.
+    if (in_step) {
+      result.out_of_order = true;
+      return result;
+    }
     for (int s = 0; s < 2; ++s)
       if (streams[s].out_of_order) sort_by_key(streams[s], sorted[s], bound, directory);
   }
-  for (KeyStream& stream : streams) *stream.spill = Spill{};
+  for (KeyStream& stream : streams)
+    if (!stream.source) *stream.spill = Spill{};
   if (a.report->case_insensitive || b.report->case_insensitive) pair_open_aliases(pairing, fold_keys, bound, directory);
   judge_open_spilled(pairing, bound, directory);
   result.counts = pairing.counts;
+  if (in_step && in_step->ready && !in_step->ready()) {
+    result.stopped = true;
+    return result;
+  }
   result.counts.excluded = a.report->excluded + b.report->excluded + streams[0].excluded + streams[1].excluded;
   counted(result.counts);
 

@@ -62,8 +62,27 @@ void take_entries(SpilledSide& side);
 struct BoundedResult {
   std::optional<std::string> problem;  // a root message, for side 'A' or 'B' as problem_side says
   char problem_side = 0;
+  // Records of a source came out of tree order, or it broke off: nothing was told, nor paired for good.
+  bool out_of_order = false;
+  bool stopped = false;  // InStep::ready said no: nothing was told
   Counts counts;
   std::optional<int> stamp_hours;  // as Comparison::stamp_hours
+};
+
+// A side's records as they are made, one at a time (each as entry_record makes it, in tree order
+// of their keys below the side's root), on the thread that pairs them: broken where the side can no
+// longer give them so (the comparison must then be made another way).
+enum class Next : std::uint8_t { record, end, broken };
+using RecordSource = std::function<Next(std::string_view& record)>;
+// The record of an entry, the index-th of its side, with its path and message.
+void entry_record(std::string& out, const Entry& entry, std::uint32_t index, std::string_view path,
+                  std::string_view message);
+// Two sides whose records come from sources, below roots of the lengths given, paired as they come;
+// ready is asked, once all is paired and before anything is told, whether to tell the answer.
+struct InStep {
+  RecordSource sources[2];
+  std::size_t roots[2] = {0, 0};
+  std::function<bool()> ready;
 };
 
 // Called for each difference in the listing's order, with one-entry reports of each side that
@@ -74,4 +93,4 @@ using DifferenceSink = std::function<void(const Difference&, const Report&, cons
 // the differences go to sink, in order.
 BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptions& options, const MemoryBound& bound,
                               const std::string& directory, const std::function<void(const Counts&)>& counted,
-                              const DifferenceSink& sink);
+                              const DifferenceSink& sink, InStep* in_step = nullptr);

@@ -21,6 +21,7 @@
 #endif
 
 #include "compare/bounded.h"
+#include "compare/in_step.h"
 #include "compare/output.h"
 #include "compare/pairing.h"
 #include "compare/reader.h"
@@ -30,6 +31,7 @@
 #include "console/options.h"
 #include "console/progress.h"
 #include "crc/crc_engine.h"
+#include "driver/directory_prefix.h"
 #include "host/capacity.h"
 #include "host/start_up.h"
 #include "host/sys.h"
@@ -247,10 +249,12 @@ std::string failure_message(const std::string& label, const ReadFailure& failure
 
 // A directory as a report: walked and read as fensum-tree reads it, each record of its walk taken
 // into the report's entries as it comes. reads_wait, where given, is called once workers read its
-// files: on one processor, once its reads wait for the disk.
+// files: on one processor, once its reads wait for the disk. The walk ends early once hooks.stop,
+// where given, says so; where said is given, what the walk tells of DIRs it could not read goes
+// there.
 std::string read_directory_side(const std::string& name, const TreeOptions& options, Report& report, Progress& progress,
                                 const std::function<void()>& reads_wait, const ReadHooks& hooks,
-                                const Excludes& excludes) {
+                                const Excludes& excludes, std::vector<std::string>* said = nullptr) {
   report.name = name;
   WalkedTree tree = start_walked_tree(report, shown(tree_prefix(name)));
   const std::unique_ptr<std::uint8_t[]> buffer = host::sys::allocate(READ_CHUNK);
@@ -262,6 +266,7 @@ std::string read_directory_side(const std::string& name, const TreeOptions& opti
   const auto take = [&tree, &report, &ahead, &reads_wait, &hooks, waited = false](const WalkRecord& record) mutable {
     const WalkVerdict verdict = take_record(tree, record);
     if (hooks.after_piece) hooks.after_piece(report);
+    if (hooks.stop && hooks.stop()) return WalkVerdict::stop;
     if (reads_wait && !waited && ahead && workers_reading(*ahead)) {
       waited = true;
       reads_wait();
@@ -271,7 +276,12 @@ std::string read_directory_side(const std::string& name, const TreeOptions& opti
   walk.visitor =
       WalkVisitor{.visit = take, .file_done = [&progress](std::uint64_t bytes) { progress_file(progress, bytes); }};
   walk.excludes = &excludes;
-  walk.dir_failed = [](std::string_view message) { complain(message); };
+  walk.dir_failed = [said](std::string_view message) {
+    if (said)
+      said->emplace_back(message);
+    else
+      complain(message);
+  };
   std::vector<std::string> short_of;
   walk.ran_short = [&short_of](std::string_view message) { short_of.emplace_back(message); };
   walk_trees(walk, std::span<const std::string>(&name, 1));
@@ -392,30 +402,6 @@ int run_comparison(const Arguments& args) {
   const bool few_descriptors = host::spare_descriptors() < FEW_DESCRIPTORS;
   const ReadHooks hooks_a = whole || (few_descriptors && walked_a) ? ReadHooks{} : hooks(side_a);
   const ReadHooks hooks_b = whole || (few_descriptors && walked_b) ? ReadHooks{} : hooks(side_b);
-  std::string problem_a, problem_b;
-  const auto read_a = [&] { problem_a = read_side(args.reports[0], given_a, args, a, progress, hooks_a); };
-  const auto read_b = [&] { problem_b = read_side(args.reports[1], given_b, args, b, progress, hooks_b); };
-  // Where descriptors are few, one walks after the other.
-  if (few_descriptors) {
-    read_a();
-    read_b();
-  } else if (host::processors() == 1) {
-    Beside beside{read_b};
-    first_and_beside(
-        [&] {
-          problem_a = read_side(args.reports[0], given_a, args, a, progress, hooks_a, [&] { start_beside(beside); });
-        },
-        beside);
-  } else {
-    two_at_once(read_a, read_b);
-  }
-  progress_end(progress);
-  for (const std::string& problem : {problem_a, problem_b})
-    if (!problem.empty()) complain(problem);
-  if (!problem_a.empty() || !problem_b.empty()) return TROUBLE;
-  // Two walked trees pair by their names as they are; a walked tree and a report, as reports show
-  // names (a spilled side's as its entries are taken).
-  if (a.real_names != b.real_names && !side_a.spilling && !side_b.spilling) show_names(a.real_names ? a : b);
   // A report that did not read a tree it names accounts for none of it: the comparison is listed, and
   // is trouble.
   bool unread = false;
@@ -444,8 +430,111 @@ int run_comparison(const Arguments& args) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
   };
+  std::string problem_a, problem_b;
   Comparison comparison;
-  if (side_a.spilling || side_b.spilling) {
+  // Sides that can be read again, trees walked here or reports in files (not in pipes), are read
+  // each on a thread of its own and paired as they come once they pass the bound, where each is one
+  // run of fensum-tree over one DIR or one checker's answer over one directory; where one turns out
+  // otherwise, both are read again the other way. Where names pair without regard to case, a walk's
+  // order is not the keys' order; where roots are given, entries may fall outside them.
+  const auto again = [](GivenSide& side, const std::string& name) {
+    return side.walked || (side.problem.empty() && name != "-" && side.head.form == SideForm::report &&
+                           !side.head.failure && std::fseek(side.stream.get(), 0, SEEK_CUR) == 0);
+  };
+  const bool in_step = !few_descriptors && host::processors() > 1 && !HOST_SYNTAX.drives && !args.root_a &&
+                       !args.root_b && again(given_a, args.reports[0]) && again(given_b, args.reports[1]);
+  bool read = false, paired = false;
+  if (in_step) {
+    std::vector<std::string> said[2];
+    InStepSide sides[2];
+    for (int s = 0; s < 2; ++s) {
+      sides[s].report = s == 0 ? &a : &b;
+      sides[s].excludes = &args.excludes;
+      sides[s].show_names = s == 0 ? side_a.show_names : side_b.show_names;
+      sides[s].spill = (s == 0 ? hooks_a : hooks_b).after_piece;
+      sides[s].read = [&, s](const ReadHooks& hooks) {
+        GivenSide& given = s == 0 ? given_a : given_b;
+        std::string& problem = s == 0 ? problem_a : problem_b;
+        Report& report = *sides[s].report;
+        if (given.walked)
+          problem =
+              read_directory_side(args.reports[s], args.tree, report, progress, {}, hooks, args.excludes, &said[s]);
+        else
+          problem = read_side(args.reports[s], given, args, report, progress, hooks);
+      };
+    }
+    const auto tell_said = [&] {
+      for (const std::vector<std::string>& messages : said)
+        for (const std::string& message : messages) complain(message);
+    };
+    bool trouble = false;
+    const InStepOutcome outcome = read_in_step(
+        sides, options, bound, directory,
+        [&] {
+          progress_end(progress);
+          tell_said();
+          for (const std::string& problem : {problem_a, problem_b})
+            if (!problem.empty()) complain(problem);
+          trouble = !problem_a.empty() || !problem_b.empty();
+          return !trouble;
+        },
+        [&](const Counts& counts) {
+          comparison.counts = counts;
+          answer(comparison);
+        },
+        print);
+    switch (outcome.end) {
+      case InStepEnd::in_memory:
+      case InStepEnd::spilled:
+        tell_said();
+        read = true;
+        break;
+      case InStepEnd::paired:
+        if (trouble || outcome.result.stopped) return TROUBLE;
+        comparison.counts = outcome.result.counts;
+        comparison.stamp_hours = outcome.result.stamp_hours;
+        read = paired = true;
+        break;
+      case InStepEnd::not_taken:
+        // Read again the other way: what was read is let go, and what was said is said again.
+        a = Report{};
+        b = Report{};
+        problem_a.clear();
+        problem_b.clear();
+        given_a = open_side(args.reports[0]);
+        given_b = open_side(args.reports[1]);
+        break;
+    }
+  }
+  const auto read_a = [&] { problem_a = read_side(args.reports[0], given_a, args, a, progress, hooks_a); };
+  const auto read_b = [&] { problem_b = read_side(args.reports[1], given_b, args, b, progress, hooks_b); };
+  // Where descriptors are few, one walks after the other.
+  if (read) {
+  } else if (few_descriptors) {
+    read_a();
+    read_b();
+  } else if (host::processors() == 1) {
+    Beside beside{read_b};
+    first_and_beside(
+        [&] {
+          problem_a = read_side(args.reports[0], given_a, args, a, progress, hooks_a, [&] { start_beside(beside); });
+        },
+        beside);
+  } else {
+    two_at_once(read_a, read_b);
+  }
+  if (!paired) {
+    progress_end(progress);
+    for (const std::string& problem : {problem_a, problem_b})
+      if (!problem.empty()) complain(problem);
+    if (!problem_a.empty() || !problem_b.empty()) return TROUBLE;
+    // Two walked trees pair by their names as they are; a walked tree and a report, as reports show
+    // names (a spilled side's as its entries are taken).
+    if (a.real_names != b.real_names && !side_a.spilling && !side_b.spilling) show_names(a.real_names ? a : b);
+  }
+  if (paired) {
+    // Paired as the sides came, and told.
+  } else if (side_a.spilling || side_b.spilling) {
     // The bounded path lists the files of a directory found on one side only one line each.
     side_a.report = &a;
     side_b.report = &b;

@@ -876,7 +876,8 @@ std::optional<ReadFailure> read_report_stream(std::FILE* stream, Report& report,
   feed_report(reader, hooks.first);
   std::array<char, 1 << 16> buffer;
   std::size_t count = 0;
-  while (reader.state != ReaderState::done && (count = std::fread(buffer.data(), 1, buffer.size(), stream)) > 0) {
+  while (reader.state != ReaderState::done && !(hooks.stop && hooks.stop()) &&
+         (count = std::fread(buffer.data(), 1, buffer.size(), stream)) > 0) {
     feed_report(reader, std::string_view(buffer.data(), count));
     if (hooks.after_piece) hooks.after_piece(reader.report);
   }

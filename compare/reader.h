@@ -98,7 +98,8 @@ std::optional<ReadFailure> read_report_text(std::string_view text, Report& repor
 struct ReadHooks {
   std::size_t line_limit = LINE_LIMIT;
   std::function<void(Report&)> after_piece;
-  std::string_view first{};  // bytes already taken from the stream, read before it
+  std::string_view first{};    // bytes already taken from the stream, read before it
+  std::function<bool()> stop;  // where given, the reading ends early once it says so
 };
 // The report read from a stream until its end, after the bytes first taken from it.
 std::optional<ReadFailure> read_report_stream(std::FILE* stream, Report& report, const ReadHooks& hooks = {});

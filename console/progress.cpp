@@ -24,9 +24,10 @@ void draw(Progress& progress, const std::string& text) {
 }  // namespace
 
 void progress_file(Progress& progress, std::uint64_t bytes) {
+  // Counted only for the line: every worker counts each file it reads.
+  if (!progress.on) return;
   const std::uint64_t files = progress.files.fetch_add(1) + 1;
   const std::uint64_t total = progress.bytes.fetch_add(bytes) + bytes;
-  if (!progress.on) return;
   const std::int64_t now =
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - progress.start).count();
   if (now - progress.drawn_at.load() < 200'000'000) return;

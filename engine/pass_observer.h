@@ -10,6 +10,9 @@ struct PassObserver {
   void (*turn)(std::uint64_t place) = nullptr;
   // Pass pass has ended, or will never run.
   void (*ended)(std::uint64_t pass) = nullptr;
+  // The host's calls on directories need no order: the walk may list directories ahead of it, on
+  // threads of their own. Otherwise it makes them in the order of reading one file at a time.
+  bool directories_in_any_order = false;
 };
 
 // Sets the observer of every pool made from then on. With one, the pool keeps the passes in turn:

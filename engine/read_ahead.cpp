@@ -177,6 +177,7 @@ void join_task(ReadAhead& a, std::unique_lock<std::mutex>& lock) {
 
 void work(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer) {
   host::own_descriptor_table();
+  host::own_credentials();
   std::unique_lock lock(a.mutex);
   for (;;) {
     ++a.idle;
@@ -456,6 +457,10 @@ bool workers_at_hand(ReadAhead& a) {
 bool workers_reading(const ReadAhead& a) { return a.started && !a.threads.empty(); }
 
 bool keeps_passes_in_turn(const ReadAhead& a) { return a.observer != nullptr; }
+
+bool keeps_directories_in_turn(const ReadAhead& a) {
+  return a.observer != nullptr && !a.observer->directories_in_any_order;
+}
 
 void read_ahead(ReadAhead& a, FilePass pass, std::size_t bytes, std::uint64_t size,
                 std::span<std::uint8_t, READ_CHUNK> own_buffer, const PrintPass& print) {

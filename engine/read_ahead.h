@@ -80,6 +80,10 @@ bool workers_reading(const ReadAhead& ahead);
 // every pass it has handed out, and a pass to run again alone ends only when it is printed.
 bool keeps_passes_in_turn(const ReadAhead& ahead);
 
+// Whether an observer keeps the calls on directories in turn as well: the walk then lists each
+// directory itself, as it comes to it.
+bool keeps_directories_in_turn(const ReadAhead& ahead);
+
 // Shows one result; false once nothing more can be shown (standard output failed). The main thread
 // calls it for every pass, in the order the passes were handed in.
 using PrintPass = std::function<bool(PassResult&)>;

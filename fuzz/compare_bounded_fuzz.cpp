@@ -1,5 +1,7 @@
 // fensum-compare's bounded comparison on any two reports: under a bound of a few entries, through
-// temporary files, the same listing, summary and status as in memory.
+// temporary files, the same listing, summary and status as in memory; and paired as their records
+// come, the same again, or nothing told where a report is not one to pair so (one fensum-tree run
+// over one DIR, or one checker's answer) or its records came out of order.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +11,7 @@
 #include "compare/pairing.h"
 #include "compare/reader.h"
 #include "compare/tests/bounded_listing.h"
+#include "compare/tests/in_step_listing.h"
 #include "fuzz/check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -36,5 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       bounded_listing(text_a, text_b, options, std::nullopt, std::nullopt, 16 + (choice >> 4) * 64, tsv);
   FUZZ_CHECK(bounded.out == expected);
   FUZZ_CHECK(bounded.status == comparison_status(comparison, options));
+  const InStepListing in_step = in_step_listing(text_a, text_b, options, 16 + (choice >> 4) * 64, tsv);
+  FUZZ_CHECK(in_step.out_of_order ? !in_step.told && in_step.out.empty() : in_step.out == expected);
   return 0;
 }

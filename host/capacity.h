@@ -27,6 +27,12 @@ std::size_t spare_address_space();
 // descriptor it opens is its own, and is closed by it.
 void own_descriptor_table();
 
+// Gives the calling thread credentials of its own, the same as the process's, where the host shares
+// one set among threads and counts a reference to it for every file opened and closed (Linux): with
+// every processor opening and closing at once, the threads contend for that count, where processes
+// each have their own. Called by each worker as it starts; elsewhere nothing.
+void own_credentials();
+
 // Every thread allocates from the heap the process started with, where the host's allocator would
 // give each thread a heap of its own that reserves address space (glibc: 64 MiB each). For a limited
 // address space; called before the threads are made.

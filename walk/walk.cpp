@@ -20,14 +20,7 @@
 #include "text/names.h"
 #include "text/report_words.h"
 #include "text/shown.h"
-
-// A directory's listing and its path, ending in a separator, as the passes of its files share
-// them: each pass makes its file's path on the thread that runs it.
-struct ListedDirectory {
-  host::TreeListing tree;
-  std::string path;
-  const TreeWalk* walk = nullptr;
-};
+#include "walk/list_ahead.h"
 
 namespace {
 
@@ -38,6 +31,11 @@ constexpr std::size_t MOST_OPEN = 512;
 // file is read here and now, not on a worker: the results waiting for workers would hold
 // directories open, and the walk would wait for them at every directory it enters.
 constexpr std::size_t LEAST_OPEN = 3;
+// Directories listed ahead of the walk, and the threads that list them: a few threads keep up with
+// a walk that hands out the files of each directory to every processor's worker.
+constexpr std::size_t LISTING_WINDOW = 32;
+constexpr std::size_t LEAST_WINDOW = 8;
+constexpr std::size_t LISTING_THREADS = 3;
 
 // A pass's result as the record of kind it carries: its path as it is, and a file's fields; or what
 // the visitor prepared of it.
@@ -92,12 +90,13 @@ struct ListedFile {
 // walked, unless descriptors run short; it is then opened again from its parent, and must be the
 // same directory.
 struct Frame {
-  std::shared_ptr<host::TreeListing> listing;
+  std::shared_ptr<ListedDirectory> listed;
+  std::shared_ptr<host::TreeListing> listing;  // listed's
+  std::shared_ptr<const Ancestry> ancestry;    // its own, for the directories listed ahead below it
   host::Identity identity;
   std::size_t length = 0;  // of its path in the walker's, ending in a separator
   std::string name;        // its name in its parent; the DIR's own is not needed
   bool open = true;
-  bool files = false;    // passes of its files were handed out
   std::size_t next = 0;  // the entry after the last subdirectory walked
 };
 
@@ -112,8 +111,29 @@ struct Walker {
   std::size_t budget = 0;                                     // directories that may be open at once
   std::size_t open_frames = 0;                                // frames whose directory is open
   std::size_t first_open = 0;                                 // the frames before it are closed
-  std::size_t held_by_results = 0;  // listings left since the last drain that results may still hold
+  WalkRules rules{};
+  // The directories listed ahead, once workers read; none again for the DIR once the descriptors
+  // they would take run short, or the observer of the passes keeps the walk's calls in turn.
+  ListingAheadPtr listing_ahead{};
+  bool no_listing_ahead = false;
 };
+
+// The listings that passes not yet visited hold, each with its directory open: those of frames
+// among them too.
+std::size_t held_by_results(const Walker& w) { return w.walk.held.size(); }
+
+// The walk lists every directory itself from here on.
+void stop_listing_ahead(Walker& w) {
+  w.listing_ahead.reset();
+  w.no_listing_ahead = true;
+}
+
+// Whether the open frames, and more, fit in the walk's descriptors beside two more (a directory
+// listed, and the descriptor its listing reads through) and those listing ahead holds.
+bool fits(const Walker& w, std::size_t more) {
+  const std::size_t ahead = w.listing_ahead ? descriptors_ahead(*w.listing_ahead) : 0;
+  return w.open_frames + more + ahead + 2 <= w.budget;
+}
 
 // Hands the visitor the record that a pass's result carries.
 bool visit(Walker& w, const PassResult& result) {
@@ -154,7 +174,6 @@ void hand_out_record(Walker& w, RecordKind kind, std::string path, int status) {
 void drain(Walker& w) {
   TreeWalk& walk = w.walk;
   ::drain(Passes{walk.buffer, walk.ahead}, [&w](PassResult& result) { return visit(w, result); });
-  w.held_by_results = 0;
 }
 
 // Before a call of the walk's own that a test build counts in the order of reading one file at a
@@ -168,12 +187,13 @@ void before_own_call(Walker& w) {
 // through), or more than that when forced: the results due are printed, then the directories
 // nearest the DIR are closed, all but frame keep and those below it.
 void make_room(Walker& w, std::size_t keep, bool forced) {
-  if (!forced && w.open_frames + w.held_by_results + 2 <= w.budget) return;
+  if (!forced && fits(w, held_by_results(w))) return;
   drain(w);
   std::size_t k = w.first_open;
   for (; k < keep && (forced || w.open_frames + 2 > w.budget); ++k) {
     Frame& frame = w.frames[k];
     if (!frame.open) continue;
+    stop_listing_ahead(w);  // the directories it lists are opened through those closed here
     frame.listing->listing.directory = host::Directory{};
     frame.open = false;
     --w.open_frames;
@@ -275,15 +295,66 @@ void ran_short(Walker& w, std::string_view path, host::Error error) {
 
 // Whether the entry name of the directory being walked is left out; counted when it is.
 bool left_out(Walker& w, std::string_view name, bool directory) {
-  const Excludes* excludes = w.walk.excludes;
-  if (excludes == nullptr || excludes->patterns.empty()) return false;
-  std::string parent = w.path.substr(w.frames.front().length);
-  if constexpr (HOST_SYNTAX.separator != '/')
-    for (char& c : parent)
-      if (c == HOST_SYNTAX.separator) c = '/';
-  if (!excluded_entry(*excludes, parent, name, directory, HOST_SYNTAX.drives)) return false;
+  if (!left_out_of_walk(w.rules, w.path, name, directory)) return false;
   ++w.walk.excluded;
   return true;
+}
+
+// Lists the subdirectories the walk comes to next ahead of it, from here on: once workers read the
+// files, where the observer of the passes leaves the walk's calls on directories in any order, the
+// address space is not limited (the workers take what is left of it) and the descriptors leave room
+// for a window of them, every open frame being open.
+void begin_listing_ahead(Walker& w) {
+  ReadAhead* const ahead = w.walk.ahead;
+  if (w.listing_ahead || w.no_listing_ahead || ahead == nullptr || !workers_reading(*ahead)) return;
+  if (keeps_directories_in_turn(*ahead) || w.open_frames != w.frames.size() ||
+      host::spare_address_space() != SIZE_MAX) {
+    w.no_listing_ahead = true;
+    return;
+  }
+  const std::size_t used = w.open_frames + held_by_results(w) + 2 + LISTING_THREADS + 1;
+  const std::size_t window = used < w.budget ? std::min(LISTING_WINDOW, (w.budget - used) / 2) : 0;
+  if (window < LEAST_WINDOW) return;
+  w.listing_ahead = start_listing_ahead(w.rules, LISTING_THREADS, window);
+  if (!w.listing_ahead) {
+    w.no_listing_ahead = true;
+    return;
+  }
+  // What the walk comes to next: the subdirectories of the frame just entered, then those left of
+  // each frame above it.
+  for (const Frame& frame : w.frames) list_first(*w.listing_ahead, frame.listed, frame.next, frame.ancestry);
+}
+
+// Makes listed, whose path is the walker's, the frame whose subdirectories are walked next, and
+// hands out the passes of its files.
+void push_listed(Walker& w, std::shared_ptr<ListedDirectory> listed, const host::Identity& identity, std::string name,
+                 std::shared_ptr<const Ancestry> ancestry) {
+  host::TreeListing& tree = listed->tree;
+  w.frames.push_back(Frame{listed, std::shared_ptr<host::TreeListing>(listed, &tree), std::move(ancestry), identity,
+                           w.path.size(), std::move(name), true});
+  w.on_path.emplace(identity.device, identity.inode);
+  ++w.open_frames;
+  TreeWalk& walk = w.walk;
+  const ListedDirectory* const files = listed.get();
+  for (std::size_t i = 0; i < tree.listing.entries.size() && !walk.stopped; ++i) {
+    if (tree.kinds[i] != host::EntryKind::regular || left_out(w, tree.listing.entries[i].name, false)) continue;
+    // The listing is held for the pass, which is handed out as no more than a pointer and a
+    // number, kept in the pass itself, not in memory of its own.
+    if (walk.held.empty() || walk.held.back().listing != listed) walk.held.push_back(HeldListing{listed});
+    walk.held.back().last = walk.handed + 1;
+    const auto entry_number = static_cast<std::uint32_t>(i);
+    hand_out(
+        w,
+        [files, entry_number](Reader& reader) {
+          const host::Entry& entry = files->tree.listing.entries[entry_number];
+          ListedFile file{files->tree.listing, entry, *files->walk};
+          PassResult result = file_pass(reader, file, files->path + entry.name);
+          if (file.failed != RecordKind::file) result.kind = static_cast<std::uint8_t>(file.failed);
+          return result;
+        },
+        tree.listing.entries[i].listed.size);
+  }
+  begin_listing_ahead(w);
 }
 
 // Lists a directory, hands out the passes of its files, and makes it the frame whose
@@ -306,55 +377,65 @@ void enter(Walker& w, host::Directory directory, const host::Identity& identity,
     return hand_out_record(w, RecordKind::cant_read_directory, w.path, 2);
   }
   listed->path = w.path;
-  w.frames.push_back(
-      Frame{std::shared_ptr<host::TreeListing>(listed, &tree), identity, w.path.size(), std::move(name), true});
-  w.on_path.emplace(identity.device, identity.inode);
-  ++w.open_frames;
-  TreeWalk& walk = w.walk;
-  const ListedDirectory* const files = listed.get();
-  for (std::size_t i = 0; i < tree.listing.entries.size() && !walk.stopped; ++i) {
-    if (tree.kinds[i] != host::EntryKind::regular || left_out(w, tree.listing.entries[i].name, false)) continue;
-    w.frames.back().files = true;
-    // The listing is held for the pass, which is handed out as no more than a pointer and a
-    // number, kept in the pass itself, not in memory of its own.
-    if (walk.held.empty() || walk.held.back().listing != listed) walk.held.push_back(HeldListing{listed});
-    walk.held.back().last = walk.handed + 1;
-    const auto entry_number = static_cast<std::uint32_t>(i);
-    hand_out(
-        w,
-        [files, entry_number](Reader& reader) {
-          const host::Entry& entry = files->tree.listing.entries[entry_number];
-          ListedFile file{files->tree.listing, entry, *files->walk};
-          PassResult result = file_pass(reader, file, files->path + entry.name);
-          if (file.failed != RecordKind::file) result.kind = static_cast<std::uint8_t>(file.failed);
-          return result;
-        },
-        tree.listing.entries[i].listed.size);
+  auto ancestry = std::make_shared<const Ancestry>(
+      Ancestry{identity.device, identity.inode, w.frames.empty() ? nullptr : w.frames.back().ancestry});
+  push_listed(w, std::move(listed), identity, std::move(name), std::move(ancestry));
+}
+
+// Whether a subdirectory whose open (and query of its identity) gave error, or identity, is passed
+// by: its record is handed out. path: its path; below: the same, ending in a separator.
+bool passed_by(Walker& w, host::Error error, const host::Identity& identity, const std::string& path,
+               std::string& below) {
+  if (error != host::Error::none) {
+    ran_short(w, below, error);
+    hand_out_record(w, RecordKind::cant_read_directory, std::move(below), 2);
+  } else if (w.walk.options.one_file_system && identity.device != w.device) {
+    hand_out_record(w, RecordKind::other_file_system, std::move(below), 0);
+  } else if (w.on_path.contains({identity.device, identity.inode})) {
+    hand_out_record(w, RecordKind::loop_not_followed, path, 2);
+  } else {
+    return false;
   }
+  return true;
+}
+
+// Walks subdirectory i of the frame at depth as it was listed ahead; false where the walk lists it
+// itself: it was not, or the descriptors left are few.
+bool walk_listed_ahead(Walker& w, std::size_t depth, std::size_t i, const std::string& path, std::string& below) {
+  if (!fits(w, held_by_results(w))) drain(w);
+  ListedAhead got;
+  if (!fits(w, 0) || !take_listed(*w.listing_ahead, w.frames[depth].listed.get(), i, got) ||
+      got.error == host::Error::too_many_open_files) {
+    stop_listing_ahead(w);
+    return false;
+  }
+  if (got.thrown) std::rethrow_exception(got.thrown);
+  if (passed_by(w, got.error, got.identity, path, below)) return true;
+  if (!got.listed) {
+    stop_listing_ahead(w);
+    return false;
+  }
+  std::string name = w.frames[depth].listing->listing.entries[i].name;
+  w.path = std::move(below);
+  push_listed(w, std::move(got.listed), got.identity, std::move(name), std::move(got.ancestry));
+  return true;
 }
 
 // Walks the subdirectory i of the frame at depth, or says why not.
 void walk_subdirectory(Walker& w, std::size_t depth, std::size_t i) {
-  const TreeOptions& options = w.walk.options;
   const std::string& name = w.frames[depth].listing->listing.entries[i].name;
   w.path.resize(w.frames[depth].length);
   if (left_out(w, name, true)) return;
   const std::string path = w.path + name;
-  if (w.frames[depth].listing->kinds[i] == host::EntryKind::link_to_directory && !options.follow)
+  if (w.frames[depth].listing->kinds[i] == host::EntryKind::link_to_directory && !w.walk.options.follow)
     return hand_out_record(w, RecordKind::link_not_followed, path, 0);
   std::string below = path + HOST_SYNTAX.separator;
+  if (w.listing_ahead && walk_listed_ahead(w, depth, i, path, below)) return;
   host::Directory sub;
   host::Identity identity;
   host::Error error = reopen(w, depth) ? open_below(w, depth, name, sub) : host::Error::path_not_found;
   if (error == host::Error::none) error = host::directory_identity(sub, identity);
-  if (error != host::Error::none) {
-    ran_short(w, below, error);
-    return hand_out_record(w, RecordKind::cant_read_directory, std::move(below), 2);
-  }
-  if (options.one_file_system && identity.device != w.device)
-    return hand_out_record(w, RecordKind::other_file_system, std::move(below), 0);
-  if (w.on_path.contains({identity.device, identity.inode}))
-    return hand_out_record(w, RecordKind::loop_not_followed, path, 2);
+  if (passed_by(w, error, identity, path, below)) return;
   w.path = std::move(below);
   enter(w, std::move(sub), identity, std::string(name));
 }
@@ -373,7 +454,6 @@ void walk_dir(Walker& w, host::Directory root, const host::Identity& identity) {
     if (i == kinds.size()) {
       if (depth > 0 && frame.open && !w.frames[depth - 1].open) reopen_parent(w, depth);
       if (frame.open) --w.open_frames;
-      if (frame.files) ++w.held_by_results;
       w.on_path.erase({frame.identity.device, frame.identity.inode});
       w.frames.pop_back();
       continue;
@@ -430,6 +510,7 @@ void walk_trees(TreeWalk& walk, std::span<const std::string> dirs) {
     w.device = identity.device;
     try {
       w.path = tree_prefix(dirs[k]);
+      w.rules = WalkRules{&walk, w.device, w.path.size()};
       walk_dir(w, std::move(root), identity);
     } catch (const std::bad_alloc&) {
       drain(w);  // what was handed out before memory ran out is printed before it is said

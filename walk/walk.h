@@ -1,6 +1,7 @@
 // The walk of whole trees, for fensum-tree's report and fensum-compare's directories: for each
 // DIR, every directory below it in name order, depth first, and its regular files, read ahead as
-// the checkers read them, each handed to a visitor as a record.
+// the checkers read them, each handed to a visitor as a record. Once workers read, the directories
+// the walk comes to next are listed ahead of it on threads of their own (walk/list_ahead.h).
 #pragma once
 
 #include <cstdint>

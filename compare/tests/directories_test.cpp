@@ -439,6 +439,37 @@ class NoFalseSame : public Directories {
   }
 };
 
+// A saved fensum-tree report is paired as it is read, beside the tree or another report, in the
+// order its walk took (a directory's files before its subdirectories, "b.txt" and "b-c/" around
+// "b/"); one that turns out otherwise (a run appended, names shown out of their order) is read
+// again the other way. Each answer is also held against the in-memory one under a tiny bound.
+TEST_F(NoFalseSame, SavedReportsPairAsTheyAreReadOrAreReadAgain) {
+  for (const char* directory : {"o", "o/b", "o/b-c", "c", "c/b", "c/b-c", "n", "n/d"}) tree.make_directory(directory);
+  for (const char* name : {"b.txt", "b/y", "b-c/x", "b0", "a"}) {
+    file(std::string("o/") + name, name);
+    file(std::string("c/") + name, std::string(name) == "b/y" ? "changed" : name);
+  }
+  // Shown as "?x" after "!x", walked before it.
+  file("n/d/\x01x", "one");
+  file("n/d/!x", "two");
+  const std::string o = report(FENSUM_TREE_BINARY, "", {"fensum-tree", "o"}, "o.txt");
+  const std::string c = report(FENSUM_TREE_BINARY, "", {"fensum-tree", "c"}, "c.txt");
+  const std::string n = report(FENSUM_TREE_BINARY, "", {"fensum-tree", "n"}, "n.txt");
+  tree.write("o2.txt", read(o) + read(o));
+  struct Case {
+    std::vector<std::string> words;
+    int status;
+  };
+  const Case cases[] = {
+      {{o, c}, 1},   {{o, "c"}, 1}, {{"c", o}, 1}, {{tree / "o2.txt", c}, 1}, {{c, tree / "o2.txt"}, 1},
+      {{n, "n"}, 0}, {{"n", n}, 0}, {{n, n}, 0}};
+  for (const Case& test : cases) {
+    const ProgramRun run = compare(test.words);
+    EXPECT_EQ(run.status, test.status) << test.words[0] << " " << test.words[1] << "\n" << run.out << run.err;
+    EXPECT_EQ(run.out.find("b/y: contents differ") != std::string::npos, test.status == 1) << run.out;
+  }
+}
+
 TEST_F(NoFalseSame, AppendedRunsFromDifferentDirectories) {
   for (const char* directory : {"o", "o/sub", "c", "c/sub"}) tree.make_directory(directory);
   file("o/x", "one\n");

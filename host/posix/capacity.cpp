@@ -6,6 +6,7 @@
 
 #if defined(__linux__)
 #include <sched.h>
+#include <sys/prctl.h>
 #endif
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -28,6 +29,15 @@ std::size_t processors() {
 #endif
   const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? static_cast<std::size_t>(online) : 1;
+}
+
+void own_credentials() {
+#if defined(__linux__)
+  // Setting a flag of the thread's credentials to what it is commits a copy of them, the thread's
+  // own; the call goes to the kernel directly, for this thread alone.
+  const int keep = ::prctl(PR_GET_KEEPCAPS, 0, 0, 0, 0);
+  if (keep >= 0) ::prctl(PR_SET_KEEPCAPS, keep, 0, 0, 0);
+#endif
 }
 
 std::uint64_t thread_waits() {

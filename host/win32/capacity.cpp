@@ -25,4 +25,6 @@ void share_one_heap() {}
 
 void own_descriptor_table() {}
 
+void own_credentials() {}
+
 }  // namespace host

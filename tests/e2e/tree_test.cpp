@@ -229,6 +229,38 @@ TEST_F(Tree, PathsDeeperThanPathMax) {
   }
 }
 
+TEST_F(Tree, ManyDirectoriesListedAheadOfTheWalk) {
+  // Five levels, four directories in each, a file in every one: with workers, the walk lists the
+  // directories it comes to next on threads of their own, several levels ahead of it, and reports
+  // them in the order of listing each in its turn, links followed and directories left out alike.
+  tree.make_directory("d");
+  std::vector<std::string> level = {"d"};
+  for (int depth = 0; depth <= 4; ++depth) {
+    std::vector<std::string> below;
+    for (const std::string& dir : level) {
+      file(dir + "/f", dir);
+      if (depth == 4) continue;
+      for (const char* name : {"b", "A", "c", "skip"}) {
+        tree.make_directory(dir + "/" + name);
+        below.push_back(dir + "/" + name);
+      }
+    }
+    level = below;
+  }
+  link("../A", "d/b/up");
+  link("..", "d/c/loop");
+  struct Case {
+    std::vector<std::string> words;
+    std::size_t blocks;  // 341 directories; 121 without skip/, and d/A's 40 again through d/b/up
+    std::size_t loops;
+  };
+  for (const Case& c : {Case{{"d"}, 341, 0}, Case{{"--follow", "--exclude=skip/", "d"}, 161, 1}}) {
+    const ProgramRun run = fensum_tree(c.words);
+    EXPECT_EQ(count_of(run.out, " Bytes Processed\n"), c.blocks) << c.words.size();
+    EXPECT_EQ(count_of(run.out, "Link loop not followed"), c.loops) << c.words.size();
+  }
+}
+
 TEST_F(Tree, ATreeDeeperThanTheStackWouldHold) {
   // 20,000 directories, one in the other: the walk keeps its place on a stack of its own.
   tree.make_directory("d");

@@ -103,4 +103,28 @@ TEST_F(SpillFaults, NoFileOutlivesASignalOrAClosedPipe) {
   EXPECT_TRUE(left_empty(tmp));
 }
 
+// Two directories paired as their walks go: the differences past the bound go to temporary files,
+// with the same ends.
+TEST_F(SpillFaults, TwoDirectoriesPairedAsTheyAreWalked) {
+  for (const char* side : {"x", "y"}) {
+    tree.make_directory(side);
+    for (int d = 0; d < 7; ++d) tree.make_directory(side + ("/d" + std::to_string(d)));
+  }
+  for (int i = 0; i < 400; ++i) {
+    const std::string name = "/d" + std::to_string(i % 7) + "/f" + std::to_string(i);
+    tree.write("x" + name, "contents " + std::to_string(i));
+    tree.write("y" + name, "changed " + std::to_string(i));
+  }
+  const std::string missing = tree / "missing";
+  ProgramRun run = shell("eval \"$C\" --memory=4K x y", missing);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "fensum-compare: can't make a temporary file in " + missing + ": No such file or directory\n");
+  EXPECT_EQ(run.status, 2);
+
+  const std::string tmp = tree / "tmp";
+  run = shell("eval \"$C\" --memory=4K x y | head -c 1; echo", tmp);
+  EXPECT_EQ(run.out, "c\n");
+  EXPECT_TRUE(left_empty(tmp));
+}
+
 }  // namespace

@@ -25,18 +25,22 @@
 //                   to be opened). The command must succeed, else the process ends with status 125.
 // E is a name: EACCES, EAGAIN, EINTR, EIO, EMFILE, ENFILE, ENOENT, ENOMEM. A fault written E[@n]/once
 // fails one call only, the first that would fail, and lets every later one pass (a read so steered
-// fails once at n bytes, then goes on). A list that cannot be parsed ends the process with status
-// 125, so that a test cannot pass on a fault it never made.
+// fails once at n bytes, then goes on). A fault of a directory's open, stream or reads written
+// E:NAME fails every such call on the directory named NAME (its open by that name, the stream and
+// reads of the directory so named), whenever it comes. A list that cannot be parsed ends the process
+// with status 125, so that a test cannot pass on a fault it never made.
 //
 // Calls of several threads are counted under one lock, and a steered call waits for its turn, which
 // the pool tells as the observer of its passes (pass_turn, pass_ended), so that a run reading ahead fails the very
-// calls that reading one file at a time does. Reads at offsets, which several threads make at once in one file, are
-// steered by offset alike: a read fault counts the bytes before the file's first such read and then the file's offsets,
-// so that the read that reaches n at an offset is cut short there and the next read there fails (with /once, only that
-// one); a read without waiting that would fail with EAGAIN is answered EAGAIN and leaves the fault to the read that
-// waits. A file changed at offset o is changed once its bytes before o have all been delivered; a read across o is cut
-// short there, and reads past o wait for the change (without waiting: EAGAIN), so that every read sees the bytes
-// reading one file at a time sees.
+// calls that reading one file at a time does. Where calls on directories are counted (diropen, fdopendir, readdir,
+// fstat and fstatat without a NAME, pause=find), the walk lists each directory as it comes to it; otherwise it may
+// list them ahead, on threads of their own, and faults named by directory fail the same calls whenever they come. Reads
+// at offsets, which several threads make at once in one file, are steered by offset alike: a read fault counts the
+// bytes before the file's first such read and then the file's offsets, so that the read that reaches n at an offset is
+// cut short there and the next read there fails (with /once, only that one); a read without waiting that would fail
+// with EAGAIN is answered EAGAIN and leaves the fault to the read that waits. A file changed at offset o is changed
+// once its bytes before o have all been delivered; a read across o is cut short there, and reads past o wait for the
+// change (without waiting: EAGAIN), so that every read sees the bytes reading one file at a time sees.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -69,6 +73,7 @@ struct Fault {
   int error = 0;            // 0: the call is not steered
   std::uint64_t after = 0;  // calls, entries or bytes that still succeed
   bool once = false;        // the first failure ends the fault
+  std::string name;         // the directory whose calls fail, in any order; empty: the calls are counted
 };
 
 struct Pause {
@@ -127,10 +132,15 @@ Fault fault(std::string_view value, std::string_view entry) {
     f.once = true;
     value.remove_suffix(5);
   }
+  if (const std::size_t colon = value.find(':'); colon != std::string_view::npos) {
+    f.name = std::string(value.substr(colon + 1));
+    value = value.substr(0, colon);
+    if (f.name.empty() || f.once) bad(entry);
+  }
   const std::size_t at = value.find('@');
   for (const ErrorName& e : ERROR_NAMES)
     if (value.substr(0, at) == e.name) f.error = e.value;
-  if (f.error == 0) bad(entry);
+  if (f.error == 0 || (at != std::string_view::npos && !f.name.empty())) bad(entry);
   if (at != std::string_view::npos) f.after = number(value.substr(at + 1), entry);
   return f;
 }
@@ -169,9 +179,12 @@ Faults parse(const char* text) {
     const FaultKey* steered = nullptr;
     for (const FaultKey& k : FAULT_KEYS)
       if (key == k.key) steered = &k;
-    if (steered != nullptr)
+    if (steered != nullptr) {
       f.*steered->fault = fault(value, entry);
-    else if (entry == "alloc")
+      const bool of_directories = steered->fault == &Faults::diropen || steered->fault == &Faults::fdopendir ||
+                                  steered->fault == &Faults::readdir;
+      if (!(f.*steered->fault).name.empty() && !of_directories) bad(entry);
+    } else if (entry == "alloc")
       f.alloc = true;
     else if (entry == "fifo")
       f.fifo = true;
@@ -221,9 +234,35 @@ void wait_turn(std::unique_lock<std::mutex>& lock) {
   turn_changed.wait(lock, [] { return ended >= position; });
 }
 
+// The last component of the path of the directory open as fd.
+std::string directory_name(int fd) {
+  char path[4096];
+  const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path);
+  if (n <= 0) return {};
+  const std::string_view whole(path, static_cast<std::size_t>(n));
+  return std::string(whole.substr(whole.rfind('/') + 1));
+}
+
+// Whether the calls on directories come in the order of reading one file at a time: where any of
+// them is counted.
+bool directories_counted(const Faults& f) {
+  for (const Fault* fault : {&f.diropen, &f.fdopendir, &f.readdir, &f.fstat, &f.fstatat})
+    if (fault->error != 0 && fault->name.empty()) return true;
+  for (const Pause& p : f.pauses)
+    if (p.point == "find") return true;
+  return false;
+}
+
 // True when the call fails now; else one more of those allowed is used up. Called with seam held.
-bool fails(Fault& f, std::unique_lock<std::mutex>& lock) {
+// A fault named by directory fails the calls on the directory of that name, whenever they come
+// (named: the name of the directory the call is on).
+bool fails(Fault& f, std::unique_lock<std::mutex>& lock, std::string_view named = {}) {
   if (f.error == 0) return false;
+  if (!f.name.empty()) {
+    if (named != f.name) return false;
+    errno = f.error;
+    return true;
+  }
   wait_turn(lock);
   if (f.error == 0) return false;
   if (f.after > 0) {
@@ -249,7 +288,8 @@ int openat(int dirfd, const char* name, int flags) {
     if (fails(faults.open, lock)) return -1;
   } else {
     std::unique_lock lock(seam);
-    if (fails(faults.diropen, lock)) return -1;
+    const std::string_view path(name);
+    if (fails(faults.diropen, lock, path.substr(path.rfind('/') + 1))) return -1;
   }
   return ::openat(dirfd, name, flags);
 }
@@ -420,12 +460,14 @@ int close(int fd) {
 
 DIR* fdopendir(int fd) {
   std::unique_lock lock(seam);
-  return fails(faults.fdopendir, lock) ? nullptr : ::fdopendir(fd);
+  const std::string name = faults.fdopendir.name.empty() ? std::string() : directory_name(fd);
+  return fails(faults.fdopendir, lock, name) ? nullptr : ::fdopendir(fd);
 }
 
 dirent* readdir(DIR* dir) {
   std::unique_lock lock(seam);
-  return fails(faults.readdir, lock) ? nullptr : ::readdir(dir);
+  const std::string name = faults.readdir.name.empty() ? std::string() : directory_name(::dirfd(dir));
+  return fails(faults.readdir, lock, name) ? nullptr : ::readdir(dir);
 }
 
 int closedir(DIR* dir) { return ::closedir(dir); }
@@ -473,7 +515,7 @@ void pass_ended(std::uint64_t pass) {
 }
 
 // The pools of the run keep their passes in turn and tell this host the turns.
-const PassObserver TURNS{pass_turn, pass_ended};
+const PassObserver TURNS{pass_turn, pass_ended, !directories_counted(faults)};
 [[maybe_unused]] const bool observing = (observe_passes(&TURNS), true);
 
 }  // namespace

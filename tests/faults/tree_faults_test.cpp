@@ -151,6 +151,37 @@ TEST_P(TreeFaults, CallsThatFail) {
   }
 }
 
+TEST_P(TreeFaults, DirectoriesThatFailWheneverTheyAreListed) {
+  // Faults named by directory leave the walk free to list directories ahead of it, with eight
+  // workers: what a directory's failure prints stands where it stands listing each in its turn.
+  tree->make_directory("d/s1/t");
+  file("d/s1/t/h", "hotel");
+  const std::string a_b = block("d/a", "alpha") + block("d/b", "bravo");
+  const std::string s1_t = block("d/s1/f", "foxtrot") + block("d/s1/t/h", "hotel");
+  struct Case {
+    const char* fault;
+    std::string out;
+    int status = 2;
+    std::string err = {};
+  };
+  const std::vector<Case> cases = {
+      {"diropen=EACCES:s1", a_b + line("Can't read the directory", "d/s1/") + block("d/s2/g", "golf") + end(4)},
+      {"readdir=EIO:t", a_b + block("d/s1/f", "foxtrot") + line("Can't read the directory", "d/s1/t/") +
+                            block("d/s2/g", "golf") + end(5)},
+      {"fdopendir=EACCES:s2", a_b + s1_t + line("Can't read the directory", "d/s2/") + end(5)},
+      // No descriptor for s1: the walk lists every directory itself from there on, as it comes to it.
+      {"diropen=EMFILE:s1", a_b + line("Can't read the directory", "d/s1/") + block("d/s2/g", "golf") + end(4), 2,
+       "fensum-tree: " + *tree / "d/s1/" + ": too many open files\n"},
+      {"fdopendir=ENOMEM:s2", a_b + s1_t + "Memory allocation error\n", 1},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun result = run(c.fault);
+    EXPECT_EQ(result.out, head() + c.out) << c.fault;
+    EXPECT_EQ(result.status, c.status) << c.fault;
+    EXPECT_EQ(result.err, c.err) << c.fault;
+  }
+}
+
 TEST_P(TreeFaults, DescriptorsThatRunOutAreFoundAgain) {
   // One open of a directory or a file fails for want of a descriptor: the walk makes room and opens
   // it again, and a file's open runs again alone once the other workers' files are closed.
