@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compare/alias_judge.h"
+#include "compare/bounded_grouping.h"
 #include "compare/key_group.h"
 #include "compare/tree_order.h"
 #include "text/names.h"
@@ -157,6 +158,15 @@ DifferenceView difference_of(std::string_view record) {
 std::string_view spelling_of(const DifferenceView& view) {
   const Item item = item_of(view.a.empty() ? view.b : view.a);
   return item.path.substr(item.head.root);
+}
+
+// A difference's record as the grouping takes it.
+ListedDifference listed_difference(std::string_view record) {
+  const DifferenceView view = difference_of(record);
+  ListedDifference listed{view.head.difference, view.key, {}, false};
+  if (!view.b.empty()) listed.key_b = item_of(view.b).key;
+  listed.outside = item_of(view.a.empty() ? view.b : view.a).head.outcome == Outcome::outside;
+  return listed;
 }
 
 bool difference_record_before(std::string_view x, std::string_view y) {
@@ -543,15 +553,21 @@ void pair_open_aliases(Pairing& pairing, bool fold_keys, const MemoryBound& boun
   pairing.open = std::move(left);
 }
 
-// Meets the two streams one key at a time; false where a stream's keys turned out of order. A group
-// is held in memory up to a share of the bound. Those left unpaired, neither ambiguous nor left
-// out, are kept open.
-bool pair_streams(Pairing& pairing, KeyStream (&streams)[2], const MemoryBound& bound, const std::string& directory) {
+// Meets the two streams one key at a time, each key told to grouping where there is one; false
+// where a stream's keys turned out of order. A group is held in memory up to a share of the bound.
+// Those left unpaired, neither ambiguous nor left out, are kept open.
+bool pair_streams(Pairing& pairing, KeyStream (&streams)[2], GroupingState* grouping, const MemoryBound& bound,
+                  const std::string& directory) {
   const auto difference = [&pairing](const Difference& d, std::string_view a, std::string_view b) {
     const Item x = a.empty() ? Item{} : item_of(a), y = b.empty() ? Item{} : item_of(b);
     add_difference(pairing, d, a.empty() ? y.key : x.key, a.empty() ? nullptr : &x, b.empty() ? nullptr : &y);
   };
-  const GroupSink sink{difference, [&pairing](std::string_view record) { spill_add(pairing.open, record); },
+  std::uint64_t open[2] = {0, 0};  // of the present key, on each side
+  const GroupSink sink{difference,
+                       [&pairing, &open](std::string_view record) {
+                         ++open[item_of(record).head.side];
+                         spill_add(pairing.open, record);
+                       },
                        [&pairing] { ++pairing.counts.same; }};
   const GroupJudge judge{
       group_file_of, {pairing.reports[0], pairing.reports[1]}, streams[0].fold_keys, &pairing.options, &sink};
@@ -568,21 +584,32 @@ bool pair_streams(Pairing& pairing, KeyStream (&streams)[2], const MemoryBound& 
     const std::size_t count_a = take_group(streams[0], more_a, record_a, key, group.records_a, widening);
     const std::size_t count_b = take_group(streams[1], more_b, record_b, key, group.records_b, widening);
     if (streams[0].out_of_order || streams[1].out_of_order) return false;
+    open[0] = open[1] = 0;
+    GroupStanding standing;
     if (widening.wide) {
       for (std::size_t k = 0; k < count_a; ++k) add_to_wide_group(widening.group, judge, group.records_a[k]);
-      judge_wide_group(widening.group, judge);
-      continue;
+      standing = judge_wide_group(widening.group, judge);
+    } else {
+      group.a.clear();
+      group.b.clear();
+      for (std::size_t k = 0; k < count_a; ++k) group.a.push_back(item_of(group.records_a[k]));
+      for (std::size_t k = 0; k < count_b; ++k) group.b.push_back(item_of(group.records_b[k]));
+      // The common group, one file of each side under the key (no directory left out), pairs at once.
+      if (count_a == 1 && count_b == 1 && group.a[0].head.outcome != Outcome::left_out &&
+          group.b[0].head.outcome != Outcome::left_out) {
+        pair_one(pairing, group.a[0], group.b[0]);
+        for (int s = 0; s < 2; ++s) {
+          standing.live[s] = 1;
+          standing.unread[s] = (s == 0 ? group.a : group.b)[0].head.outcome != Outcome::read;
+        }
+      } else {
+        standing =
+            judge_group(judge, std::span(group.records_a).first(count_a), std::span(group.records_b).first(count_b));
+      }
     }
-    group.a.clear();
-    group.b.clear();
-    for (std::size_t k = 0; k < count_a; ++k) group.a.push_back(item_of(group.records_a[k]));
-    for (std::size_t k = 0; k < count_b; ++k) group.b.push_back(item_of(group.records_b[k]));
-    // The common group, one file of each side under the key (no directory left out), pairs at once.
-    if (count_a == 1 && count_b == 1 && group.a[0].head.outcome != Outcome::left_out &&
-        group.b[0].head.outcome != Outcome::left_out)
-      pair_one(pairing, group.a[0], group.b[0]);
-    else
-      judge_group(judge, std::span(group.records_a).first(count_a), std::span(group.records_b).first(count_b));
+    if (grouping)
+      group_key(*grouping, key, KeyFiles{standing.live[0], open[0], standing.unread[0]},
+                KeyFiles{standing.live[1], open[1], standing.unread[1]});
   }
   return !streams[0].out_of_order && !streams[1].out_of_order;
 }
@@ -592,7 +619,7 @@ bool pair_streams(Pairing& pairing, KeyStream (&streams)[2], const MemoryBound& 
 BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptions& asked, const MemoryBound& bound,
                               const std::string& directory, const std::function<void(const Counts&)>& counted,
                               const DifferenceSink& sink, InStep* in_step) {
-  // Whole directories are not looked for: each of their files is listed on its own.
+  // The pairing judges file by file; whole directories are found from what it passed over.
   CompareOptions options = asked;
   options.directories = false;
   BoundedResult result;
@@ -627,7 +654,9 @@ BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptio
   // The two sorted streams, met one key at a time; where a side's keys do not follow its paths'
   // order, it is sorted by key and the meeting starts again.
   Pairing pairing{options, {a.report, b.report}, {}, {}, {}};
+  DirectoryGrouping grouping;
   for (;;) {
+    if (asked.directories) grouping = start_grouping(bound, directory);
     pairing.counts = {};
     spill_start(pairing.open, bound.bytes / 16, nullptr, directory);
     spill_start(pairing.differences, bound.bytes / 16, difference_record_before, directory);
@@ -637,7 +666,7 @@ BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptio
       stream.last_key.clear();
       if (stream.by_path) stream.excluded = 0;
     }
-    if (pair_streams(pairing, streams, bound, directory)) break;
+    if (pair_streams(pairing, streams, grouping.get(), bound, directory)) break;
     // Records that come as they are made cannot be read again: the comparison is made another way.
     if (in_step) {
       result.out_of_order = true;
@@ -648,6 +677,7 @@ BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptio
   }
   for (KeyStream& stream : streams)
     if (!stream.source) *stream.spill = Spill{};
+  if (grouping) end_keys(*grouping);
   if (a.report->case_insensitive || b.report->case_insensitive) pair_open_aliases(pairing, fold_keys, bound, directory);
   judge_open_spilled(pairing, bound, directory);
   result.counts = pairing.counts;
@@ -658,13 +688,24 @@ BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptio
   result.counts.excluded = a.report->excluded + b.report->excluded + streams[0].excluded + streams[1].excluded;
   counted(result.counts);
 
-  spill_rewind(pairing.differences);
   std::string_view record;
+  // Each directory is judged once all its differences are known, in a pass of its own.
+  if (grouping) {
+    spill_rewind(pairing.differences);
+    while (spill_next(pairing.differences, record)) note_difference(*grouping, listed_difference(record));
+    end_differences(*grouping);
+  }
+  spill_rewind(pairing.differences);
   Report one_a, one_b;
   StampHours hours;
   while (spill_next(pairing.differences, record)) {
     const DifferenceView view = difference_of(record);
     Difference d = view.head.difference;
+    if (grouping) {
+      const std::optional<Difference> placed = placed_difference(*grouping, listed_difference(record));
+      if (!placed) continue;
+      d = *placed;
+    }
     one_a.entries.clear();
     one_a.text.clear();
     one_b.entries.clear();

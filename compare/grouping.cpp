@@ -87,7 +87,14 @@ std::optional<std::string_view> whole_directory(std::string_view key, const Tall
   return found;
 }
 
-// For a rename: where the paths' last components agree, the directories that differ before them.
+struct PairHash {
+  std::size_t operator()(const std::pair<std::string_view, std::string_view>& p) const {
+    return SeededHash{}(p.first) ^ (SeededHash{}(p.second) * 31);
+  }
+};
+
+}  // namespace
+
 std::optional<std::pair<std::string_view, std::string_view>> renamed_directories(std::string_view a,
                                                                                  std::string_view b) {
   std::size_t same = 0;  // the length of the shared ending, whole components, '/' included
@@ -96,14 +103,6 @@ std::optional<std::pair<std::string_view, std::string_view>> renamed_directories
   if (same == 0 || same == a.size() || same == b.size()) return std::nullopt;
   return std::pair{a.substr(0, a.size() - same + 1), b.substr(0, b.size() - same + 1)};
 }
-
-struct PairHash {
-  std::size_t operator()(const std::pair<std::string_view, std::string_view>& p) const {
-    return SeededHash{}(p.first) ^ (SeededHash{}(p.second) * 31);
-  }
-};
-
-}  // namespace
 
 std::vector<Difference> grouped_differences(const std::vector<std::pair<std::string_view, Difference>>& found,
                                             const KeyedSide& a, const KeyedSide& b) {

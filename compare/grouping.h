@@ -3,6 +3,7 @@
 // in place of one per file.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -22,3 +23,8 @@ struct KeyedSide {
 // first file.
 std::vector<Difference> grouped_differences(const std::vector<std::pair<std::string_view, Difference>>& found,
                                             const KeyedSide& a, const KeyedSide& b);
+
+// For a rename of key a to key b: where their last components agree, the directories that differ
+// before them, each with its last '/'.
+std::optional<std::pair<std::string_view, std::string_view>> renamed_directories(std::string_view a,
+                                                                                 std::string_view b);

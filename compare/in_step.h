@@ -1,9 +1,8 @@
 // Two sides read at once, each on a thread of its own, and held in memory while both are small
-// beside the bound; once one of them passes it, the entries of both go, as they are read, into
-// records (see side_records.h) and through a window to the thread that pairs them, so that memory
-// holds what is not yet paired (and each side's open directories' files), not the sides. A side
-// that turns out not to be one to pair so ends both readings, and the comparison is to be made
-// another way.
+// (a few MiB, or an eighth of the bound if that is less); once one of them passes it, the entries of both go, as they
+// are read, into records (see side_records.h) and through a window to the thread that pairs them, so that memory holds
+// what is not yet paired (and each side's open directories' files), not the sides. A side that turns out not to be one
+// to pair so ends both readings, and the comparison is to be made another way.
 #pragma once
 
 #include <cstddef>

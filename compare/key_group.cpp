@@ -63,10 +63,17 @@ struct Spellings {
   Shown last[2];
   bool seen[2] = {false, false};
   std::string spelling;
+  GroupStanding standing;
 };
 
 void end_spelling(Spellings& s) {
   const GroupJudge& judge = s.judge;
+  for (int side = 0; side < 2; ++side)
+    if (s.seen[side]) {
+      ++s.standing.live[side];
+      s.standing.unread[side] =
+          s.standing.unread[side] || judge.file_of(s.last[side].record).entry.outcome != Outcome::read;
+    }
   if (judge.fold_keys && s.seen[0] && s.seen[1] && pairable(judge.file_of(s.last[0].record)) &&
       pairable(judge.file_of(s.last[1].record))) {
     judge_pair(judge, s.last[0], s.last[1]);
@@ -126,8 +133,8 @@ bool place_before(std::string_view x, std::string_view y) { return read_u32(x, 0
 
 }  // namespace
 
-void judge_group(const GroupJudge& judge, std::span<const std::string> records_a,
-                 std::span<const std::string> records_b) {
+GroupStanding judge_group(const GroupJudge& judge, std::span<const std::string> records_a,
+                          std::span<const std::string> records_b) {
   struct Held {
     std::string_view spelling, record;
     std::uint32_t index;
@@ -148,7 +155,7 @@ void judge_group(const GroupJudge& judge, std::span<const std::string> records_a
   const std::function<void(int, const Shown&)> leave = [&left](int side, const Shown& file) {
     left[side].push_back(file);
   };
-  Spellings spellings{judge, leave, {}, {false, false}, {}};
+  Spellings spellings{judge, leave, {}, {false, false}, {}, {}};
   for (const Held& file : files) take_spelt(spellings, file.spelling, file.side, file.record);
   if (spellings.seen[0] || spellings.seen[1]) end_spelling(spellings);
   std::size_t at[2] = {0, 0};
@@ -159,6 +166,7 @@ void judge_group(const GroupJudge& judge, std::span<const std::string> records_a
     out = std::move(left[side][at[side]++]);
     return true;
   });
+  return spellings.standing;
 }
 
 void start_wide_group(WideGroup& group, std::size_t bound, const std::string& directory) {
@@ -179,7 +187,7 @@ void add_to_wide_group(WideGroup& group, const GroupJudge& judge, std::string_vi
   spill_add(group.files, out);
 }
 
-void judge_wide_group(WideGroup& group, const GroupJudge& judge) {
+GroupStanding judge_wide_group(WideGroup& group, const GroupJudge& judge) {
   Spill left[2];
   for (Spill& side : left) spill_start(side, group.bound / 2, place_before, group.directory);
   std::string record;
@@ -189,7 +197,7 @@ void judge_wide_group(WideGroup& group, const GroupJudge& judge) {
     append_u32(record, file.shown);
     spill_add(left[side], record.append(file.record));
   };
-  Spellings spellings{judge, leave, {}, {false, false}, {}};
+  Spellings spellings{judge, leave, {}, {false, false}, {}, {}};
   spill_rewind(group.files);
   std::string_view file;
   while (spill_next(group.files, file))
@@ -206,4 +214,5 @@ void judge_wide_group(WideGroup& group, const GroupJudge& judge) {
     out.record.assign(next.substr(8));
     return true;
   });
+  return spellings.standing;
 }

@@ -44,9 +44,16 @@ struct GroupJudge {
   const GroupSink* sink = nullptr;
 };
 
+// What each side has under the key: its files that stand (the last of each spelling), and whether
+// one of them was not read.
+struct GroupStanding {
+  std::uint64_t live[2] = {0, 0};
+  bool unread[2] = {false, false};
+};
+
 // Judges a group held in memory: the records of its files on each side.
-void judge_group(const GroupJudge& judge, std::span<const std::string> records_a,
-                 std::span<const std::string> records_b);
+GroupStanding judge_group(const GroupJudge& judge, std::span<const std::string> records_a,
+                          std::span<const std::string> records_b);
 
 struct WideGroup {
   std::size_t bound = 0;
@@ -57,4 +64,4 @@ struct WideGroup {
 // Starts a group whose spills hold bound bytes each in memory, their files in directory.
 void start_wide_group(WideGroup& group, std::size_t bound, const std::string& directory);
 void add_to_wide_group(WideGroup& group, const GroupJudge& judge, std::string_view record);
-void judge_wide_group(WideGroup& group, const GroupJudge& judge);
+GroupStanding judge_wide_group(WideGroup& group, const GroupJudge& judge);

@@ -123,9 +123,6 @@ struct Arguments {
   std::optional<std::string> root_a, root_b;
   std::vector<std::string> reports;
   std::optional<std::uint64_t> memory;
-  // No whole-directory lines, as the bounded path lists them once it spills: set by the
-  // environment's FENSUM_COMPARE_FILE_LINES, for the tests that hold the two paths' answers alike.
-  bool file_lines = false;
 };
 
 // A size with the usual suffixes: K, M, G, T (powers of 1024, with or without "iB"; "B" alone
@@ -418,6 +415,8 @@ int run_comparison(const Arguments& args) {
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   CompareOptions options = args.options;
+  // A whole directory is one line of the listing; the TSV lines are one a file.
+  options.directories = args.format == Format::text;
   const bool colour = args.format == Format::text && colour_wanted(args.colour);
   // The answer first, once the counts are known, then the differences.
   const auto answer = [&](const Comparison& counted) {
@@ -535,7 +534,6 @@ int run_comparison(const Arguments& args) {
   if (paired) {
     // Paired as the sides came, and told.
   } else if (side_a.spilling || side_b.spilling) {
-    // The bounded path lists the files of a directory found on one side only one line each.
     side_a.report = &a;
     side_b.report = &b;
     const BoundedResult result = compare_spilled(
@@ -558,7 +556,6 @@ int run_comparison(const Arguments& args) {
     const bool fold = keys_folded(a, b);
     exclude_entries(a, args.excludes, fold);
     exclude_entries(b, args.excludes, fold);
-    options.directories = args.format == Format::text && !args.file_lines;
     comparison = compare_reports(a, b, options);
     answer(comparison);
     for (const Difference& d : comparison.differences) print(d, a, b);
@@ -601,7 +598,6 @@ int main(int argc, char** argv) {
       return usage_error(PROGRAM_TEXT, *problem);
     if (done) return std::fflush(stdout) == 0 ? 0 : TROUBLE;
     if (!args.memory) args.memory = default_memory();
-    args.file_lines = std::getenv("FENSUM_COMPARE_FILE_LINES") != nullptr;
     return run_comparison(args);
   } catch (const std::bad_alloc&) {
     complain("out of memory");

@@ -29,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.stamp_offset_hours = choice & 2 ? 1 : 0;
   options.summer_time = choice & 4;
   const bool tsv = choice & 8;
+  // A whole directory is one line of the listing, as fensum-compare prints it; TSV lines are one a file.
+  options.directories = !tsv;
   std::string expected;
   if (find_roots(a, std::nullopt) || find_roots(b, std::nullopt)) return 0;
   const Comparison comparison = compare_reports(a, b, options);

@@ -62,6 +62,12 @@ std::string random_report(Random& random, bool may_be_fensumd) {
   return text;
 }
 
+std::string moved(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
 struct Listing {
   std::string out;
   int status = -1;
@@ -88,16 +94,25 @@ TEST(Bounded, RandomReportsCompareAsInMemory) {
   CompareOptions ignoring;
   ignoring.ignore_stamps = true;
   const CompareOptions options[] = {{}, zones, ignoring};
-  std::string seen;  // the kinds of line the rounds listed
+  // The kinds of line the rounds are to list, whole directories among them, and those they listed.
+  const std::vector<std::string> kinds = {": renamed",      ": ambiguous",    ": only in A",
+                                          ": only in B",    ": stamp only",   ": contents differ",
+                                          "/: only in A (", "/: only in B (", "/: renamed in B to"};
+  std::vector<bool> seen(kinds.size(), false);
   for (int round = 0; round < 400; ++round) {
-    const std::string a = random_report(random, round % 2 == 0), b = random_report(random, round % 3 == 0);
-    const CompareOptions& chosen = options[round % 3];
+    const std::string a = random_report(random, round % 2 == 0);
+    // Now and then B is A with a directory renamed (its files renamed with it where their contents
+    // are their own) and another re-cased.
+    const std::string b =
+        round % 4 == 3 ? moved(moved(a, "/a/", "/moved/"), "/b/", "/B/") : random_report(random, round % 3 == 0);
     const bool tsv = round % 5 == 0;
+    // A whole directory is one line of the listing; TSV lines are one a file.
+    CompareOptions chosen = options[round % 3];
+    chosen.directories = !tsv;
     const Listing expected = in_memory(a, b, chosen, tsv);
     ASSERT_NE(expected.out, "unread") << a << b;
-    for (const char* kind : {"renamed", "ambiguous", "only in A", "only in B", "stamp only", "contents differ"})
-      if (expected.out.find(std::string(": ") + kind) != std::string::npos && seen.find(kind) == std::string::npos)
-        seen += std::string(kind) + ";";
+    for (std::size_t k = 0; k < kinds.size(); ++k)
+      seen[k] = seen[k] || expected.out.find(kinds[k]) != std::string::npos;
     for (const std::size_t bound : {std::size_t{64}, std::size_t{3000}, std::size_t{1} << 24}) {
       const BoundedListing bounded = bounded_listing(a, b, chosen, std::nullopt, std::nullopt, bound, tsv);
       ASSERT_EQ(bounded.out, expected.out) << "round " << round << ", bound " << bound << "\nA:\n"
@@ -106,8 +121,7 @@ TEST(Bounded, RandomReportsCompareAsInMemory) {
       ASSERT_EQ(bounded.status, expected.status);
     }
   }
-  EXPECT_EQ(seen.size(), std::string("renamed;ambiguous;only in A;only in B;stamp only;contents differ;").size())
-      << seen;
+  for (std::size_t k = 0; k < kinds.size(); ++k) EXPECT_TRUE(seen[k]) << kinds[k];
 }
 
 // A tree of long names, and a report of it made on DOS (or by fensum on a drive), which shows its directories and files

@@ -123,7 +123,8 @@ TEST(InStep, RandomTreesPairAsTheBoundedComparisonPairsThem) {
     Node copy = original;
     damage(random, copy);
     const std::string text_a = tree_report(original, "/data/tree/"), text_b = tree_report(copy, "/mnt/copy/");
-    CompareOptions options;
+    // A whole directory is one line, as fensum-compare lists it.
+    CompareOptions options{.directories = true};
     options.ignore_stamps = round % 4 == 0;
     for (const std::size_t bound : {std::size_t{64}, std::size_t{1} << 20}) {
       const BoundedListing expected = bounded_listing(text_a, text_b, options, std::nullopt, std::nullopt, bound);
@@ -160,12 +161,13 @@ TEST(InStep, ACheckersAnswerOverOneDirectoryPairsAsTheBoundedComparisonPairsIt) 
     }
     return text;
   };
+  const CompareOptions whole{.directories = true};
   for (int round = 0; round < 200; ++round) {
     const std::string a = answer("/data/d/", false);
     const std::string b = round % 3 == 0 ? tree_report(Node{}, "/t/") : answer("/copy/", true);
     for (const std::size_t bound : {std::size_t{64}, std::size_t{1} << 20}) {
-      const BoundedListing expected = bounded_listing(a, b, {}, std::nullopt, std::nullopt, bound);
-      const InStepListing got = in_step_listing(a, b, {}, bound);
+      const BoundedListing expected = bounded_listing(a, b, whole, std::nullopt, std::nullopt, bound);
+      const InStepListing got = in_step_listing(a, b, whole, bound);
       ASSERT_FALSE(got.out_of_order) << a << b;
       ASSERT_EQ(got.out, expected.out) << "round " << round << "\nA:\n" << a << "\nB:\n" << b;
     }

@@ -50,14 +50,10 @@ Compared compared(const std::string& text_a, const std::string& text_b, const Co
     return result;
   };
   const Compared result = listing(options);
-  // The bounded comparison gives the same answer, spilling at every few entries or not at all; it
-  // lists a whole directory's files one line each.
-  CompareOptions file_by_file = options;
-  file_by_file.directories = false;
-  const Compared listed = options.directories ? listing(file_by_file) : result;
+  // The bounded comparison gives the same answer, spilling at every few entries or not at all.
   for (const std::size_t bound : {std::size_t{200}, std::size_t{1} << 24}) {
     const BoundedListing bounded = bounded_listing(text_a, text_b, options, given_a, given_b, bound);
-    EXPECT_EQ(bounded.out, listed.out) << "bound " << bound;
+    EXPECT_EQ(bounded.out, result.out) << "bound " << bound;
     EXPECT_EQ(bounded.status, result.status) << "bound " << bound;
   }
   return result;
@@ -679,6 +675,39 @@ TEST(Pairing, WholeDirectories) {
        HEAD + file("/d/old/a", 2) + file("/d/old/b", 3) + file("/d/y", 1),
        HEAD + file("/e/new/a", 2) + file("/e/other/b", 3) + file("/e/y", 1), whole,
        "old/a: renamed in B to new/a\nold/b: renamed in B to other/b\n1 same, 2 renamed\n", 1},
+      {"a directory B alone has, below one that holds a file paired", HEAD + file("/d/x/keep", 1) + file("/d/y", 4),
+       HEAD + file("/e/x/keep", 1) + file("/e/x/new/a", 2) + file("/e/x/new/deeper/b", 3) + file("/e/y", 4), whole,
+       "x/new/: only in B (2 files)\n2 same, 2 only in B\n", 1},
+      {"a directory whole below one with a file renamed out of it",
+       HEAD + file("/d/top/f", 5) + file("/d/top/sub/a", 2) + file("/d/top/sub/b", 3) + file("/d/y", 1),
+       HEAD + file("/e/other/f", 5) + file("/e/y", 1), whole,
+       "top/f: renamed in B to other/f\ntop/sub/: only in A (2 files)\n1 same, 2 only in A, 1 renamed\n", 1},
+      {"directories spelt alike but for case, whose files come among each other's",
+       HEAD + file("/d/a/1", 1) + file("/d/A/2", 2) + file("/d/a/3", 3) + file("/d/A/4", 4) + file("/d/y", 5),
+       HEAD + file("/e/A/2", 2) + file("/e/y", 5), whole,
+       "a/: only in A (2 files)\nA/4: only in A\n2 same, 3 only in A\n", 1},
+      {"B could not read a file of the directory's name",
+       HEAD + file("/d/keep", 1) + file("/d/x/a", 2) + file("/d/x/b", 3),
+       HEAD + file("/e/keep", 1) + "Can't open the file... /e/x\n\n", whole,
+       "x: only in B, unreadable: Can't open the file... /e/x\nx/a: only in A\nx/b: only in A\n"
+       "1 same, 2 only in A, 1 only in B\n",
+       1},
+      {"a directory renamed below one that stays, and one renamed with a stamp that differs",
+       HEAD + file("/d/x/old/a", 2) + file("/d/x/old/b", 3) + file("/d/y/c", 4) + file("/d/keep", 1),
+       HEAD + file("/e/x/new/a", 2) + file("/e/x/new/b", 3) + file("/e/z/c", 4, " 7-25-92  3:05:36p") +
+           file("/e/keep", 1),
+       whole,
+       "x/old/: renamed in B to x/new/ (2 files)\ny/c: renamed in B to z/c, stamp 1992-07-25 14:05:36 -> "
+       "1992-07-25 15:05:36\n1 same, 3 renamed\n",
+       1},
+      {"a directory B lacks, its files reported again by a run appended to A",
+       HEAD + file("/d/keep", 1) + file("/d/gone/a", 2) + file("/d/gone/b", 3) + HEAD + file("/d/gone/a", 4) +
+           file("/d/gone/b", 3),
+       HEAD + file("/e/keep", 1), whole, "gone/: only in A (2 files)\n1 same, 2 only in A\n", 1},
+      {"a directory a case-blind report alone has, and one it re-cased",
+       HEAD_D + file("/d/KEEP", 1) + file("/d/GONE/A", 2) + file("/d/GONE/B", 3) + file("/d/OLD/C", 4),
+       HEAD + file("/e/keep", 1) + file("/e/New/C", 4), whole,
+       "GONE/: only in A (2 files)\nOLD/: renamed in B to New/ (1 file)\n1 same, 2 only in A, 1 renamed\n", 1},
       {"file by file where not asked",
        HEAD + file("/d/keep", 1) + file("/d/gone/a", 2),
        HEAD + file("/e/keep", 1),

@@ -104,8 +104,7 @@ TEST_F(Sides, FensumTreesSfvFileIsVerifiedByRhashAndCksfv) {
 }
 
 // An SFV file is read whole, and the side beside it is held in memory too, whatever the bound: a
-// directory missing from the copy is one line. A report against the copy under the same bound
-// spills, and lists the directory's files one line each.
+// directory missing from the copy is one line.
 TEST_F(Sides, AnSfvSideIsComparedInMemory) {
   make_trees();
   tree.make_directory("orig/more");
@@ -119,9 +118,9 @@ TEST_F(Sides, AnSfvSideIsComparedInMemory) {
   const ProgramRun sfv = compare({"--memory=2K", "orig.sfv", "copy"});
   EXPECT_NE(sfv.out.find("\nmore/: only in A (3 files)\n"), std::string::npos) << sfv.out;
   EXPECT_EQ(sfv.status, 1);
+  // A report past the bound spills, and lists the directory alike.
   const ProgramRun report = compare({"--memory=2K", "orig.txt", "copy"});
-  EXPECT_NE(report.out.find("\nmore/x: only in A\nmore/y: only in A\nmore/z: only in A\n"), std::string::npos)
-      << report.out;
+  EXPECT_NE(report.out.find("\nmore/: only in A (3 files)\n"), std::string::npos) << report.out;
   EXPECT_EQ(report.status, 1);
 }
 

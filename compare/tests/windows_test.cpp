@@ -38,16 +38,10 @@ class WindowsCompare : public ::testing::Test {
   Ran compare(const std::wstring& words) {
     const Ran ran = run_program(compare_program(), L"fensum-compare " + words, d_);
     // Under a bound of a few entries, through temporary files, the answer is the same.
-    // Once it spills, the bounded path lists a directory's files one line each: the two are held
-    // alike with the in-memory path's whole-directory lines turned off.
-    _wputenv_s(L"FENSUM_COMPARE_FILE_LINES", L"1");
     const Ran bounded = run_program(compare_program(), L"fensum-compare --memory=2K " + words, d_);
-    const Ran listed =
-        bounded.output == ran.output ? ran : run_program(compare_program(), L"fensum-compare " + words, d_);
-    _wputenv_s(L"FENSUM_COMPARE_FILE_LINES", L"");
     EXPECT_EQ(bounded.status, ran.status);
     if (ran.status != 2) {
-      EXPECT_EQ(bounded.output, listed.output);
+      EXPECT_EQ(bounded.output, ran.output);
     }
     return ran;
   }
