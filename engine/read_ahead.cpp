@@ -1,9 +1,11 @@
 // The workers that read ahead. The main thread hands in passes in the order of the searches, in
-// batches under one lock; each worker takes a batch, runs its passes with a read buffer of its own
-// and leaves each result in the pass's slot; the main thread prints the slots front to back, each
-// once it is done. At most WAITING_PER_WORKER passes per worker, and WAITING_BYTES of them, wait to
-// be printed, so memory grows neither with the files nor with the length of their paths. Every
-// thread that waits sleeps on a condition variable.
+// batches, by moving on the count of passes published; each worker takes the next batch by moving on
+// the count of passes taken, runs its passes with a read buffer of its own and leaves each result in
+// the pass's slot; the main thread prints the slots front to back, each once it is done. Neither
+// takes the lock while passes flow: only a thread that goes to sleep, and one that wakes a sleeper.
+// At most WAITING_PER_WORKER passes per worker, and WAITING_BYTES of them, wait to be printed, so
+// memory grows neither with the files nor with the length of their paths. Every thread that waits
+// sleeps on a condition variable.
 #include "engine/read_ahead.h"
 
 #include <algorithm>
@@ -47,7 +49,7 @@ constexpr std::size_t KEPT_BYTES = 4096;
 // smaller batches wake workers more often for less.
 constexpr std::size_t BATCH = 32;
 // Passes published and not yet taken past which the main thread wakes a worker although others
-// run: those it has are not keeping up.
+// are awake: those are not keeping up.
 constexpr std::size_t WAKE_BACKLOG = 2 * BATCH;
 // A worker's stack, besides its read buffer, which lies on it: both are given back as the worker
 // ends. Its deepest calls (a pass's open, the formatting of a block) take a few kilobytes; the
@@ -80,13 +82,15 @@ struct ReadAhead {
   std::size_t waiting_bytes = 0;  // bytes of the passes in the ring (the main thread's)
   std::size_t batch = BATCH;      // passes gathered before they are published
 
-  std::mutex mutex;                                // for what follows
+  // Moved on without the lock; a thread that sleeps looks at them under it.
+  std::atomic<std::uint64_t> published{0};  // passes before it may be taken (the main thread moves it)
+  std::atomic<std::uint64_t> next_take{0};  // the pass the next worker takes
+  std::atomic<std::size_t> running{0};      // workers awake: running passes, or about to sleep
+  std::atomic<std::size_t> idle{0};         // workers asleep for passes
+
+  std::mutex mutex;                                // for what follows, and for every sleep and wake
   std::condition_variable work;                    // to the workers: passes to take, or the run ends
   std::condition_variable main;                    // to the main thread: its front pass has ended, or no worker runs
-  std::uint64_t published = 0;                     // passes before it may be taken
-  std::uint64_t next_take = 0;                     // the pass the next worker takes
-  std::size_t running = 0;                         // workers with passes taken
-  std::size_t idle = 0;                            // workers asleep for passes
   const std::function<void()>* task = nullptr;     // what idle workers join: a large file's pieces
   std::size_t task_seats = 0;                      // workers that may still join it
   std::size_t task_workers = 0;                    // workers in it
@@ -118,21 +122,41 @@ void tell_ended(const ReadAhead& a, std::uint64_t pass) {
   if (a.observer != nullptr) a.observer->ended(pass);
 }
 
-// Lets the workers take the passes gathered so far. A worker asleep is woken only where no
-// worker runs a batch, where more than WAKE_BACKLOG passes wait to be taken, or with wake_now (the
-// main thread is about to wait for them): a worker that runs one takes the next batch as it ends,
-// and wakes another while passes are left, so the main thread, which hands in a batch every few
-// dozen microseconds, does not pay a wake (a system call that sends an interrupt) for each.
+// Wakes one worker asleep for passes. A worker that is about to sleep has looked for passes under
+// the lock, and sleeps only as it lets go of it: once the lock has been had here, it sleeps and is
+// woken, or has seen what was published before.
+void wake_one(ReadAhead& a) {
+  { const std::lock_guard lock(a.mutex); }
+  a.work.notify_one();
+}
+
+// Lets the workers take the passes gathered so far. A worker asleep is woken only where none is
+// awake, where more than WAKE_BACKLOG passes wait to be taken, or with wake_now (the main thread is
+// about to wait for them): a worker awake takes the next batch as it ends its own, and wakes
+// another while passes are left, so the main thread, which hands in a batch every few dozen
+// microseconds, neither takes the lock nor pays a wake (a system call that sends an interrupt) for
+// each. The count published is stored before the sleepers are counted, and a worker counts itself
+// asleep before it looks at that count (store_before_load): either it sees the passes or it is
+// counted here.
 void publish(ReadAhead& a, bool wake_now) {
-  bool wake = false;
-  {
-    const std::lock_guard lock(a.mutex);
-    if (a.published == a.handed && !wake_now) return;
-    a.published = a.handed;
-    wake = a.idle > 0 && a.next_take < a.published &&
-           (wake_now || a.running == 0 || a.published - a.next_take > WAKE_BACKLOG);
+  if (a.published.load() == a.handed && !wake_now) return;
+  a.published.store(a.handed);
+  store_before_load();
+  const std::uint64_t taken = a.next_take.load();
+  if (a.idle.load() > 0 && taken < a.handed && (wake_now || a.running.load() == 0 || a.handed - taken > WAKE_BACKLOG))
+    wake_one(a);  // the worker woken wakes another while passes are left
+}
+
+// Takes the next batch of what is published, without the lock, as start and count: false where
+// nothing is left to take, or no pass may start.
+bool take_batch(ReadAhead& a, std::uint64_t& start, std::uint64_t& count) {
+  start = a.next_take.load();
+  for (;;) {
+    const std::uint64_t published = a.published.load();
+    if (start >= published || a.paused.load() || a.stop.load()) return false;
+    count = std::min<std::uint64_t>(published - start, BATCH);
+    if (a.next_take.compare_exchange_weak(start, start + count)) return true;
   }
-  if (wake) a.work.notify_one();  // the worker woken wakes another while passes are left
 }
 
 // Runs pass seq of a batch taken; a run that ends gives up the passes not yet started.
@@ -175,48 +199,50 @@ void join_task(ReadAhead& a, std::unique_lock<std::mutex>& lock) {
   if (--a.task_workers == 0) a.main.notify_one();
 }
 
+// Runs the passes of a batch taken, start to start + count.
+void run_batch(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer, std::uint64_t start, std::uint64_t count) {
+  for (std::uint64_t seq = start; seq < start + count; ++seq) {
+    if (a.paused.load()) {
+      // The main thread runs a pass alone: this worker waits, holding no file, until it has, and
+      // meanwhile joins its task, if it shares one.
+      std::unique_lock lock(a.mutex);
+      --a.running;
+      a.main.notify_one();
+      for (;;) {
+        a.work.wait(lock, [&a] { return !a.paused.load() || a.stop.load() || a.task_seats > 0; });
+        if (a.stop.load() || a.task_seats == 0) break;
+        join_task(a, lock);
+      }
+      ++a.running;
+    }
+    run_pass(a, buffer, seq);
+  }
+}
+
 void work(ReadAhead& a, std::span<std::uint8_t, READ_CHUNK> buffer) {
   host::own_descriptor_table();
   host::own_credentials();
-  std::unique_lock lock(a.mutex);
+  ++a.running;
   for (;;) {
+    std::uint64_t start = 0, count = 0;
+    if (take_batch(a, start, count)) {
+      if (start + count < a.published.load() && a.idle.load() > 0) wake_one(a);
+      run_batch(a, buffer, start, count);
+      continue;
+    }
+    // Nothing to take: asleep until passes are published, the main thread shares a task, or the run
+    // ends. A worker that goes to sleep while the main thread waits to run a pass alone tells it.
+    std::unique_lock lock(a.mutex);
+    --a.running;
+    if (a.paused.load()) a.main.notify_one();
     ++a.idle;
+    store_before_load();  // before what is published is looked at (publish)
     a.work.wait(lock,
                 [&a] { return a.stop.load() || a.task_seats > 0 || (!a.paused.load() && a.next_take < a.published); });
     --a.idle;
-    if (a.stop.load()) return;
-    if (a.task_seats > 0) {
-      join_task(a, lock);
-      continue;
-    }
-    // A batch of what is published.
-    const std::uint64_t start = a.next_take;
-    const std::uint64_t left = a.published - start;
-    const std::uint64_t count = std::min<std::uint64_t>(left, BATCH);
-    a.next_take += count;
     ++a.running;
-    if (left > count && a.idle > 0) a.work.notify_one();
-    lock.unlock();
-    for (std::uint64_t seq = start; seq < start + count; ++seq) {
-      if (a.paused.load()) {
-        // The main thread runs a pass alone: this worker waits, holding no file, until it has, and
-        // meanwhile joins its task, if it shares one.
-        lock.lock();
-        --a.running;
-        a.main.notify_one();
-        for (;;) {
-          a.work.wait(lock, [&a] { return !a.paused.load() || a.stop.load() || a.task_seats > 0; });
-          if (a.stop.load() || a.task_seats == 0) break;
-          join_task(a, lock);
-        }
-        ++a.running;
-        lock.unlock();
-      }
-      run_pass(a, buffer, seq);
-    }
-    lock.lock();
-    --a.running;
-    if (a.paused.load()) a.main.notify_one();
+    if (a.stop.load()) return;
+    if (a.task_seats > 0) join_task(a, lock);
   }
 }
 
@@ -226,7 +252,8 @@ void stop_all(ReadAhead& a) {
     a.stop.store(true);
     // Passes not taken, or not run again alone, will not run: an observer waits for none of them.
     for (std::uint64_t seq = a.first; seq < a.handed; ++seq) tell_ended(a, seq);
-    a.next_take = a.published = a.handed;
+    a.next_take.store(a.handed);
+    a.published.store(a.handed);
   }
   a.work.notify_all();
 }
@@ -337,8 +364,10 @@ void run_here(ReadAhead& a, FilePass& pass, std::uint64_t size, std::span<std::u
   tell_ended(a, seq);
   a.first = a.handed = seq + 1;
   {
+    // Taken before published, so that no worker takes the pass that ran here.
     const std::lock_guard lock(a.mutex);
-    a.next_take = a.published = a.handed;
+    a.next_take.store(a.handed);
+    a.published.store(a.handed);
   }
   tell_turn(a, a.handed);
   if (!print(result)) stop_all(a);

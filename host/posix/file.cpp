@@ -54,7 +54,13 @@ int lock(int fd, Share share) {
   }
 #ifdef F_OFD_SETLK
   struct flock hold = whole_file(F_RDLCK);
-  if (sys::fcntl(fd, F_OFD_SETLK, &hold) != 0 && (errno == EAGAIN || errno == EACCES)) return EWOULDBLOCK;
+  if (sys::fcntl(fd, F_OFD_SETLK, &hold) == 0) {
+    // The read lock over the whole file is had only where no other holds a write lock anywhere in
+    // it, and keeps any from being taken: for deny_write that is the query below, answered.
+    if (share == Share::deny_write) return 0;
+  } else if (errno == EAGAIN || errno == EACCES) {
+    return EWOULDBLOCK;
+  }
 #endif
   // Any lock of another, read locks too; for deny_write, a write lock.
   return record_locked(fd, share == Share::deny_write ? F_RDLCK : F_WRLCK) ? EWOULDBLOCK : 0;
