@@ -55,6 +55,16 @@ bool looks_like_alias(std::string_view name) {
   return alias_form(name) && std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
+bool has_alias_component(std::string_view path) {
+  if (path.find('~') == std::string_view::npos) return false;
+  for (std::size_t at = 0; at <= path.size();) {
+    const std::size_t slash = std::min(path.find('/', at), path.size());
+    if (looks_like_alias(path.substr(at, slash - at))) return true;
+    at = slash + 1;
+  }
+  return false;
+}
+
 std::string alias_basis(std::string_view name, bool underscored) {
   const std::size_t dot = extension_dot(name);
   return kept(name.substr(0, dot), underscored, std::string::npos);

@@ -24,6 +24,8 @@ std::optional<AliasForm> alias_form(std::string_view name);
 
 // True when name has the form of an alias as DOS spells one: upper case.
 bool looks_like_alias(std::string_view name);
+// True when some name of a path ('/' between names) looks like an alias so.
+bool has_alias_component(std::string_view path);
 
 // What DOS keeps of a long name in the alias it makes, folded to lower case: the basis (the valid
 // characters of the part before the last dot, or of all of it where its only dot leads) and the

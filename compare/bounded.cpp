@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "compare/alias_judge.h"
 #include "compare/bounded_grouping.h"
+#include "compare/key_group.h"
 #include "compare/tree_order.h"
 #include "text/names.h"
 #include "text/shown.h"
@@ -221,95 +223,6 @@ void pair_one(Pairing& pairing, const Item& a, const Item& b) {
     count_verdict(pairing.counts, verdict);
 }
 
-// A one-key report of one side's items, in their report's order, with what its report says of
-// itself; items gives each entry's item.
-Report group_report(const Report& side, std::vector<Item>& items) {
-  Report report;
-  report.runs = side.runs;
-  report.fensumd = side.fensumd;
-  report.case_insensitive = side.case_insensitive;
-  report.tree = side.tree;
-  report.checker = side.checker;
-  std::sort(items.begin(), items.end(), [](const Item& x, const Item& y) { return x.head.index < y.head.index; });
-  for (const Item& item : items) add_item(report, item);
-  return report;
-}
-
-// The items of one key, judged as the in-memory comparison judges them (files named again, twins,
-// directories left out); those left unpaired, neither ambiguous nor left out, are kept open: how
-// many of each side.
-std::pair<std::uint64_t, std::uint64_t> pair_group(Pairing& pairing, Group& g) {
-  std::pair<std::uint64_t, std::uint64_t> open{0, 0};
-  const Report a = group_report(*pairing.reports[0], g.a), b = group_report(*pairing.reports[1], g.b);
-  const Comparison comparison = compare_reports(a, b, pairing.options);
-  for (const Difference& d : comparison.differences) {
-    const Item* x = d.a == NONE ? nullptr : &g.a[d.a];
-    const Item* y = d.b == NONE ? nullptr : &g.b[d.b];
-    if (d.verdict == Verdict::only_a || d.verdict == Verdict::only_b) {
-      spill_add(pairing.open, record_of(x ? *x : *y));
-      ++(x ? open.first : open.second);
-    } else {
-      add_difference(pairing, d, x ? x->key : y->key, x, y);
-    }
-  }
-  pairing.counts.same += comparison.counts.same;
-  return open;
-}
-
-// What one side has under a key, for the whole directories: its items that stand (the last of each
-// spelling), and whether one of them was not read.
-KeyFiles key_files(const std::vector<Item>& items, std::uint64_t open) {
-  KeyFiles files{0, open, false};
-  if (items.size() == 1) {
-    files.live = 1;
-    files.unread = items[0].head.outcome != Outcome::read;
-    return files;
-  }
-  std::vector<const Item*> standing;
-  for (const Item& item : items) standing.push_back(&item);
-  const auto spelling = [](const Item* item) { return item->path.substr(item->head.root); };
-  std::sort(standing.begin(), standing.end(), [&](const Item* x, const Item* y) {
-    if (const int order = spelling(x).compare(spelling(y)); order != 0) return order < 0;
-    return x->head.index > y->head.index;
-  });
-  for (std::size_t k = 0; k < standing.size(); ++k) {
-    if (k > 0 && spelling(standing[k]) == spelling(standing[k - 1])) continue;
-    ++files.live;
-    files.unread = files.unread || standing[k]->head.outcome != Outcome::read;
-  }
-  return files;
-}
-
-// The unpaired files of both sides, as the in-memory comparison judges them: aliases, renames, and
-// files found on one side only.
-void judge_open_in_memory(Pairing& pairing, const Report& a, const Report& b) {
-  std::vector<std::string> records[2];
-  spill_rewind(pairing.open);
-  std::string_view record;
-  while (spill_next(pairing.open, record)) records[item_of(record).head.side].emplace_back(record);
-  auto mini = [](const Report& side, const std::vector<std::string>& records, std::vector<Item>& items) {
-    Report report;
-    report.fensumd = side.fensumd;
-    report.case_insensitive = side.case_insensitive;
-    report.tree = side.tree;
-    report.checker = side.checker;
-    for (const std::string& record : records) items.push_back(item_of(record));
-    std::sort(items.begin(), items.end(), [](const Item& x, const Item& y) { return x.head.index < y.head.index; });
-    for (const Item& item : items) add_item(report, item);
-    return report;
-  };
-  std::vector<Item> items_a, items_b;
-  const Report open_a = mini(a, records[0], items_a), open_b = mini(b, records[1], items_b);
-  const Comparison comparison = compare_reports(open_a, open_b, pairing.options);
-  for (const Difference& d : comparison.differences) {
-    const Item* x = d.a == NONE ? nullptr : &items_a[d.a];
-    const Item* y = d.b == NONE ? nullptr : &items_b[d.b];
-    add_difference(pairing, d, x ? x->key : y->key, x, y);
-  }
-  // The pairs of aliases judged the same are counted, not listed.
-  pairing.counts.same += comparison.counts.same;
-}
-
 }  // namespace
 
 void entry_record(std::string& out, const Entry& entry, std::uint32_t index, std::string_view path,
@@ -505,9 +418,8 @@ void sort_by_key(KeyStream& stream, Spill& sorted, const MemoryBound& bound, con
   stream.out_of_order = false;
 }
 
-// The unpaired files past the bound, of reports that show no aliases, judged as
-// judge_open_in_memory judges them, through spills: renames, by contents; the rest are found on one
-// side only.
+// The unpaired files that no alias paired, judged as compare_reports judges them, through spills:
+// renames, by contents; the rest are found on one side only.
 bool by_shared_key(std::string_view x, std::string_view y) {
   const std::uint32_t length_x = field(x, 0), length_y = field(y, 0);
   if (const int order = x.substr(4, length_x).compare(y.substr(4, length_y)); order != 0) return order < 0;
@@ -589,22 +501,76 @@ void judge_open_spilled(Pairing& pairing, const MemoryBound& bound, const std::s
   });
 }
 
+GroupFile group_file_of(std::string_view record) {
+  const Item item = item_of(record);
+  return GroupFile{entry_of(item, 0), item.path, item.message, item.head.index, item.head.side};
+}
+
+// A group whose items pass what memory holds of one, judged through spills.
+struct Widening {
+  std::size_t held = 0, limit = 0;
+  const std::string& directory;
+  const GroupJudge& judge;
+  WideGroup group;
+  bool wide = false;
+};
+
 // Reads the next group's items of one side, those whose key is key, into the first of records
-// (kept from group to group); how many they are.
+// (kept from group to group), or once they pass the limit, into the wide group; how many records
+// hold.
 std::size_t take_group(KeyStream& stream, bool& more, std::string_view& record, std::string_view key,
-                       std::vector<std::string>& records) {
+                       std::vector<std::string>& records, Widening& widening) {
   std::size_t count = 0;
   while (more && key_of(record) == key) {
-    if (count == records.size()) records.emplace_back();
-    records[count++].assign(record);
+    if (widening.wide) {
+      add_to_wide_group(widening.group, widening.judge, record);
+    } else {
+      if (count == records.size()) records.emplace_back();
+      records[count++].assign(record);
+      widening.held += record.size() + sizeof(Item);
+    }
+    if (!widening.wide && widening.held > widening.limit) {
+      widening.wide = true;
+      start_wide_group(widening.group, widening.limit, widening.directory);
+      for (std::size_t k = 0; k < count; ++k) add_to_wide_group(widening.group, widening.judge, records[k]);
+      count = 0;
+    }
     more = stream_next(stream, record);
   }
   return count;
 }
 
+// The unpaired files of reports blind to case, which may show files by their aliases: those pair
+// first, the rest stay open.
+void pair_open_aliases(Pairing& pairing, bool fold_keys, const MemoryBound& bound, const std::string& directory) {
+  Spill left;
+  spill_start(left, bound.bytes / 16, nullptr, directory);
+  const AliasJudge judge{
+      group_file_of, {pairing.reports[0], pairing.reports[1]}, fold_keys, bound.bytes / 32, directory};
+  pair_open_by_alias(
+      pairing.open, judge, [&](std::string_view a, std::string_view b) { pair_one(pairing, item_of(a), item_of(b)); },
+      [&](std::string_view record) { spill_add(left, record); });
+  pairing.open = std::move(left);
+}
+
 // Meets the two streams one key at a time, each key told to grouping where there is one; false
-// where a stream's keys turned out of order.
-bool pair_streams(Pairing& pairing, KeyStream (&streams)[2], GroupingState* grouping) {
+// where a stream's keys turned out of order. A group is held in memory up to a share of the bound.
+// Those left unpaired, neither ambiguous nor left out, are kept open.
+bool pair_streams(Pairing& pairing, KeyStream (&streams)[2], GroupingState* grouping, const MemoryBound& bound,
+                  const std::string& directory) {
+  const auto difference = [&pairing](const Difference& d, std::string_view a, std::string_view b) {
+    const Item x = a.empty() ? Item{} : item_of(a), y = b.empty() ? Item{} : item_of(b);
+    add_difference(pairing, d, a.empty() ? y.key : x.key, a.empty() ? nullptr : &x, b.empty() ? nullptr : &y);
+  };
+  std::uint64_t open[2] = {0, 0};  // of the present key, on each side
+  const GroupSink sink{difference,
+                       [&pairing, &open](std::string_view record) {
+                         ++open[item_of(record).head.side];
+                         spill_add(pairing.open, record);
+                       },
+                       [&pairing] { ++pairing.counts.same; }};
+  const GroupJudge judge{
+      group_file_of, {pairing.reports[0], pairing.reports[1]}, streams[0].fold_keys, &pairing.options, &sink};
   std::string_view record_a, record_b;
   bool more_a = stream_next(streams[0], record_a), more_b = stream_next(streams[1], record_b);
   Group group;
@@ -614,21 +580,36 @@ bool pair_streams(Pairing& pairing, KeyStream (&streams)[2], GroupingState* grou
     const std::string_view key_a = more_a ? key_of(record_a) : std::string_view();
     const std::string_view key_b = more_b ? key_of(record_b) : std::string_view();
     key.assign(!more_b || (more_a && order(key_a, key_b) <= 0) ? key_a : key_b);
-    const std::size_t count_a = take_group(streams[0], more_a, record_a, key, group.records_a);
-    const std::size_t count_b = take_group(streams[1], more_b, record_b, key, group.records_b);
+    Widening widening{0, bound.bytes / 32, directory, judge, {}, false};
+    const std::size_t count_a = take_group(streams[0], more_a, record_a, key, group.records_a, widening);
+    const std::size_t count_b = take_group(streams[1], more_b, record_b, key, group.records_b, widening);
     if (streams[0].out_of_order || streams[1].out_of_order) return false;
-    group.a.clear();
-    group.b.clear();
-    for (std::size_t k = 0; k < count_a; ++k) group.a.push_back(item_of(group.records_a[k]));
-    for (std::size_t k = 0; k < count_b; ++k) group.b.push_back(item_of(group.records_b[k]));
-    // The common group, one file of each side under the key (no directory left out), pairs at once.
-    std::pair<std::uint64_t, std::uint64_t> open{0, 0};
-    if (count_a == 1 && count_b == 1 && group.a[0].head.outcome != Outcome::left_out &&
-        group.b[0].head.outcome != Outcome::left_out)
-      pair_one(pairing, group.a[0], group.b[0]);
-    else
-      open = pair_group(pairing, group);
-    if (grouping) group_key(*grouping, key, key_files(group.a, open.first), key_files(group.b, open.second));
+    open[0] = open[1] = 0;
+    GroupStanding standing;
+    if (widening.wide) {
+      for (std::size_t k = 0; k < count_a; ++k) add_to_wide_group(widening.group, judge, group.records_a[k]);
+      standing = judge_wide_group(widening.group, judge);
+    } else {
+      group.a.clear();
+      group.b.clear();
+      for (std::size_t k = 0; k < count_a; ++k) group.a.push_back(item_of(group.records_a[k]));
+      for (std::size_t k = 0; k < count_b; ++k) group.b.push_back(item_of(group.records_b[k]));
+      // The common group, one file of each side under the key (no directory left out), pairs at once.
+      if (count_a == 1 && count_b == 1 && group.a[0].head.outcome != Outcome::left_out &&
+          group.b[0].head.outcome != Outcome::left_out) {
+        pair_one(pairing, group.a[0], group.b[0]);
+        for (int s = 0; s < 2; ++s) {
+          standing.live[s] = 1;
+          standing.unread[s] = (s == 0 ? group.a : group.b)[0].head.outcome != Outcome::read;
+        }
+      } else {
+        standing =
+            judge_group(judge, std::span(group.records_a).first(count_a), std::span(group.records_b).first(count_b));
+      }
+    }
+    if (grouping)
+      group_key(*grouping, key, KeyFiles{standing.live[0], open[0], standing.unread[0]},
+                KeyFiles{standing.live[1], open[1], standing.unread[1]});
   }
   return !streams[0].out_of_order && !streams[1].out_of_order;
 }
@@ -685,7 +666,7 @@ BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptio
       stream.last_key.clear();
       if (stream.by_path) stream.excluded = 0;
     }
-    if (pair_streams(pairing, streams, grouping.get())) break;
+    if (pair_streams(pairing, streams, grouping.get(), bound, directory)) break;
     // Records that come as they are made cannot be read again: the comparison is made another way.
     if (in_step) {
       result.out_of_order = true;
@@ -697,12 +678,8 @@ BoundedResult compare_spilled(SpilledSide& a, SpilledSide& b, const CompareOptio
   for (KeyStream& stream : streams)
     if (!stream.source) *stream.spill = Spill{};
   if (grouping) end_keys(*grouping);
-  // fensumd's aliases pair with what the whole of their directories shows: those are judged in
-  // memory.
-  if (spill_spilled(pairing.open) && !a.report->fensumd && !b.report->fensumd)
-    judge_open_spilled(pairing, bound, directory);
-  else
-    judge_open_in_memory(pairing, *a.report, *b.report);
+  if (a.report->case_insensitive || b.report->case_insensitive) pair_open_aliases(pairing, fold_keys, bound, directory);
+  judge_open_spilled(pairing, bound, directory);
   result.counts = pairing.counts;
   if (in_step && in_step->ready && !in_step->ready()) {
     result.stopped = true;

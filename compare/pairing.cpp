@@ -80,9 +80,8 @@ bool alike(const Entry& x, const Entry& y) {
 // agree on it, where its path shows no '?' (which a control character is shown as) and nothing of it
 // was found without regard to case (a checker's directory as typed, found so where the names of the
 // file system are not).
-bool one_file(const Report& report, const Entry& x, const Entry& y) {
+bool one_file(const Report& report, const Entry& x, const Entry& y, std::string_view path) {
   if (x.part == y.part || !alike(x, y)) return false;
-  const std::string_view path = entry_path(report, y);
   if (path.find('?') != std::string_view::npos) return false;
   const Run& run = report.runs[y.run];
   if (run.tree || report.case_insensitive) return true;
@@ -127,11 +126,9 @@ void make_keys(Side& side, bool fold_keys) {
     if (slot != 0) {
       const std::uint32_t earlier = slot_entry(slot);
       side.live[earlier] = false;
-      // A later run replaces an earlier one's block only where a '?' in the path cannot stand for
-      // another name.
-      const Entry &before = report.entries[earlier], &entry = report.entries[i];
-      if (before.run == entry.run || key.find('?') != std::string_view::npos)
-        side.shown[i] = side.shown[earlier] + (side.shown[earlier] == 1 && one_file(report, before, entry) ? 0 : 1);
+      const Entry& entry = report.entries[i];
+      side.shown[i] =
+          shown_again(report, report.entries[earlier], side.shown[earlier], entry, entry_path(report, entry));
     }
     slot = slot_value(hash, i);
   }
@@ -224,20 +221,15 @@ bool alias_name_before(const AliasName& x, const AliasName& y) {
   return x.parent != y.parent ? x.parent < y.parent : x.key < y.key;
 }
 
-bool has_alias_component(std::string_view spelt) {
-  for (std::size_t at = 0; at <= spelt.size();) {
-    const std::size_t slash = std::min(spelt.find('/', at), spelt.size());
-    if (looks_like_alias(spelt.substr(at, slash - at))) return true;
-    at = slash + 1;
-  }
-  return false;
-}
-
 // Where a report made on DOS shows a file or a directory of its path by an alias, the name pairs
 // with the one unpaired long name of the same directory on the other side that could have that
 // alias (a directory then pairs what lies below it by name); where several could, a file pairs
 // with the one of them that has its size and CRCs.
-void pair_aliases(Side& alias_side, Side& long_side) {
+// Where given, directories_out tells for each entry of the alias side the long node that the
+// directory of its file resolved to, and for each of the long side the node of its directory, and
+// whether directories were told apart by their files; every_alias
+// takes every open entry of the alias side for one that an alias shows.
+void pair_aliases(Side& alias_side, Side& long_side, AliasPairs* directories_out = nullptr, bool every_alias = false) {
   const Report& alias_report = *alias_side.report;
   const Report& long_report = *long_side.report;
   if (!alias_report.case_insensitive) return;
@@ -247,17 +239,24 @@ void pair_aliases(Side& alias_side, Side& long_side) {
            side.report->entries[i].outcome != Outcome::outside;
   };
   PathTree aliases;
+  std::vector<std::uint32_t> alias_leaf(directories_out ? alias_side.keys.size() : 0, NONE);
   for (std::uint32_t i = 0; i < alias_side.keys.size(); ++i) {
     if (!open(alias_side, i)) continue;
     const std::string_view spelt = below_root(alias_report, alias_report.entries[i]);
-    if (spelt.find('~') != std::string_view::npos && has_alias_component(spelt))
-      add_path(aliases, alias_side.keys[i], spelt, i);
+    if (every_alias || has_alias_component(spelt)) {
+      const std::uint32_t leaf = add_path(aliases, alias_side.keys[i], spelt, i);
+      if (directories_out) alias_leaf[i] = leaf;
+    }
   }
   if (aliases.nodes.size() == 1) return;
 
   PathTree longs;
+  if (directories_out) directories_out->long_directory.assign(long_side.keys.size(), NONE);
   for (std::uint32_t j = 0; j < long_side.keys.size(); ++j)
-    if (open(long_side, j)) add_path(longs, long_side.keys[j], below_root(long_report, long_report.entries[j]), j);
+    if (open(long_side, j)) {
+      const std::uint32_t leaf = add_path(longs, long_side.keys[j], below_root(long_report, long_report.entries[j]), j);
+      if (directories_out) directories_out->long_directory[j] = longs.nodes[leaf].parent;
+    }
   std::vector<AliasName> could;
   could.reserve(longs.nodes.size());
   for (std::uint32_t n = 1; n < longs.nodes.size(); ++n) {
@@ -328,8 +327,10 @@ void pair_aliases(Side& alias_side, Side& long_side) {
     if (heads.empty()) {
       for (std::uint32_t m = 1; m < longs.nodes.size(); ++m)
         if (single(longs.nodes[m]) && readable(long_side, longs.nodes[m].entry)) by_contents.push_back(m);
-      std::sort(by_contents.begin(), by_contents.end(),
-                [&](std::uint32_t x, std::uint32_t y) { return long_contents(x) < long_contents(y); });
+      std::sort(by_contents.begin(), by_contents.end(), [&](std::uint32_t x, std::uint32_t y) {
+        // Files alike in one directory in the order of their names' first sight.
+        return std::pair(long_contents(x), x) < std::pair(long_contents(y), y);
+      });
       heads.resize(by_contents.size() + 1);
       for (std::size_t k = 0; k < heads.size(); ++k) heads[k] = static_cast<std::uint32_t>(k);
     }
@@ -417,6 +418,7 @@ void pair_aliases(Side& alias_side, Side& long_side) {
     if (directories.size() == 1) {
       resolved[n] = directories[0];
     } else if (directories.size() <= MOST_TOLD_APART) {
+      if (directories_out) directories_out->told_apart = true;
       // The one with the most files alike, where one has more than the others.
       std::uint32_t best = NONE, most = 0;
       bool tied = false;
@@ -432,6 +434,11 @@ void pair_aliases(Side& alias_side, Side& long_side) {
     if (resolved[n] != NONE) taken[resolved[n]] = true;
   }
 
+  if (directories_out) {
+    directories_out->alias_directory.assign(alias_side.keys.size(), NONE);
+    for (std::uint32_t i = 0; i < alias_leaf.size(); ++i)
+      if (alias_leaf[i] != NONE) directories_out->alias_directory[i] = resolved[aliases.nodes[alias_leaf[i]].parent];
+  }
   auto pair = [&](std::uint32_t i, std::uint32_t j) {
     alias_side.partner[i] = j;
     long_side.partner[j] = i;
@@ -517,11 +524,8 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> find_renames(const Side& a,
   return renames;
 }
 
-// Two directories left out alike: their lines say the same up to the path.
 bool same_left_out(const Report& a, const Entry& x, const Report& b, const Entry& y) {
-  if (x.outcome != Outcome::left_out || y.outcome != Outcome::left_out) return false;
-  const std::string_view line_a = entry_message(a, x), line_b = entry_message(b, y);
-  return line_a.substr(0, line_a.find("... ")) == line_b.substr(0, line_b.find("... "));
+  return left_out_alike(x, entry_message(a, x), y, entry_message(b, y));
 }
 
 bool same_contents(const Entry& a, const Entry& b, std::uint8_t fields) {
@@ -882,6 +886,35 @@ bool under_root(std::string_view path, std::string_view root) {
 std::string root_directory(std::string_view given) {
   bool drive_syntax = false;
   return as_directory(normalised_path(given, drive_syntax));
+}
+
+AliasPairs alias_pairs(const Report& aliases, const Report& longs, bool fold_keys) {
+  Side alias_side{&aliases, {}, {}, {}, {}, {}}, long_side{&longs, {}, {}, {}, {}, {}};
+  make_keys(alias_side, fold_keys);
+  make_keys(long_side, fold_keys);
+  // Every entry stands for a file of its own, however its path is spelt.
+  for (Side* side : {&alias_side, &long_side}) {
+    side->live.assign(side->live.size(), true);
+    side->shown.assign(side->shown.size(), 1);
+  }
+  AliasPairs result;
+  pair_aliases(alias_side, long_side, &result, true);
+  for (std::uint32_t i = 0; i < alias_side.partner.size(); ++i)
+    if (alias_side.partner[i] != NONE) result.pairs.emplace_back(i, alias_side.partner[i]);
+  return result;
+}
+
+std::uint32_t shown_again(const Report& report, const Entry& before, std::uint32_t shown_before, const Entry& entry,
+                          std::string_view path) {
+  // A later run replaces an earlier one's block only where a '?' in the path cannot stand for
+  // another name.
+  if (before.run != entry.run && path.substr(entry.root).find('?') == std::string_view::npos) return 1;
+  return shown_before + (shown_before == 1 && one_file(report, before, entry, path) ? 0 : 1);
+}
+
+bool left_out_alike(const Entry& x, std::string_view line_x, const Entry& y, std::string_view line_y) {
+  if (x.outcome != Outcome::left_out || y.outcome != Outcome::left_out) return false;
+  return line_x.substr(0, line_x.find("... ")) == line_y.substr(0, line_y.find("... "));
 }
 
 std::optional<Verdict> pair_verdict(const Entry& x, const Entry& y, const CompareOptions& options) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "compare/report.h"
@@ -103,6 +104,26 @@ std::optional<int> stamp_hours_of(const StampHours& seen, const CompareOptions& 
 // Whether the keys of two reports are folded: one is case-insensitive, or a checker's meets
 // fensum-tree's.
 bool keys_folded(const Report& a, const Report& b);
+
+// The files that aliases pair between two reports whose entries each stand for a file of their own,
+// none paired, every entry of aliases taken for one that an alias may show: each pair's entries, and
+// for each entry the node (a number of the long side's tree of directories, NO_ENTRY for none)
+// that its directory resolved to (aliases) or is (longs); whether some directory that several long
+// ones could be was told apart by its files.
+struct AliasPairs {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+  std::vector<std::uint32_t> alias_directory, long_directory;
+  bool told_apart = false;
+};
+AliasPairs alias_pairs(const Report& aliases, const Report& longs, bool fold_keys);
+
+// How many files of its run an entry's path (normalised, its root set) shows, up to it, where the
+// entry before it with that path below the root showed shown_before: a later run's block replaces
+// an earlier one's, and two answers (or DIRs) of one run that agree on a file name it once.
+std::uint32_t shown_again(const Report& report, const Entry& before, std::uint32_t shown_before, const Entry& entry,
+                          std::string_view path);
+// Two directories left out alike: their lines say the same up to the path.
+bool left_out_alike(const Entry& x, std::string_view line_x, const Entry& y, std::string_view line_y);
 
 // What a pair of entries that were both read or could not be (no directory left out) differs in,
 // first things first; nothing when they are the same.

@@ -124,4 +124,125 @@ TEST(Bounded, RandomReportsCompareAsInMemory) {
   for (std::size_t k = 0; k < kinds.size(); ++k) EXPECT_TRUE(seen[k]) << kinds[k];
 }
 
+// A tree of long names, and a report of it made on DOS (or by fensum on a drive), which shows its directories and files
+// by their aliases (which of a few names each stands for differs from round to round, and several long names could have
+// most of them), some of the files changed, left out or added.
+struct LongAndDos {
+  std::string long_names, dos;
+};
+
+LongAndDos random_long_and_dos(Random& random) {
+  static const char* const names[][2] = {{"dirname one", "DIRNAM~1"},
+                                         {"dirname two", "DIRNAM~2"},
+                                         {"DirName", "DIRNAME"},
+                                         {"sub", "SUB"},
+                                         {"longname.txt", "LONGNA~1.TXT"},
+                                         {"Long Name.txt", "LONGNA~2.TXT"},
+                                         {"long_name.txt", "LONG_N~1.TXT"},
+                                         {"file.txt", "FILE.TXT"},
+                                         {"long one", "LONGON~1"},
+                                         {"lowbyte.txt", "LO12AB~1.TXT"}};
+  const bool swap = random.below(2) == 0;  // ~1 and ~2 the other way round
+  const auto alias = [&](unsigned k) {
+    std::string shown = names[k][1];
+    if (swap && shown.find('~') != std::string::npos)
+      for (char& c : shown) c = c == '1' ? '2' : (c == '2' ? '1' : c);
+    return shown;
+  };
+  // fensum's drive paths are as blind to case as fensumd's.
+  LongAndDos out{run_head(), run_head(random.below(3) == 0 ? FENSUM_BANNER : FENSUMD_BANNER)};
+  for (unsigned count = 1 + random.below(24); count-- > 0;) {
+    std::string long_path = "/r", dos_path = "E:\\R";
+    for (unsigned depth = random.below(4); depth-- > 0;) {
+      const unsigned k = random.below(4) + (random.below(4) == 0 ? 4 : 0);
+      long_path.append("/").append(names[k][0]);
+      dos_path.append("\\").append(alias(k));
+    }
+    const unsigned k = 4 + random.below(6);
+    long_path.append("/").append(names[k][0]);
+    dos_path.append("\\").append(alias(k));
+    const std::string block_long = random_block(random, long_path);
+    const unsigned fate = random.below(10);
+    out.long_names += block_long;
+    if (fate == 0) continue;
+    if (fate == 1 || !block_long.starts_with(long_path))
+      out.dos += random_block(random, dos_path);
+    else
+      out.dos += dos_path + block_long.substr(long_path.size());
+  }
+  // A file named alike on both sides: no report is empty.
+  out.long_names += block("/r/end", 1, 1, 1);
+  out.dos += block("E:\\R\\END", 1, 1, 1);
+  return out;
+}
+
+TEST(Bounded, RandomAliasesCompareAsInMemory) {
+  Random random{std::mt19937(83)};
+  std::size_t paired = 0;  // rounds in which some alias paired
+  for (int round = 0; round < 400; ++round) {
+    const LongAndDos tree = random_long_and_dos(random);
+    // Two reports made on DOS, each showing its own aliases, now and then.
+    const std::string a = tree.dos, b = round % 5 == 0 ? random_long_and_dos(random).dos : tree.long_names;
+    const bool swapped = round % 3 == 0;
+    const Listing expected = swapped ? in_memory(b, a, {}, false) : in_memory(a, b, {}, false);
+    ASSERT_NE(expected.out, "unread") << a << b;
+    paired += expected.out.find(" same") != std::string::npos ? 1 : 0;
+    for (const std::size_t bound : {std::size_t{64}, std::size_t{1} << 24}) {
+      const BoundedListing bounded = swapped ? bounded_listing(b, a, {}, std::nullopt, std::nullopt, bound)
+                                             : bounded_listing(a, b, {}, std::nullopt, std::nullopt, bound);
+      ASSERT_EQ(bounded.out, expected.out) << "round " << round << ", bound " << bound << "\nA:\n"
+                                           << (swapped ? b : a) << "\nB:\n"
+                                           << (swapped ? a : b);
+    }
+  }
+  EXPECT_GT(paired, 200U);
+}
+
+// One key of many files, past what memory holds of a group: spellings that fold to it where one
+// side is case-blind, appended runs that name it again, a run that names it again and again.
+TEST(Bounded, OneKeyOfManyFilesComparesAsInMemory) {
+  const auto spelt = [](unsigned k) {
+    std::string name = "abcdefghijkl";
+    for (std::size_t i = 0; i < name.size(); ++i)
+      if ((k >> i & 1) != 0) name[i] = static_cast<char>(name[i] - 'a' + 'A');
+    return name;
+  };
+  const auto file = [](const std::string& path, unsigned k) { return block(path, k % 5, k % 3, k % 4); };
+  // Keys before and after the wide one, in a run of their own.
+  const auto around = [&](const std::string& head, const std::string& root, const std::string& wide) {
+    return head + file(root + "a", 1) + file(root + "zz", 2) + wide;
+  };
+  std::string spellings_a = run_head(), spellings_b = run_head(FENSUM_BANNER, "C:\\R\\*");
+  for (unsigned k = 0; k < 1500; ++k) spellings_a += file("/r/" + spelt(k * 7 % 4096), k);
+  for (unsigned k = 0; k < 700; ++k) spellings_b += file("C:\\R\\" + spelt(k * 11 % 4096), k / 2);
+  spellings_a += run_head();
+  for (unsigned k = 0; k < 300; ++k) spellings_a += file("/r/" + spelt(k * 7 % 4096), k + 1);
+  std::string runs_a, runs_b, again_a = run_head();
+  for (unsigned run = 0; run < 400; ++run) runs_a += run_head() + file("/r/one", run);
+  for (unsigned run = 0; run < 3; ++run) runs_b += run_head() + file("/s/one", run) + file("/s/a?", run);
+  for (unsigned k = 0; k < 600; ++k) again_a += file("/r/one", 2) + file("/r/a?", k % 2);
+  const struct {
+    const char* name;
+    std::string a, b;
+  } cases[] = {
+      {"spellings of one key", around(run_head(), "/r/", spellings_a),
+       around(run_head(FENSUM_BANNER, "C:\\R\\*"), "C:\\R\\", spellings_b)},
+      {"appended runs", around(run_head(), "/r/", runs_a), around(run_head(), "/s/", runs_b)},
+      {"one run names a file again and again", again_a, runs_b},
+      {"twins against twins", again_a, again_a},
+  };
+  for (const auto& c : cases)
+    for (const bool swapped : {false, true}) {
+      const std::string& a = swapped ? c.b : c.a;
+      const std::string& b = swapped ? c.a : c.b;
+      const Listing expected = in_memory(a, b, {}, false);
+      ASSERT_NE(expected.out, "unread") << c.name;
+      for (const std::size_t bound : {std::size_t{3000}, std::size_t{1} << 16}) {
+        const BoundedListing bounded = bounded_listing(a, b, {}, std::nullopt, std::nullopt, bound);
+        EXPECT_EQ(bounded.out, expected.out) << c.name << (swapped ? ", swapped" : "") << ", bound " << bound;
+        EXPECT_EQ(bounded.status, expected.status) << c.name;
+      }
+    }
+}
+
 }  // namespace
