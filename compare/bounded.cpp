@@ -325,8 +325,12 @@ void take_entries(SpilledSide& side) {
     item_record(record, head, {}, path, entry_message(report, entry));
     spill_add(side.store, record);
   }
+  let_go_of_entries(report);
+}
+
+void let_go_of_entries(Report& report) {
   report.taken += report.entries.size();
-  // What the report held before it spilled is given back, not kept for the pieces to come.
+  // What the report held before is given back, not kept for the pieces to come.
   if (report.entries.capacity() > 4096) {
     std::vector<Entry>().swap(report.entries);
     std::string().swap(report.text);

@@ -58,6 +58,9 @@ struct SpilledSide {
 void start_spilling(SpilledSide& side, const MemoryBound& bound, const std::string& directory);
 // Moves the entries read so far (and the text that they use) out of the report into the store.
 void take_entries(SpilledSide& side);
+// Counts the report's entries as taken and lets go of them and their text, keeping the report's
+// runs and what it says of itself.
+void let_go_of_entries(Report& report);
 
 struct BoundedResult {
   std::optional<std::string> problem;  // a root message, for side 'A' or 'B' as problem_side says

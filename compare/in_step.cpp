@@ -95,13 +95,7 @@ struct Producer {
     }
     if (!side.broken && !step.abandoned) take_side_entries(side, read, [this](std::string_view r) { out(r); });
     if (side.broken) abandon(step);
-    read.taken += read.entries.size();
-    if (read.entries.capacity() > 4096) {
-      std::vector<Entry>().swap(read.entries);
-      std::string().swap(read.text);
-    }
-    read.entries.clear();
-    read.text.clear();
+    let_go_of_entries(read);
   }
   // Before the pairing begins, what can be told of the side as it is read.
   void check(Report& read) {
