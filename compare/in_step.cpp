@@ -216,11 +216,13 @@ InStepOutcome read_in_step(InStepSide (&sides)[2], const CompareOptions& options
                            const std::string& directory, const std::function<bool()>& ready,
                            const std::function<void(const Counts&)>& counted, const DifferenceSink& sink) {
   Step step;
-  // Pairing as records come holds no more than the unpaired and the open directories, so a side
-  // streams once it is past a few MiB rather than filling its share of the bound first: memory
-  // then follows the widest directory and the differences, not the number of files.
+  // Pairing as records come holds no more than the unpaired and the open directories, so sides
+  // stream once past a few MiB rather than filling their share of the bound first: memory then
+  // follows the widest directory and the differences, not the number of files. Where a report fits
+  // in that share, the share is kept, so that a report found late to be another kind (a run
+  // appended) is not read twice.
   constexpr std::size_t STREAM_PAST = std::size_t{4} << 20;
-  step.limit = std::min(in_memory_limit(bound), STREAM_PAST);
+  step.limit = sides[0].fits || sides[1].fits ? in_memory_limit(bound) : std::min(in_memory_limit(bound), STREAM_PAST);
   constexpr std::size_t MOST_WAITING = std::size_t{1} << 20;
   step.window = std::clamp<std::size_t>(bound.bytes / 16, 1, MOST_WAITING);
   Producer producers[2] = {{step, step.channels[0], sides[0].report, sides[0].spill, sides[0].streams},

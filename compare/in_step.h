@@ -1,8 +1,9 @@
-// Two sides read at once, each on a thread of its own, and held in memory while both are small
-// (a few MiB, or an eighth of the bound if that is less); once one of them passes it, the entries of both go, as they
-// are read, into records (see side_records.h) and through a window to the thread that pairs them, so that memory holds
-// what is not yet paired (and each side's open directories' files), not the sides. A side that turns out not to be one
-// to pair so ends both readings, and the comparison is to be made another way.
+// Two sides read at once, each on a thread of its own, and held in memory while both are small (a
+// few MiB, or an eighth of the bound if that is less; an eighth where a report fits in it); once one
+// of them passes it, the entries of both go, as they are read, into records (see side_records.h)
+// and through a window to the thread that pairs them, so that memory holds what is not yet paired
+// (and each side's open directories' files), not the sides. A side that turns out not to be one to
+// pair so ends both readings, and the comparison is to be made another way.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,10 @@ struct InStepSide {
   Report* report = nullptr;  // filled by read
   const Excludes* excludes = nullptr;
   bool show_names = false;  // its paths are shown as a report shows them (see show_names)
+  // A report that may turn out late not to be one to pair as it comes, and fits in the share of the
+  // bound that a side held in memory takes: both sides are held up to that share before they stream,
+  // so that such a report is read once.
+  bool fits = false;
   // Takes each piece where the sides go the other way from the start, as they do where one is known
   // not to be one to pair as it comes before the pairing begins.
   std::function<void(Report&)> spill;

@@ -344,6 +344,21 @@ std::string read_side(const std::string& name, GivenSide& side, const Arguments&
   return failure ? failure_message(side.label, *failure) : std::string();
 }
 
+// Whether the rest of a report file is no larger than the share of the bound that a side held in
+// memory takes (an offset past a long's range: no). A file that cannot go back to where it was
+// has a problem, said where the side is read.
+bool fits_in_share(GivenSide& side, const MemoryBound& bound) {
+  std::FILE* const file = side.stream.get();
+  const long at = std::ftell(file);
+  if (at < 0 || std::fseek(file, 0, SEEK_END) != 0) return false;
+  const long end = std::ftell(file);
+  if (std::fseek(file, at, SEEK_SET) != 0) {
+    side.problem = side.label + ": " + std::strerror(errno);
+    return false;
+  }
+  return end >= at && static_cast<std::uint64_t>(end - at) <= in_memory_limit(bound);
+}
+
 // A side from a pipe or standard input read again: from its copy's file and the rest of its stream,
 // or, where nothing went to a file, from what the copy holds and the rest of the stream.
 GivenSide side_again(GivenSide& given, SideCopy& copy) {
@@ -482,6 +497,9 @@ int run_comparison(const Arguments& args) {
       sides[s].show_names = s == 0 ? side_a.show_names : side_b.show_names;
       sides[s].spill = (s == 0 ? hooks_a : hooks_b).after_piece;
       GivenSide& given = s == 0 ? given_a : given_b;
+      // A report in a file that fits in a side's share keeps the share (see InStepSide::fits); one
+      // from a pipe streams past a few MiB, its copy read again where it must be.
+      sides[s].fits = again(given, args.reports[s]) && !given.walked && fits_in_share(given, bound);
       if (copied(given, args.reports[s])) {
         SideCopy& copy = copies[s];
         start_side_copy(copy, directory, given.head.bytes);
