@@ -10,6 +10,7 @@
 #include "compare/alias_judge.h"
 #include "compare/bounded_grouping.h"
 #include "compare/key_group.h"
+#include "compare/record_fields.h"
 #include "compare/tree_order.h"
 #include "text/names.h"
 #include "text/shown.h"
@@ -43,9 +44,7 @@ void item_record(std::string& record, const ItemHead& head, std::string_view key
 }
 
 std::string_view key_of(std::string_view record) {
-  std::uint32_t length = 0;
-  std::memcpy(&length, record.data() + offsetof(ItemHead, key_length), sizeof length);
-  return record.substr(sizeof(ItemHead), length);
+  return record.substr(sizeof(ItemHead), read_u32(record, offsetof(ItemHead, key_length)));
 }
 
 Item item_of(std::string_view record) {

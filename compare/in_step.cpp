@@ -10,6 +10,7 @@
 #include <mutex>
 #include <utility>
 
+#include "compare/record_fields.h"
 #include "compare/side_records.h"
 #include "compare/two_at_once.h"
 
@@ -71,8 +72,8 @@ struct Producer {
     batch = std::string();
   }
   void out(std::string_view r) {
-    const auto length = static_cast<std::uint32_t>(r.size());
-    batch.append(reinterpret_cast<const char*>(&length), sizeof length).append(r);
+    append_u32(batch, static_cast<std::uint32_t>(r.size()));
+    batch.append(r);
     if (batch.size() >= std::max<std::size_t>(step.window / 4, 1)) send();
   }
   // Moves the entries read so far into records, and on; a side that is not one to pair as it comes
@@ -174,8 +175,7 @@ struct Consumer {
       at = 0;
       step.changed.notify_all();
     }
-    std::uint32_t length = 0;
-    std::memcpy(&length, batch.data() + at, sizeof length);
+    const std::uint32_t length = read_u32(batch, at);
     record = std::string_view(batch).substr(at + sizeof length, length);
     at += sizeof length + length;
     return Next::record;

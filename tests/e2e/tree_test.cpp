@@ -233,6 +233,7 @@ TEST_F(Tree, ManyDirectoriesListedAheadOfTheWalk) {
   // Five levels, four directories in each, a file in every one: with workers, the walk lists the
   // directories it comes to next on threads of their own, several levels ahead of it, and reports
   // them in the order of listing each in its turn, links followed and directories left out alike.
+  // Under 16 descriptors the walk lists each directory itself as it comes to it.
   tree.make_directory("d");
   std::vector<std::string> level = {"d"};
   for (int depth = 0; depth <= 4; ++depth) {
@@ -254,10 +255,13 @@ TEST_F(Tree, ManyDirectoriesListedAheadOfTheWalk) {
     std::size_t blocks;  // 341 directories; 121 without skip/, and d/A's 40 again through d/b/up
     std::size_t loops;
   };
+  RunOptions serial;
+  serial.max_open_files = 16;
   for (const Case& c : {Case{{"d"}, 341, 0}, Case{{"--follow", "--exclude=skip/", "d"}, 161, 1}}) {
     const ProgramRun run = fensum_tree(c.words);
     EXPECT_EQ(count_of(run.out, " Bytes Processed\n"), c.blocks) << c.words.size();
     EXPECT_EQ(count_of(run.out, "Link loop not followed"), c.loops) << c.words.size();
+    EXPECT_EQ(run.out, fensum_tree(c.words, serial).out) << c.words.size();
   }
 }
 
