@@ -1,5 +1,6 @@
 #include "host/temp_file.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,14 +16,22 @@ std::string temporary_directory() {
 }
 
 std::FILE* open_temporary_file(const std::string& directory) {
-  std::string name = directory;
-  if (name.empty() || name.back() != '/') name += '/';
-  name += "fensum-XXXXXX";
-  // mkstemp makes the file for its owner alone; its name goes at once, so that no end of the
-  // process can leave it behind.
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return nullptr;
-  ::unlink(name.c_str());
+  int fd = -1;
+#ifdef O_TMPFILE
+  // A file without a name from the start, for its owner alone: no end of the process, a signal
+  // included, can leave it behind.
+  fd = ::open(directory.empty() ? "." : directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  // Where the file system cannot make one, a named file, its name gone at once.
+  if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return nullptr;
+#endif
+  if (fd < 0) {
+    std::string name = directory;
+    if (name.empty() || name.back() != '/') name += '/';
+    name += "fensum-XXXXXX";
+    fd = ::mkstemp(name.data());
+    if (fd < 0) return nullptr;
+    ::unlink(name.c_str());
+  }
   std::FILE* file = ::fdopen(fd, "w+b");
   if (!file) {
     const int error = errno;
