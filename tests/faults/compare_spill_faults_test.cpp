@@ -93,13 +93,14 @@ TEST_F(SpillFaults, NoFileOutlivesASignalOrAClosedPipe) {
   const std::string tmp = tree / "tmp";
   for (const auto& [signal, status] : {std::pair{"TERM", 143}, std::pair{"INT", 130}, std::pair{"HUP", 129}}) {
     // B arrives in part and then waits: A is spilled by then. Job control keeps SIGINT for the job.
-    // The wait is for a temporary file open and without a name.
+    // The wait is for a temporary file open and without a name, counted as it is seen (one that is
+    // only passing may be closed before a second look).
     const ProgramRun run = shell(
         "set -m; rm -f fifo; mkfifo fifo; (cat b.txt; exec sleep 30) > fifo & feeder=$!; "
         "eval exec \"$C\" --memory=4K a.txt fifo & pid=$!; "
-        "for i in $(seq 200); do ls -l /proc/$pid/fd | grep -q \"$TMPDIR/.*(deleted)\" && break; sleep 0.05; "
-        "done; "
-        "ls -l /proc/$pid/fd | grep -c \"$TMPDIR/.*(deleted)\"; kill -" +
+        "for i in $(seq 200); do n=$(ls -l /proc/$pid/fd | grep -c \"$TMPDIR/.*(deleted)\"); "
+        "[ \"$n\" != 0 ] && break; sleep 0.05; done; "
+        "echo \"$n\"; kill -" +
             std::string(signal) + " $pid; wait $pid; echo \"status $?\"; kill $feeder",
         tmp);
     EXPECT_NE(run.out.substr(0, 2), "0\n") << signal << ": no temporary file was open";
